@@ -1,0 +1,107 @@
+#include "core/calendar.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velmor {
+
+namespace {
+constexpr double kDayLimit = 1e8;
+}
+
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+bool IsLeapYear(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::int64_t DateTimeToMilliseconds(TDateTime t) {
+  if (!std::isfinite(t)) return 0;
+  if (t > kDayLimit) t = kDayLimit;
+  if (t < -kDayLimit) t = -kDayLimit;
+  // nearbyint rounds halves to even in the default rounding mode.
+  return static_cast<std::int64_t>(std::nearbyint(t * static_cast<double>(kMillisecondsPerDay)));
+}
+
+CalendarFields DecodeDateTime(TDateTime t) {
+  const std::int64_t ms = DateTimeToMilliseconds(t);
+  std::int64_t days = ms / kMillisecondsPerDay;
+  std::int64_t rest = ms % kMillisecondsPerDay;
+  if (rest < 0) {
+    rest += kMillisecondsPerDay;
+    --days;
+  }
+  CalendarFields f;
+  CivilFromDays(days - static_cast<std::int64_t>(kUnixEpochDay), f.year, f.month, f.day);
+  f.hour = static_cast<int>(rest / 3'600'000);
+  f.minute = static_cast<int>(rest / 60'000 % 60);
+  f.second = static_cast<int>(rest / 1000 % 60);
+  f.millisecond = static_cast<int>(rest % 1000);
+  return f;
+}
+
+std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute,
+                                        int second, int millisecond) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
+    return std::nullopt;
+  }
+  const std::int64_t days = DaysFromCivil(year, month, day) + static_cast<std::int64_t>(kUnixEpochDay);
+  const std::int64_t msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
+  return static_cast<double>(days) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
+}
+
+std::string FormatDateTimeText(TDateTime t) {
+  const CalendarFields f = DecodeDateTime(t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year),
+                f.month, f.day, f.hour, f.minute, f.second);
+  return text;
+}
+
+std::optional<TDateTime> ParseDateTimeText(const std::string& text) {
+  // Exactly "yyyy/mm/dd hh:nn:ss": the separators where they stand, digits everywhere else.
+  static constexpr char kPattern[] = "0000/00/00 00:00:00";
+  if (text.size() != sizeof kPattern - 1) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digitWanted = kPattern[i] == '0';
+    const bool isDigit = text[i] >= '0' && text[i] <= '9';
+    if (digitWanted != isDigit || (!digitWanted && text[i] != kPattern[i])) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t width) {
+    int value = 0;
+    for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  return EncodeDateTime(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
+                        number(17, 2));
+}
+
+}  // namespace velmor

@@ -1,0 +1,86 @@
+#pragma once
+// The entry record that the scanner hands out once per entry: byte images of the headers
+// exactly as stored, the header's file offset, the name's raw bytes and, for LZH level 2,
+// the exact time. Nothing in it is ever written back to an archive: the writer re-reads
+// the file at HeaderPos.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/byte_order.h"
+
+namespace velmor {
+
+inline constexpr std::size_t kZipLocalHeaderSize = 30;
+inline constexpr std::size_t kZipCentralHeaderSize = 46;
+inline constexpr std::size_t kLzhHeaderImageSize = 26;
+
+// ZIP local file header offsets.
+inline constexpr std::size_t kLocalFlagsOffset = 6;
+inline constexpr std::size_t kLocalDosTimeOffset = 10;
+inline constexpr std::size_t kLocalCompressedSizeOffset = 18;
+inline constexpr std::size_t kLocalNameLengthOffset = 26;
+inline constexpr std::size_t kLocalExtraLengthOffset = 28;
+
+// ZIP central directory record offsets.
+inline constexpr std::size_t kCentralFlagsOffset = 8;
+inline constexpr std::size_t kCentralDosTimeOffset = 12;
+inline constexpr std::size_t kCentralUncompressedSizeOffset = 24;
+inline constexpr std::size_t kCentralNameLengthOffset = 28;
+inline constexpr std::size_t kCentralExtraLengthOffset = 30;
+inline constexpr std::size_t kCentralCommentLengthOffset = 32;
+inline constexpr std::size_t kCentralLocalOffsetOffset = 42;
+
+inline constexpr std::array<std::uint8_t, 4> kLocalHeaderSignature{0x50, 0x4B, 0x03, 0x04};
+inline constexpr std::array<std::uint8_t, 4> kCentralHeaderSignature{0x50, 0x4B, 0x01, 0x02};
+
+struct TZipHeader {
+  std::array<std::uint8_t, kZipLocalHeaderSize> LocalHeader{};
+  std::array<std::uint8_t, kZipCentralHeaderSize> CentralHeader{};
+  std::int64_t HeaderPos = 0;
+  std::string FileName;  // the archive's bytes, not text
+  double DateTime = 0;   // local TDateTime when the header holds an exact time, else 0
+  std::array<std::uint8_t, kLzhHeaderImageSize> LzhHeader{};
+
+  void Clear() { *this = TZipHeader{}; }
+
+  // The two slots every entry fills, ZIP or LZH: what the list shows.
+  std::uint32_t DosDateTime() const { return le::Get32<kCentralDosTimeOffset>(CentralHeader); }
+  void SetDosDateTime(std::uint32_t v) { le::Put32<kCentralDosTimeOffset>(CentralHeader, v); }
+  std::uint32_t UncompressedSize() const {
+    return le::Get32<kCentralUncompressedSizeOffset>(CentralHeader);
+  }
+  void SetUncompressedSize(std::uint32_t v) {
+    le::Put32<kCentralUncompressedSizeOffset>(CentralHeader, v);
+  }
+
+  // ZIP fields the scanner and writer read.
+  std::uint16_t CentralFlags() const { return le::Get16<kCentralFlagsOffset>(CentralHeader); }
+  std::uint16_t CentralNameLength() const {
+    return le::Get16<kCentralNameLengthOffset>(CentralHeader);
+  }
+  std::uint16_t CentralExtraLength() const {
+    return le::Get16<kCentralExtraLengthOffset>(CentralHeader);
+  }
+  std::uint16_t CentralCommentLength() const {
+    return le::Get16<kCentralCommentLengthOffset>(CentralHeader);
+  }
+  std::uint32_t LocalHeaderOffset() const {
+    return le::Get32<kCentralLocalOffsetOffset>(CentralHeader);
+  }
+  std::uint32_t LocalDosDateTime() const { return le::Get32<kLocalDosTimeOffset>(LocalHeader); }
+  std::uint32_t LocalCompressedSize() const {
+    return le::Get32<kLocalCompressedSizeOffset>(LocalHeader);
+  }
+  std::uint16_t LocalNameLength() const { return le::Get16<kLocalNameLengthOffset>(LocalHeader); }
+  std::uint16_t LocalExtraLength() const {
+    return le::Get16<kLocalExtraLengthOffset>(LocalHeader);
+  }
+  bool LocalHeaderHasSignature() const;
+
+  // LZH level byte of the 26-byte image.
+  std::uint8_t LzhLevel() const { return LzhHeader[20]; }
+};
+
+}  // namespace velmor

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "core/CRC16.h"
+#include "core/lzh_checksum.h"
+#include "support/test_support.h"
+
+namespace velmor {
+namespace {
+
+std::uint16_t Crc(std::span<const std::uint8_t> bytes, std::uint16_t start = 0) {
+  std::uint16_t crc = start;
+  CRC16Update(bytes, crc);
+  return crc;
+}
+
+TEST(CRC16, StandardTableAndCheckValue) {
+  EXPECT_EQ(kCRC16Table[0], 0x0000);
+  EXPECT_EQ(kCRC16Table[1], 0xC0C1);
+  EXPECT_EQ(kCRC16Table[2], 0xC181);
+  EXPECT_EQ(kCRC16Table[3], 0x0140);
+
+  const test::Bytes digits = test::ToBytes("123456789");
+  EXPECT_EQ(Crc(digits), 0xBB3D);
+  // Empty input leaves the running value alone.
+  EXPECT_EQ(Crc({}, 0x1234), 0x1234);
+  // In pieces gives the same as whole.
+  std::uint16_t crc = 0;
+  CRC16Update(std::span(digits).first(4), crc);
+  CRC16Update(std::span(digits).subspan(4), crc);
+  EXPECT_EQ(crc, 0xBB3D);
+  // Any one flipped bit changes it.
+  for (std::size_t i = 0; i < digits.size() * 8; ++i) {
+    test::Bytes flipped = digits;
+    flipped[i / 8] ^= static_cast<std::uint8_t>(1u << (i % 8));
+    EXPECT_NE(Crc(flipped), 0xBB3D) << "bit " << i;
+  }
+}
+
+TEST(LzhChecksum, SumsTheDeclaredBytes) {
+  // H = 4: the bytes at 2..5 count; byte 1 (the checksum itself) and byte 6 do not.
+  const test::Bytes header{0x04, 0xEE, 0x10, 0x20, 0x30, 0xF0, 0x77};
+  EXPECT_EQ(LzhHeaderChecksum(header), std::uint8_t(0x10 + 0x20 + 0x30 + 0xF0));
+  EXPECT_EQ(LzhHeaderChecksum(test::Bytes{0x00, 0x00}), 0);
+}
+
+TEST(LzhChecksum, HeaderShorterThanDeclaredHasNoChecksum) {
+  EXPECT_FALSE(LzhHeaderChecksum(test::Bytes{}));
+  EXPECT_FALSE(LzhHeaderChecksum(test::Bytes{0x05, 0x00, 1, 2, 3, 4}));
+  EXPECT_TRUE(LzhHeaderChecksum(test::Bytes{0x05, 0x00, 1, 2, 3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace velmor
