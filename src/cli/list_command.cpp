@@ -1,12 +1,133 @@
+// velmor-cli list [--json] ARCHIVE: every entry the scanner finds, in scan order.
+
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/list_format.h"
+#include "cli/output_buffer.h"
+#include "cli/progress_line.h"
+#include "core/code_page.h"
+#include "core/entry_row.h"
+#include "scan/zip_thread.h"
 
 namespace velmor::cli {
 
-int RunList(const Arguments&) {
-  std::fputs("velmor-cli list: not available yet\n", stderr);
+namespace {
+
+constexpr const char* kListUsage =
+    "Usage: velmor-cli list [--json] ARCHIVE\n"
+    "\n"
+    "Lists the entries of a ZIP or LZH archive, plain or self-extracting, in the order\n"
+    "they are found: one line each with the header position, the size, the modification\n"
+    "time and the name, separated by tabs.\n"
+    "\n"
+    "Options:\n"
+    "  --json       print a JSON array of objects with pos, format, level (LZH only),\n"
+    "               size, time, name and name_hex instead\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n"
+    "\n"
+    "Names without the ZIP UTF-8 flag are read in the code page that VELMOR_CODEPAGE\n"
+    "names (an iconv name such as CP936 or EUC-JP), CP932 when it is not set.\n"
+    "\n"
+    "Exit status: 0 entries listed, 1 no entry found, 2 bad usage or the archive\n"
+    "cannot be opened.\n";
+
+constexpr const char* kCannotOpen = "ファイルが開けません。";
+constexpr const char* kNoEntries = "書庫内ファイルが見つかりません。";
+
+struct ListOptions {
+  bool json = false;
+  std::string archive;
+};
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunList(const Arguments& args) {
+  ListOptions options;
+  bool haveArchive = false;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      std::fputs(kListUsage, stdout);
+      return kExitOk;
+    } else if (!optionsEnded && arg == "--version") {
+      std::printf("velmor-cli %s\n", VELMOR_VERSION);
+      return kExitOk;
+    } else if (!optionsEnded && arg == "--json") {
+      options.json = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option '" + arg + "'");
+    } else if (haveArchive) {
+      return UsageError("more than one archive given");
+    } else {
+      options.archive = arg;
+      haveArchive = true;
+    }
+  }
+  if (!haveArchive) return UsageError("no archive given");
+
+  auto codePage = ArchiveCodePageFromEnvironment();
+  if (!codePage) {
+    const CodePageFailure& failure = codePage.error();
+    std::fprintf(stderr, "velmor-cli list: %s=%s: %s\n", kCodePageVariable, failure.name.c_str(),
+                 failure.error == CodePageError::UnknownToIconv ? "iconv does not know this code page"
+                                                                : "not an ASCII-based code page");
+    return kExitUsage;
+  }
+
+  OutputBuffer out(STDOUT_FILENO);
+  ProgressLine progress;
+  std::string line;
+  bool firstObject = true;
+
+  TZipThread scanner;
+  scanner.FFileName = options.archive;
+  scanner.FCodePage = codePage.value();
+  scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
+    const EntryRow row = MakeEntryRow(entry, sender.FCodePage);
+    line.clear();
+    if (options.json) {
+      line += firstObject ? "[\n" : ",\n";
+      AppendJsonObject(line, row, entry);
+      firstObject = false;
+    } else {
+      AppendTextLine(line, row);
+    }
+    out.Append(line);
+    if (out.error() != 0) sender.RequestStop();
+  };
+  scanner.FOnProgress = [&](TZipThread&, int percent) { progress.Update(percent); };
+
+  const auto outcome = scanner.Execute();
+  progress.Clear();
+  if (!outcome) {
+    std::setlocale(LC_MESSAGES, "");  // the system's description in the user's language
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpen, std::strerror(outcome.error().systemError));
+    return kExitUsage;
+  }
+  if (options.json) out.Append(firstObject ? "[]\n" : "\n]\n");
+  if (!out.Flush()) {
+    std::fprintf(stderr, "velmor-cli list: cannot write the listing: %s\n", std::strerror(out.error()));
+    return kExitUsage;
+  }
+  if (outcome->entriesReported == 0) {
+    std::fprintf(stderr, "%s\n", kNoEntries);
+    return kExitNothingFound;
+  }
+  return kExitOk;
 }
 
 }  // namespace velmor::cli

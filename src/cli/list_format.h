@@ -1,0 +1,22 @@
+#pragma once
+// The two forms of `velmor-cli list`: tab-separated lines, and a JSON array.
+
+#include <string>
+
+#include "core/entry_row.h"
+#include "core/zip_header.h"
+
+namespace velmor::cli {
+
+// "pos<TAB>size<TAB>time<TAB>name" and a line feed. Control characters in the name become
+// U+FFFD, so that every entry stays one line of four fields.
+void AppendTextLine(std::string& out, const EntryRow& row);
+
+// One JSON object: pos, format, level (LZH only), size (null for a folder), time (or
+// null), name, and name_hex (the name's bytes as stored in the record).
+void AppendJsonObject(std::string& out, const EntryRow& row, const TZipHeader& entry);
+
+// A JSON string literal of UTF-8 text.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace velmor::cli

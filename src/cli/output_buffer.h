@@ -1,0 +1,35 @@
+#pragma once
+// Standard output in large writes: one system call per 64 KiB, not one per line.
+
+#include <string>
+#include <string_view>
+
+namespace velmor::cli {
+
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(int fd) : fd_(fd) { data_.reserve(kFlushSize + 4096); }
+  ~OutputBuffer() { Flush(); }
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  void Append(std::string_view text) {
+    data_ += text;
+    if (data_.size() >= kFlushSize) Flush();
+  }
+  void Append(char c) {
+    data_ += c;
+    if (data_.size() >= kFlushSize) Flush();
+  }
+  // Writes out what is held; false once a write has failed (error() says why).
+  bool Flush();
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+  int fd_;
+  std::string data_;
+  int error_ = 0;
+};
+
+}  // namespace velmor::cli

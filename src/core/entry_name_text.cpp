@@ -1,0 +1,40 @@
+#include "core/entry_name_text.h"
+
+#include <algorithm>
+
+#include "core/utf8.h"
+
+namespace velmor {
+
+bool HasUtf8NameFlag(const TZipHeader& entry) { return (entry.CentralFlags() & kZipUtf8NameFlag) != 0; }
+
+CodePage NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage) {
+  return HasUtf8NameFlag(entry) ? CodePage::Utf8() : archiveCodePage;
+}
+
+std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage) {
+  if (codePage.IsUtf8()) return utf8::WithReplacements(bytes);
+  const bool asciiOnly =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (asciiOnly && codePage.AsciiIsIdentity()) return std::string(bytes);
+  if (auto text = codePage.ToUtf8(bytes)) return std::move(*text);
+  if (utf8::IsValid(bytes)) return std::string(bytes);
+
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = codePage.CharLength(bytes, i);
+    if (auto character = codePage.ToUtf8(bytes.substr(i, length))) {
+      text += *character;
+    } else {
+      text += utf8::kReplacementCharacter;
+    }
+    i += length;
+  }
+  return text;
+}
+
+std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage) {
+  return DecodeNameBytes(entry.FileName, NameCodePage(entry, archiveCodePage));
+}
+
+}  // namespace velmor

@@ -1,0 +1,69 @@
+#include "core/entry_row.h"
+
+#include <algorithm>
+
+#include "core/entry_name_text.h"
+#include "core/time_stamps.h"
+
+namespace velmor {
+
+EntryFormat FormatOf(const TZipHeader& entry) {
+  return std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(),
+                    entry.CentralHeader.begin())
+             ? EntryFormat::Zip
+             : EntryFormat::Lzh;
+}
+
+bool IsFolderName(std::string_view nameBytes) { return !nameBytes.empty() && nameBytes.back() == '/'; }
+
+std::string SizeText(std::uint32_t size) {
+  const std::string digits = std::to_string(size);
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::optional<TDateTime> EntryTime(const TZipHeader& entry) {
+  if (entry.DateTime != 0) return entry.DateTime;
+  const auto decoded = DosDateTimeToDateTime(entry.DosDateTime());
+  if (!decoded) return std::nullopt;
+  return *decoded;
+}
+
+std::string TimeText(std::optional<TDateTime> time) { return time ? FormatDateTimeText(*time) : std::string(); }
+
+std::string IconKey(std::string_view nameBytes, const CodePage& codePage) {
+  if (IsFolderName(nameBytes)) return "/";
+  // The last of ".", "\" and ":" decides: only a dot starts an extension.
+  std::size_t lastDelimiter = std::string_view::npos;
+  for (std::size_t i = 0; i < nameBytes.size();) {
+    const std::size_t length = codePage.CharLength(nameBytes, i);
+    if (length == 1 && (nameBytes[i] == '.' || nameBytes[i] == '\\' || nameBytes[i] == ':')) {
+      lastDelimiter = i;
+    }
+    i += length;
+  }
+  if (lastDelimiter == std::string_view::npos || nameBytes[lastDelimiter] != '.') return "*";
+  return "*" + std::string(nameBytes.substr(lastDelimiter));
+}
+
+EntryRow MakeEntryRow(const TZipHeader& entry, const CodePage& archiveCodePage) {
+  const CodePage nameCodePage = NameCodePage(entry, archiveCodePage);
+  EntryRow row;
+  row.headerPos = entry.HeaderPos;
+  row.format = FormatOf(entry);
+  if (row.format == EntryFormat::Lzh) row.lzhLevel = entry.LzhLevel();
+  row.isFolder = IsFolderName(entry.FileName);
+  row.name = DecodeNameBytes(entry.FileName, nameCodePage);
+  if (!row.isFolder) row.sizeText = SizeText(entry.UncompressedSize());
+  row.time = EntryTime(entry);
+  row.timeText = TimeText(row.time);
+  row.iconKey = DecodeNameBytes(IconKey(entry.FileName, nameCodePage), nameCodePage);
+  return row;
+}
+
+}  // namespace velmor

@@ -1,0 +1,55 @@
+#pragma once
+// What one list row shows for an entry, worked out the same way for the window and the
+// command line: name, size text, time and time text, folder test and icon key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/calendar.h"
+#include "core/code_page.h"
+#include "core/zip_header.h"
+
+namespace velmor {
+
+enum class EntryFormat { Zip, Lzh };
+
+// ZIP when the record holds a central record, else LZH.
+EntryFormat FormatOf(const TZipHeader& entry);
+
+// A name that ends with "/" denotes a folder.
+bool IsFolderName(std::string_view nameBytes);
+
+// "#,##0": digits grouped by threes with ",": 1234567 reads 1,234,567.
+std::string SizeText(std::uint32_t size);
+
+// The record's DateTime when it is not 0, else the central record's MS-DOS date/time
+// decoded; nullopt when that value is no valid date and time (the entry still lists).
+std::optional<TDateTime> EntryTime(const TZipHeader& entry);
+
+// "yyyy/mm/dd hh:nn:ss", or empty when there is no time.
+std::string TimeText(std::optional<TDateTime> time);
+
+// "/" for a folder; else "*" and the name's extension: the text from its last "." on,
+// unless a "\" or ":" comes after that dot ("*" alone then, and when there is no dot).
+// Characters are taken in `codePage`, so the second byte of a double-byte character is
+// never taken for ".", "\" or ":". The key is in the name's own bytes.
+std::string IconKey(std::string_view nameBytes, const CodePage& codePage);
+
+struct EntryRow {
+  std::int64_t headerPos = 0;
+  EntryFormat format = EntryFormat::Zip;
+  std::optional<int> lzhLevel;  // LZH entries only
+  bool isFolder = false;
+  std::string name;      // UTF-8
+  std::string sizeText;  // empty for a folder
+  std::optional<TDateTime> time;
+  std::string timeText;  // empty when there is no time
+  std::string iconKey;   // UTF-8
+};
+
+// The row of one scanned entry; `archiveCodePage` reads names without the UTF-8 flag.
+EntryRow MakeEntryRow(const TZipHeader& entry, const CodePage& archiveCodePage);
+
+}  // namespace velmor

@@ -1,0 +1,57 @@
+#pragma once
+// Where the scanner's bytes come from: an archive file read with pread (never mapped, so
+// a file cut short by another program while we read it only ends the scan early), or
+// bytes already in memory (tests, fuzzing).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/result.h"
+
+namespace velmor {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The size when the scan starts; only the progress figures use it.
+  virtual std::int64_t Size() const = 0;
+  // Copies the bytes at `offset` into `out` and returns how many there were: fewer than
+  // asked only at the end of the bytes or on a read error, which counts as the end.
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+struct FileOpenError {
+  int systemError = 0;  // errno of the failing call
+};
+
+// A file opened read-only; closed by the destructor.
+class FileByteSource final : public ByteSource {
+ public:
+  static Result<FileByteSource, FileOpenError> Open(const std::string& path);
+  FileByteSource(FileByteSource&& other) noexcept;
+  FileByteSource& operator=(FileByteSource&&) = delete;
+  FileByteSource(const FileByteSource&) = delete;
+  ~FileByteSource() override;
+
+  std::int64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+
+ private:
+  FileByteSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::int64_t size_;
+};
+
+}  // namespace velmor

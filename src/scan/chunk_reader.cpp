@@ -1,0 +1,67 @@
+#include "scan/chunk_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmor {
+
+std::int64_t ChunkReader::Window::Answerable(std::int64_t offset, std::size_t length) const {
+  if (valid == 0 && !reachesEnd) return -1;
+  const std::int64_t end = start + static_cast<std::int64_t>(valid);
+  if (offset < start) return -1;
+  if (offset + static_cast<std::int64_t>(length) <= end) return static_cast<std::int64_t>(length);
+  if (reachesEnd) return std::max<std::int64_t>(0, end - offset);
+  return -1;
+}
+
+void ChunkReader::Window::Fill(ByteSource& source, std::int64_t offset) {
+  start = offset;
+  valid = source.ReadAt(offset, bytes);
+  reachesEnd = valid < bytes.size();
+}
+
+ChunkReader::ChunkReader(ByteSource& source, std::size_t aheadSize, std::size_t sideSize)
+    : source_(source) {
+  ahead_.bytes.resize(aheadSize);
+  side_.bytes.resize(sideSize);
+}
+
+std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_t length) {
+  length = std::min(length, ahead_.bytes.size());
+  if (offset < 0) return {};
+  std::int64_t count = ahead_.Answerable(offset, length);
+  if (count < 0) {
+    ahead_.Fill(source_, offset);
+    count = ahead_.Answerable(offset, length);
+  }
+  return std::span<const std::uint8_t>(ahead_.bytes).subspan(static_cast<std::size_t>(offset - ahead_.start),
+                                                             static_cast<std::size_t>(count));
+}
+
+std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) {
+  std::size_t got = 0;
+  if (offset >= 0) {
+    Window* window = nullptr;
+    std::int64_t count = ahead_.Answerable(offset, out.size());
+    if (count >= 0) {
+      window = &ahead_;
+    } else if (out.size() > side_.bytes.size()) {
+      got = source_.ReadAt(offset, out);  // larger than a window: straight from the source
+    } else {
+      count = side_.Answerable(offset, out.size());
+      if (count < 0) {
+        side_.Fill(source_, offset);
+        count = side_.Answerable(offset, out.size());
+      }
+      window = &side_;
+    }
+    if (window != nullptr) {
+      got = static_cast<std::size_t>(count);
+      if (got > 0) std::memcpy(out.data(), window->bytes.data() + (offset - window->start), got);
+    }
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
+  return got;
+}
+
+}  // namespace velmor

@@ -1,0 +1,53 @@
+#pragma once
+// Serves the scanner's 4000-byte chunks and its header reads from two read-ahead windows,
+// so that a step costs no system call: a large one that follows the scan position and a
+// smaller one for reads elsewhere (a ZIP local header far back, an LZH header that begins
+// just before the chunk). What the caller sees is exactly the bytes at the offsets asked for.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scan/byte_source.h"
+
+namespace velmor {
+
+class ChunkReader {
+ public:
+  static constexpr std::size_t kDefaultAheadSize = std::size_t{4} << 20;
+  // Holds a whole LZH level-2 header (up to 65535 bytes) in one piece.
+  static constexpr std::size_t kDefaultSideSize = std::size_t{64} << 10;
+
+  explicit ChunkReader(ByteSource& source, std::size_t aheadSize = kDefaultAheadSize,
+                       std::size_t sideSize = kDefaultSideSize);
+
+  // Up to `length` bytes at `offset` (length at most the ahead size): fewer only where the
+  // source ends. Valid until the next call.
+  std::span<const std::uint8_t> Chunk(std::int64_t offset, std::size_t length);
+
+  // Copies the bytes at `offset` into `out`; what lies past the end of the source is
+  // zero. Returns how many bytes the source had.
+  std::size_t Read(std::int64_t offset, std::span<std::uint8_t> out);
+
+  std::int64_t SourceSize() const { return source_.Size(); }
+
+ private:
+  struct Window {
+    std::vector<std::uint8_t> bytes;  // capacity is the window size
+    std::int64_t start = 0;
+    std::size_t valid = 0;
+    bool reachesEnd = false;  // the source ended inside this window
+
+    // How many of the bytes at [offset, offset + length) this window holds when it can
+    // answer for all of them (a part past the source's end needs no bytes), else -1.
+    std::int64_t Answerable(std::int64_t offset, std::size_t length) const;
+    void Fill(ByteSource& source, std::int64_t offset);
+  };
+
+  ByteSource& source_;
+  Window ahead_;
+  Window side_;
+};
+
+}  // namespace velmor

@@ -1,0 +1,138 @@
+#pragma once
+// LZH headers of levels 0, 1 and 2: the checks that turn a "-lh?-" candidate into a header,
+// and what the header says. The scanner lists exactly the headers accepted here, and the
+// time-stamp writer checks a header again with the same function before it changes a byte.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/result.h"
+#include "core/zip_header.h"
+
+namespace velmor {
+
+// Base header, from the header's first byte.
+inline constexpr std::size_t kLzhSizeOffset = 0;      // H (levels 0, 1); T's low byte (level 2)
+inline constexpr std::size_t kLzhChecksumOffset = 1;  // levels 0 and 1
+inline constexpr std::size_t kLzhMethodIdOffset = 2;
+inline constexpr std::size_t kLzhMethodIdSize = 5;
+inline constexpr std::size_t kLzhMarkOffset = kLzhMethodIdOffset;  // where "-l" stands
+inline constexpr std::size_t kLzhCompressedSizeOffset = 7;
+inline constexpr std::size_t kLzhUncompressedSizeOffset = 11;
+inline constexpr std::size_t kLzhTimeOffset = 15;  // MS-DOS (levels 0, 1) or Unix time (level 2)
+inline constexpr std::size_t kLzhLevelOffset = 20;
+// Levels 0 and 1: H counts the bytes after the first two.
+inline constexpr std::size_t kLzhBytesBeforeH = 2;
+inline constexpr std::size_t kLzhNameLengthOffset = 21;
+inline constexpr std::size_t kLzhNameOffset = 22;
+// Level 2: T counts every byte of the header.
+inline constexpr std::size_t kLzhLevel2FirstExtendedSizeOffset = 24;
+inline constexpr std::size_t kLzhLevel2BaseSize = 26;
+
+// Extended headers: a type byte, data, and the 2-byte size of the next one (0 ends the chain).
+inline constexpr std::size_t kLzhExtendedMinimumSize = 3;
+inline constexpr std::size_t kLzhExtendedDataOffset = 1;
+inline constexpr std::uint8_t kLzhExtendedCrc = 0x00;
+inline constexpr std::uint8_t kLzhExtendedName = 0x01;
+inline constexpr std::uint8_t kLzhExtendedDirectory = 0x02;
+inline constexpr std::uint8_t kLzhExtendedWindowsTime = 0x41;
+inline constexpr std::uint8_t kLzhExtendedUnixTime = 0x54;
+inline constexpr std::size_t kLzhCrcMinimumSize = 5;                 // type, CRC, next size
+inline constexpr std::size_t kLzhWindowsLastWriteOffset = 9;         // second FILETIME
+inline constexpr std::size_t kLzhWindowsLastWriteMinimumSize = 19;   // up to the last-write time
+inline constexpr std::uint8_t kLzhDirectorySeparator = 0xFF;
+
+inline constexpr std::size_t kLzhMethodIdCount = 12;
+inline constexpr std::array<std::array<char, kLzhMethodIdSize>, kLzhMethodIdCount> kLzhMethodIds{{
+    {'-', 'l', 'h', '0', '-'}, {'-', 'l', 'h', '1', '-'}, {'-', 'l', 'h', '2', '-'},
+    {'-', 'l', 'h', '3', '-'}, {'-', 'l', 'h', '4', '-'}, {'-', 'l', 'h', '5', '-'},
+    {'-', 'l', 'h', '6', '-'}, {'-', 'l', 'h', '7', '-'}, {'-', 'l', 'h', 'd', '-'},
+    {'-', 'l', 'z', 's', '-'}, {'-', 'l', 'z', '4', '-'}, {'-', 'l', 'z', '5', '-'},
+}};
+
+// The 5 bytes at offset 2 form one of the listed ids (letter case counts).
+bool IsListedLzhMethodId(std::span<const std::uint8_t> header);
+
+enum class LzhHeaderError {
+  UnknownMethod,           // bytes 2-6 are none of the listed method ids
+  UnsupportedLevel,        // the level byte is not 0, 1 or 2
+  TooShort,                // the header's size leaves no room for a field it has
+  ExtendedHeaderTooShort,  // an extended header below its minimum size
+  ChainOutsideHeader,      // level 2: the extended-header chain runs past T
+  ChecksumMismatch,        // levels 0 and 1
+  CrcMismatch,             // level 2
+  EmptyName,
+};
+
+// False for the two errors that mean "no header at all"; true when a level's checks ran
+// (which is what turns an undecided scan into an LZH scan).
+bool ReachedLevelChecks(LzhHeaderError error);
+
+struct LzhHeaderFailure {
+  LzhHeaderError error;
+  std::size_t offset = 0;  // from the header's first byte: the field or extended header at fault
+};
+
+struct LzhExtendedHeader {
+  std::uint8_t type = 0;
+  std::size_t offset = 0;  // of its type byte, from the header's first byte
+  std::size_t size = 0;    // type byte, data and next-size field
+};
+
+struct LzhHeader {
+  int level = 0;
+  std::array<std::uint8_t, kLzhHeaderImageSize> image{};  // the first 26 bytes as stored
+  std::size_t baseSize = 0;   // H + 2 (levels 0, 1) or T (level 2)
+  std::size_t totalSize = 0;  // up to the compressed data: level 1 adds its extended headers
+  std::uint32_t compressedSize = 0;  // the field at 7; at level 1 it counts the extended headers
+  std::uint32_t uncompressedSize = 0;
+  std::uint32_t timeField = 0;  // MS-DOS date/time (levels 0, 1) or Unix time (level 2)
+  std::optional<std::uint64_t> lastWriteFileTime;  // level 2: extended header 0x41
+  std::string fileName;  // directory and name joined, separators turned into "/"
+  std::vector<LzhExtendedHeader> extendedHeaders;  // in chain order, when asked for
+
+  // From this header's first byte to the next header's.
+  std::int64_t DistanceToNextHeader() const {
+    return static_cast<std::int64_t>(baseSize) + static_cast<std::int64_t>(compressedSize);
+  }
+};
+
+// The bytes from a header's first byte on. A read past their end leaves the rest zero.
+class LzhHeaderSource {
+ public:
+  virtual ~LzhHeaderSource() = default;
+  virtual void ReadAt(std::size_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+class LzhHeaderReader {
+ public:
+  // Checks the header that the source starts with. The code page is the one of its names;
+  // it decides which bytes are separators.
+  Result<LzhHeader, LzhHeaderFailure> Read(LzhHeaderSource& source, const CodePage& codePage,
+                                           bool listExtendedHeaders = false);
+
+ private:
+  Result<LzhHeader, LzhHeaderFailure> ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header,
+                                                    const CodePage& codePage, bool listExtendedHeaders);
+  Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header,
+                                                 const CodePage& codePage, bool listExtendedHeaders);
+  std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
+};
+
+// The same checks over a header image in memory, starting at the header's first byte (for
+// level 1 with its extended headers after it). Bytes past its end count as zero, as past
+// the end of a file. Lists the extended headers.
+Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes,
+                                                   const CodePage& codePage);
+
+// Turns every `separator` that stands as a character of its own into "/"; the second byte
+// of a double-byte character is left alone.
+void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& codePage);
+
+}  // namespace velmor

@@ -1,0 +1,69 @@
+// The LZH step: a candidate header 2 bytes before an "-l" mark, checked by the LZH header
+// reader and turned into an entry record.
+
+#include "core/time_stamps.h"
+#include "scan/scan_steps.h"
+
+namespace velmor::scan_detail {
+
+namespace {
+
+// The header reader's view of the archive: offsets count from the candidate's first byte.
+class ChunkReaderHeaderSource final : public LzhHeaderSource {
+ public:
+  ChunkReaderHeaderSource(ChunkReader& reader, std::int64_t headerStart)
+      : reader_(reader), headerStart_(headerStart) {}
+  void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
+    reader_.Read(headerStart_ + static_cast<std::int64_t>(offset), out);
+  }
+
+ private:
+  ChunkReader& reader_;
+  std::int64_t headerStart_;
+};
+
+// A candidate that is no header, or fails its checks: the search goes on after the mark's "-".
+constexpr std::int64_t kResumeAfterFailure = 3;
+
+// Level 2: the last-write time of extended header 0x41 when there is a usable one, else
+// the Unix time of the base header. A 0x41 time that does not convert counts as absent.
+void SetLevel2Times(TZipHeader& record, const LzhHeader& header) {
+  TDateTime windowsTime = 0;
+  if (header.lastWriteFileTime) {
+    const auto converted = FileTimeToLocalDateTime(*header.lastWriteFileTime);
+    if (converted) windowsTime = *converted;
+  }
+  record.DateTime =
+      windowsTime != 0 ? windowsTime : UTCToLocal(UnixSecondsToDateTime(header.timeField));
+  // The MS-DOS slot holds the encoding of the 0x41 time, also when that is 0.
+  record.SetDosDateTime(DateTimeToDosDateTime(windowsTime));
+}
+
+}  // namespace
+
+std::int64_t LzhStep(ScanContext& scan, std::int64_t headerStart) {
+  ChunkReaderHeaderSource source(scan.reader, headerStart);
+  auto header = scan.lzhReader.Read(source, scan.thread.FCodePage);
+  if (!header) {
+    if (ReachedLevelChecks(header.error().error) && scan.mode == ScanMode::Undecided) {
+      scan.mode = ScanMode::Lzh;
+    }
+    return headerStart + kResumeAfterFailure;
+  }
+  if (scan.mode == ScanMode::Undecided) scan.mode = ScanMode::Lzh;
+
+  TZipHeader& record = scan.record;
+  record.HeaderPos = headerStart;
+  record.LzhHeader = header->image;
+  record.SetUncompressedSize(header->uncompressedSize);
+  if (header->level == 2) {
+    SetLevel2Times(record, *header);
+  } else {
+    record.SetDosDateTime(header->timeField);
+  }
+  record.FileName = std::move(header.value().fileName);
+  scan.ReportEntry();
+  return headerStart + header->DistanceToNextHeader();
+}
+
+}  // namespace velmor::scan_detail

@@ -1,0 +1,38 @@
+#pragma once
+// The steps of one scan, shared between the scan loop and the files that read each kind
+// of header. Each step returns the file offset where the next chunk starts.
+
+#include <cstdint>
+
+#include "core/zip_header.h"
+#include "scan/chunk_reader.h"
+#include "scan/lzh_header_reader.h"
+#include "scan/zip_thread.h"
+
+namespace velmor::scan_detail {
+
+struct ScanContext {
+  TZipThread& thread;
+  ChunkReader& reader;
+  ScanMode mode;
+  TZipHeader record;  // cleared before each step
+  LzhHeaderReader lzhReader;
+  std::int64_t entriesReported = 0;
+
+  void ReportEntry() {
+    ++entriesReported;
+    if (thread.FOnItem) thread.FOnItem(thread, record);
+  }
+};
+
+// A local header: no entry; skips its name, extra field and compressed data.
+std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
+
+// A central record: reports the entry when it has a name and its local-header offset
+// leads to a local-header signature.
+std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
+
+// An LZH header candidate starting at `headerStart`, 2 bytes before an "-l" (never negative).
+std::int64_t LzhStep(ScanContext& scan, std::int64_t headerStart);
+
+}  // namespace velmor::scan_detail

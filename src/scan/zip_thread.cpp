@@ -1,0 +1,103 @@
+#include "scan/zip_thread.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "scan/chunk_patterns.h"
+#include "scan/scan_steps.h"
+
+namespace velmor {
+
+namespace {
+
+using scan_detail::ScanContext;
+
+// A mark at file offset 0 or 1 has no room for a header before it.
+constexpr std::int64_t kFirstPossibleLzhHeader = 2;
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// Position over size, then times 100, cut toward zero; held inside int.
+int ProgressPercent(std::int64_t position, std::int64_t size) {
+  const double percent = static_cast<double>(position) / static_cast<double>(size) * 100;
+  if (std::isnan(percent)) return 0;
+  if (percent >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (percent <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(percent);
+}
+
+// One step on the chunk at `chunkStart`: the next chunk's start, or nullopt when a short
+// chunk without a match ends the scan.
+std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std::span<const std::uint8_t> chunk) {
+  // The LZH mark counts only when no "PK" pair, signature or not, comes before it.
+  if (scan.mode != ScanMode::Zip) {
+    const std::size_t mark = FindLzhMark(chunk);
+    if (mark != 0 && FindPkPair(chunk.first(mark)) == 0) {
+      const std::int64_t headerStart = chunkStart + static_cast<std::int64_t>(mark) - 3;
+      if (headerStart < 0) return kFirstPossibleLzhHeader;
+      return scan_detail::LzhStep(scan, headerStart);
+    }
+  }
+  if (scan.mode != ScanMode::Lzh) {
+    const ZipSignaturePositions found = FindZipSignatures(chunk);
+    if (found.local != 0 || found.central != 0) {
+      scan.mode = ScanMode::Zip;
+      return found.local != 0
+                 ? scan_detail::LocalHeaderStep(scan, chunkStart + static_cast<std::int64_t>(found.local) - 1)
+                 : scan_detail::CentralRecordStep(scan, chunkStart + static_cast<std::int64_t>(found.central) - 1);
+    }
+  }
+  if (chunk.size() < TZipThread::kChunkSize) return std::nullopt;
+  return chunkStart + static_cast<std::int64_t>(TZipThread::kNoMatchAdvance);
+}
+
+}  // namespace
+
+ScanMode ScanModeForName(const std::string& fileName) {
+  if (EndsWithIgnoringCase(fileName, ".zip")) return ScanMode::Zip;
+  if (EndsWithIgnoringCase(fileName, ".lzh")) return ScanMode::Lzh;
+  return ScanMode::Undecided;
+}
+
+Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
+  auto source = FileByteSource::Open(FFileName);
+  if (!source) return Failure{ScanFailure{ScanError::CannotOpen, source.error().systemError}};
+  return ExecuteOn(source.value());
+}
+
+ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
+  ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max(FSideReadSize, kChunkSize));
+  ScanContext scan{*this, reader, ScanModeForName(FFileName), {}, {}, 0};
+  const std::int64_t size = source.Size();
+
+  ScanOutcome outcome;
+  std::int64_t chunkStart = 0;
+  for (;;) {
+    if (StopRequested()) {
+      outcome.stoppedEarly = true;
+      break;
+    }
+    const std::span<const std::uint8_t> chunk = reader.Chunk(chunkStart, kChunkSize);
+    if (chunk.empty()) break;
+    scan.record.Clear();
+    const std::optional<std::int64_t> next = Step(scan, chunkStart, chunk);
+    if (!next) break;
+    chunkStart = *next;
+    if (FOnProgress && !StopRequested()) FOnProgress(*this, ProgressPercent(chunkStart, size));
+  }
+  outcome.entriesReported = scan.entriesReported;
+  outcome.mode = scan.mode;
+  return outcome;
+}
+
+}  // namespace velmor

@@ -1,0 +1,79 @@
+#pragma once
+// TZipThread: reads one archive from its first byte to its end in 4000-byte chunks, finds
+// ZIP and LZH headers by their signatures (so self-extracting archives list too), and
+// reports every entry it accepts. It runs synchronously on the calling thread; the window
+// runs it on a worker of its own and carries the notifications over.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/code_page.h"
+#include "core/result.h"
+#include "core/zip_header.h"
+#include "scan/byte_source.h"
+#include "scan/chunk_reader.h"
+
+namespace velmor {
+
+class TZipThread;
+
+// Called once per entry, in scan order. The record is the scanner's own and valid only
+// during the call: copy what you keep.
+using TZipItemEvent = std::function<void(TZipThread& sender, const TZipHeader& header)>;
+// Called after every step with the position reached, in percent of the file's size: cut
+// toward zero, not capped (a skip past the end gives more than 100).
+using TZipProgressEvent = std::function<void(TZipThread& sender, int percent)>;
+
+enum class ScanMode { Undecided, Zip, Lzh };
+
+// The scan mode a file name gives: ".zip" or ".lzh", in any letter case; else undecided.
+ScanMode ScanModeForName(const std::string& fileName);
+
+struct ScanOutcome {
+  std::int64_t entriesReported = 0;
+  bool stoppedEarly = false;  // RequestStop ended it before the end of the file
+  ScanMode mode = ScanMode::Undecided;  // where the scan ended up
+};
+
+enum class ScanError { CannotOpen };
+
+struct ScanFailure {
+  ScanError error = ScanError::CannotOpen;
+  int systemError = 0;  // errno of the failing open
+};
+
+class TZipThread {
+ public:
+  static constexpr std::size_t kChunkSize = 4000;
+  // A full chunk without a match moves on by this much, so that a signature cut by the
+  // chunk's end is found whole in the next one.
+  static constexpr std::size_t kNoMatchAdvance = kChunkSize - 3;
+
+  std::string FFileName;
+  TZipItemEvent FOnItem;          // unset: not called
+  TZipProgressEvent FOnProgress;  // unset: not called
+  // The code page of LZH names: which bytes are separators ("\", 0xFF) and which are the
+  // second byte of a double-byte character.
+  CodePage FCodePage = CodePage::Cp932();
+  // Read-ahead window sizes; tests shrink them to make every window edge show.
+  std::size_t FReadAheadSize = ChunkReader::kDefaultAheadSize;
+  std::size_t FSideReadSize = ChunkReader::kDefaultSideSize;
+
+  // Opens FFileName read-only and scans it; fails only when it cannot be opened.
+  Result<ScanOutcome, ScanFailure> Execute();
+  // Scans the given bytes; FFileName still chooses the starting mode.
+  ScanOutcome ExecuteOn(ByteSource& source);
+
+  // Asks a running scan to end: it stops before its next step and makes no further
+  // notification. May be called from any thread, also from a handler.
+  void RequestStop() noexcept { stopRequested_.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const noexcept { return stopRequested_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> stopRequested_{false};
+};
+
+}  // namespace velmor
