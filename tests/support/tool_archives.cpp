@@ -1,0 +1,186 @@
+#include "support/tool_archives.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace velmor::test {
+
+namespace fs = std::filesystem;
+
+std::vector<TreeFile> SampleTree() {
+  return {
+      {"readme.txt", "read me\n", "2001-02-03 04:05:06"},
+      {"docs/", "", "2012-12-12 12:12:12"},
+      {"docs/manual.txt", std::string(700, 'm'), "2012-12-12 12:12:14"},
+      {"表示/", "", "1999-09-09 09:09:08"},
+      {"表示/ソ.txt", "shift-jis trail bytes 0x5C\n", "1999-09-09 09:09:10"},
+  };
+}
+
+void MakeTree(const fs::path& root, const std::vector<TreeFile>& files) {
+  fs::create_directories(root);
+  for (const auto& f : files) {
+    const fs::path path = root / fs::u8path(f.path);
+    if (f.path.ends_with('/')) {
+      fs::create_directories(path);
+    } else {
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << f.content;
+    }
+  }
+  // Files first, then folders deepest first: writing into a folder changes its time.
+  std::vector<const TreeFile*> order;
+  for (const auto& f : files) order.push_back(&f);
+  std::stable_sort(order.begin(), order.end(), [](const TreeFile* a, const TreeFile* b) {
+    const bool aDir = a->path.ends_with('/'), bDir = b->path.ends_with('/');
+    if (aDir != bDir) return !aDir;
+    return aDir && a->path.size() > b->path.size();
+  });
+  for (const TreeFile* f : order) {
+    RunTool({"touch", "-d", f->mtime, (root / fs::u8path(f->path)).string()});
+  }
+}
+
+ProcessResult RunTool(const std::vector<std::string>& argv, const fs::path& workDir) {
+  ProcessResult r = Run(argv, workDir);
+  const bool fatal = r.out.find("Fatal error") != std::string::npos ||
+                     r.err.find("Fatal error") != std::string::npos;
+  if (r.exitCode != 0 || fatal) {
+    std::string command;
+    for (const auto& a : argv) command += a + " ";
+    ADD_FAILURE() << "tool failed (exit " << r.exitCode << "): " << command << "\n" << r.out << r.err;
+  }
+  return r;
+}
+
+namespace {
+
+// The names at the top of the tree, in the order given, for tools that recurse themselves.
+std::vector<std::string> TopLevel(const std::vector<TreeFile>& files) {
+  std::vector<std::string> top;
+  for (const auto& f : files) {
+    const std::string first = f.path.substr(0, f.path.find('/'));
+    if (std::find(top.begin(), top.end(), first) == top.end()) top.push_back(first);
+  }
+  return top;
+}
+
+fs::path Source(const TempDir& dir, const std::vector<TreeFile>& files) {
+  const fs::path src = dir / "src";
+  fs::remove_all(src);
+  MakeTree(src, files);
+  return src;
+}
+
+}  // namespace
+
+fs::path MakeInfoZip(const TempDir& dir, const std::vector<TreeFile>& files,
+                     const std::vector<std::string>& options, const std::string& name) {
+  const fs::path src = Source(dir, files);
+  const fs::path out = dir / name;
+  std::vector<std::string> argv{"zip", "-q", "-r"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(out.string());
+  for (const auto& top : TopLevel(files)) argv.push_back(top);
+  RunTool(argv, src);
+  return out;
+}
+
+fs::path MakeStreamedZip(const TempDir& dir, const std::vector<TreeFile>& files, const std::string& name) {
+  const fs::path src = Source(dir, files);
+  std::vector<std::string> argv{"zip", "-q", "-r", "-"};
+  for (const auto& top : TopLevel(files)) argv.push_back(top);
+  const ProcessResult r = RunTool(argv, src);
+  const fs::path out = dir / name;
+  WriteBytes(out, ToBytes(r.out));
+  return out;
+}
+
+fs::path Make7zZip(const TempDir& dir, const std::vector<TreeFile>& files, const std::string& name) {
+  const fs::path src = Source(dir, files);
+  const fs::path out = dir / name;
+  std::vector<std::string> argv{"7zz", "a", "-tzip", "-bd", "-bso0", out.string()};
+  for (const auto& top : TopLevel(files)) argv.push_back(top);
+  RunTool(argv, src);
+  return out;
+}
+
+fs::path MakeJlha(const TempDir& dir, const std::vector<TreeFile>& files, int level, const std::string& name) {
+  const fs::path src = Source(dir, files);
+  const fs::path out = dir / name;
+  // jlha (Java) reads the UTF-8 names on disk only under a UTF-8 locale.
+  std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "jlha", "a" + std::to_string(level) + "y",
+                                out.string()};
+  for (const auto& top : TopLevel(files)) argv.push_back(top);
+  RunTool(argv, src);
+  return out;
+}
+
+fs::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& entries, const std::string& name) {
+  // The entries travel as hex so that any name bytes survive; a ZipInfo subclass stores the
+  // name bytes as given instead of letting zipfile choose ASCII or UTF-8 itself.
+  std::string script =
+      "import sys, zipfile\n"
+      "class RawName(zipfile.ZipInfo):\n"
+      "    def _encodeFilenameFlags(self):\n"
+      "        return self.raw_name, self.flag_bits\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for line in sys.argv[2:]:\n"
+      "        name, content, flag, when = line.split(':')\n"
+      "        raw = bytes.fromhex(name)\n"
+      "        d, t = bytes.fromhex(when).decode().split(' ')\n"
+      "        info = RawName(raw.decode('latin-1'), tuple(map(int, d.split('-') + t.split(':'))))\n"
+      "        info.raw_name = raw\n"
+      "        info.compress_type = zipfile.ZIP_DEFLATED\n"
+      "        if flag == '1': info.flag_bits |= 0x800\n"
+      "        z.writestr(info, bytes.fromhex(content))\n";
+  auto hex = [](const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : s) {
+      h += digits[c >> 4];
+      h += digits[c & 15];
+    }
+    return h;
+  };
+  const fs::path out = dir / name;
+  const fs::path scriptFile = dir / "make_zip.py";
+  std::ofstream(scriptFile) << script;
+  std::vector<std::string> argv{"python3", scriptFile.string(), out.string()};
+  for (const auto& e : entries) {
+    argv.push_back(hex(e.nameBytes) + ":" + hex(e.content) + ":" + (e.utf8Flag ? "1" : "0") + ":" +
+                   hex(e.dosTime));
+  }
+  RunTool(argv);
+  return out;
+}
+
+fs::path MakeSelfExtractingZip(const TempDir& dir, const fs::path& zip, const Bytes& stub, const std::string& name) {
+  Bytes whole = stub;
+  const Bytes archive = ReadBytes(zip);
+  whole.insert(whole.end(), archive.begin(), archive.end());
+  const fs::path out = dir / name;
+  WriteBytes(out, whole);
+  RunTool({"zip", "-q", "-A", out.string()});
+  return out;
+}
+
+std::string ToShiftJis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
+  std::string in = utf8, out(utf8.size() * 2 + 4, '\0');
+  char* inPtr = in.data();
+  char* outPtr = out.data();
+  std::size_t inLeft = in.size(), outLeft = out.size();
+  const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible to CP932: " + utf8);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace velmor::test
