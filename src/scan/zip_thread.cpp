@@ -76,7 +76,7 @@ Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
 }
 
 ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
-  ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max(FSideReadSize, kChunkSize));
+  ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
   ScanContext scan{*this, reader, ScanModeForName(FFileName), {}, {}, 0};
   const std::int64_t size = source.Size();
 

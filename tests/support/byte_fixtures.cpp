@@ -1,0 +1,189 @@
+#include "support/byte_fixtures.h"
+
+#include <stdexcept>
+
+#include "core/CRC16.h"
+#include "core/byte_order.h"
+#include "core/lzh_checksum.h"
+
+namespace velmor::test {
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const std::string& more) { to.insert(to.end(), more.begin(), more.end()); }
+void AppendLe16(Bytes& to, std::uint16_t v) {
+  to.push_back(static_cast<std::uint8_t>(v));
+  to.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void AppendLe32(Bytes& to, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) to.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes NameData(const std::string& name) { return ToBytes(name); }
+
+Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uint64_t lastAccess) {
+  Bytes data(24);
+  le::Store64(data.data(), creation);
+  le::Store64(data.data() + 8, lastWrite);
+  le::Store64(data.data() + 16, lastAccess);
+  return data;
+}
+
+namespace {
+
+constexpr std::uint8_t kAttributeArchive = 0x20;
+constexpr std::uint8_t kOsUnix = 'U';
+
+std::uint16_t Crc16(const Bytes& bytes, std::size_t from, std::size_t count) {
+  std::uint16_t crc = 0;
+  CRC16Update(std::span(bytes).subspan(from, count), crc);
+  return crc;
+}
+
+// The chain of extended headers: each one's size comes before it, the last says 0.
+Bytes Chain(const std::vector<LzhExtendedSpec>& extended) {
+  Bytes chain;
+  for (std::size_t i = 0; i < extended.size(); ++i) {
+    chain.push_back(extended[i].type);
+    Append(chain, extended[i].data);
+    const std::size_t next = i + 1 < extended.size() ? extended[i + 1].data.size() + 3 : 0;
+    AppendLe16(chain, static_cast<std::uint16_t>(next));
+  }
+  return chain;
+}
+
+std::uint16_t FirstSize(const std::vector<LzhExtendedSpec>& extended) {
+  return extended.empty() ? 0 : static_cast<std::uint16_t>(extended.front().data.size() + 3);
+}
+
+Bytes BuildHeader(const LzhHeaderSpec& spec) {
+  if (spec.method.size() != 5) throw std::invalid_argument("method ids have 5 bytes");
+  std::vector<LzhExtendedSpec> extended = spec.extended;
+  if (spec.level == 2 && spec.crcHeader) extended.insert(extended.begin(), {0x00, Bytes{0, 0}});
+  const Bytes chain = Chain(extended);
+  std::uint16_t dataCrc = 0;
+  CRC16Update(spec.data, dataCrc);
+
+  Bytes h;
+  if (spec.level == 2) {
+    AppendLe16(h, 0);  // T, set below
+  } else {
+    h.push_back(0);  // H, set below
+    h.push_back(0);  // checksum
+  }
+  Append(h, spec.method);
+  const std::size_t chainInCompressed = spec.level == 1 ? chain.size() : 0;
+  AppendLe32(h, static_cast<std::uint32_t>(spec.data.size() + chainInCompressed));
+  AppendLe32(h, spec.uncompressedSize);
+  AppendLe32(h, spec.time);
+  h.push_back(spec.level == 2 ? 0x00 : kAttributeArchive);
+  h.push_back(static_cast<std::uint8_t>(spec.level));
+  if (spec.level == 2) {
+    AppendLe16(h, dataCrc);
+    h.push_back(kOsUnix);
+    AppendLe16(h, FirstSize(extended));
+    Append(h, chain);
+    h.insert(h.end(), spec.paddingInsideT, 0xEE);
+    le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
+    FixLzhChecks(h);
+    return h;
+  }
+  h.push_back(static_cast<std::uint8_t>(spec.name.size()));
+  Append(h, spec.name);
+  AppendLe16(h, dataCrc);
+  if (spec.level == 1) {
+    h.push_back(kOsUnix);
+    AppendLe16(h, FirstSize(extended));
+  }
+  h[0] = static_cast<std::uint8_t>(h.size() - 2);
+  FixLzhChecks(h);
+  Append(h, chain);  // level 1: after the base header, outside H
+  return h;
+}
+
+}  // namespace
+
+void FixLzhChecks(Bytes& bytes, std::size_t at) {
+  const std::uint8_t level = bytes.at(at + 20);
+  if (level != 2) {
+    const std::size_t size = bytes.at(at) + 2u;
+    bytes.at(at + 1) = *LzhHeaderChecksum(std::span(bytes).subspan(at, size));
+    return;
+  }
+  const std::size_t total = le::Load16(&bytes.at(at));
+  std::size_t crcField = 0;
+  std::size_t p = at + 26;
+  std::size_t size = le::Load16(&bytes.at(at + 24));
+  while (size != 0 && p + size <= at + total) {
+    if (bytes.at(p) == 0x00 && crcField == 0) crcField = p + 1;
+    p += size;
+    size = le::Load16(&bytes.at(p - 2));
+  }
+  if (crcField == 0) return;
+  bytes.at(crcField) = bytes.at(crcField + 1) = 0;
+  le::Store16(&bytes.at(crcField), Crc16(bytes, at, p - at));
+}
+
+std::size_t LzhHeaderLength(const LzhHeaderSpec& spec) { return BuildHeader(spec).size(); }
+
+Bytes BuildLzhEntry(const LzhHeaderSpec& spec) {
+  Bytes entry = BuildHeader(spec);
+  Append(entry, spec.data);
+  return entry;
+}
+
+BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const Bytes& prefix) {
+  BuiltZip zip;
+  zip.bytes = prefix;
+  for (const auto& e : entries) {
+    zip.localOffsets.push_back(zip.bytes.size());
+    Bytes& b = zip.bytes;
+    Append(b, std::string("PK\x03\x04", 4));
+    AppendLe16(b, 10);  // version needed
+    AppendLe16(b, e.flags);
+    AppendLe16(b, 0);  // stored
+    AppendLe32(b, e.dosDateTime);
+    AppendLe32(b, 0);  // CRC-32: not checked by anything here
+    AppendLe32(b, static_cast<std::uint32_t>(e.data.size()));
+    AppendLe32(b, static_cast<std::uint32_t>(e.data.size()));
+    AppendLe16(b, static_cast<std::uint16_t>(e.name.size()));
+    AppendLe16(b, 0);
+    Append(b, e.name);
+    Append(b, e.data);
+  }
+  const std::size_t directoryStart = zip.bytes.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    zip.centralOffsets.push_back(zip.bytes.size());
+    Bytes& b = zip.bytes;
+    Append(b, std::string("PK\x01\x02", 4));
+    AppendLe16(b, 0x031E);  // made by: Unix, 3.0
+    AppendLe16(b, 10);
+    AppendLe16(b, e.flags);
+    AppendLe16(b, 0);
+    AppendLe32(b, e.dosDateTime);
+    AppendLe32(b, 0);
+    AppendLe32(b, static_cast<std::uint32_t>(e.data.size()));
+    AppendLe32(b, static_cast<std::uint32_t>(e.data.size()));
+    AppendLe16(b, static_cast<std::uint16_t>(e.name.size()));
+    AppendLe16(b, 0);  // extra
+    AppendLe16(b, 0);  // comment
+    AppendLe16(b, 0);  // disk
+    AppendLe16(b, 0);  // internal attributes
+    AppendLe32(b, 0);  // external attributes
+    AppendLe32(b, static_cast<std::uint32_t>(zip.localOffsets[i]));
+    Append(b, e.name);
+  }
+  const std::size_t directorySize = zip.bytes.size() - directoryStart;
+  Bytes& b = zip.bytes;
+  Append(b, std::string("PK\x05\x06", 4));
+  AppendLe16(b, 0);
+  AppendLe16(b, 0);
+  AppendLe16(b, static_cast<std::uint16_t>(entries.size()));
+  AppendLe16(b, static_cast<std::uint16_t>(entries.size()));
+  AppendLe32(b, static_cast<std::uint32_t>(directorySize));
+  AppendLe32(b, static_cast<std::uint32_t>(directoryStart));
+  AppendLe16(b, 0);
+  return zip;
+}
+
+}  // namespace velmor::test
