@@ -26,8 +26,8 @@ class ChunkReader {
   // source ends. Valid until the next call.
   std::span<const std::uint8_t> Chunk(std::int64_t offset, std::size_t length);
 
-  // Copies the bytes at `offset` into `out`; what lies past the end of the source is
-  // zero. Returns how many bytes the source had.
+  // Copies the bytes at `offset` (not negative) into `out`; what lies past the end of the
+  // source is zero. Returns how many bytes the source had.
   std::size_t Read(std::int64_t offset, std::span<std::uint8_t> out);
 
   std::int64_t SourceSize() const { return source_.Size(); }

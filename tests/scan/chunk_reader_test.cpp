@@ -1,0 +1,94 @@
+// The read-ahead windows hand out exactly the bytes at the offsets asked for, whatever the
+// window sizes, and spare the source a read per step.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scan/chunk_reader.h"
+#include "scan_recorder.h"
+#include "support/byte_fixtures.h"
+
+namespace velmor::test {
+namespace {
+
+// Counts the reads that reach the bytes.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    ++reads;
+    return inner_.ReadAt(offset, out);
+  }
+  int reads = 0;
+
+ private:
+  MemoryByteSource inner_;
+};
+
+Bytes Expected(const Bytes& all, std::int64_t offset, std::size_t length) {
+  Bytes slice(length, 0);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t at = static_cast<std::uint64_t>(offset) + i;
+    if (at < all.size()) slice[i] = all[at];
+  }
+  return slice;
+}
+
+TEST(ChunkReader, ChunksAndReadsMatchTheBytesForAnyWindowSizes) {
+  std::mt19937 random(20240315);
+  Bytes bytes(300'000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+
+  for (const auto& [ahead, side] : {std::pair<std::size_t, std::size_t>{4000, 1}, {4001, 97},
+                                    {65536, 65536}, {1 << 20, 1 << 16}}) {
+    MemoryByteSource source(bytes);
+    ChunkReader reader(source, ahead, side);
+    std::int64_t position = 0;
+    for (int i = 0; i < 3000; ++i) {
+      // Mostly forward like a scan, sometimes anywhere, sometimes at or past the end.
+      const int kind = static_cast<int>(random() % 10);
+      if (kind < 6) {
+        position += static_cast<std::int64_t>(random() % 5000);
+      } else if (kind < 9) {
+        position = static_cast<std::int64_t>(random() % bytes.size());
+      } else {
+        position = size - 10 + static_cast<std::int64_t>(random() % 20);
+      }
+      if (position > size + 100) position = 0;
+      const std::size_t chunkLength = 1 + random() % 4000;
+      const auto chunk = reader.Chunk(position, chunkLength);
+      const std::size_t available = position >= size ? 0 : std::min<std::size_t>(chunkLength, size - position);
+      ASSERT_EQ(chunk.size(), available) << "ahead " << ahead << " at " << position;
+      ASSERT_EQ(Bytes(chunk.begin(), chunk.end()), Expected(bytes, position, available));
+
+      const std::int64_t readAt = std::max<std::int64_t>(0, position - 2 + static_cast<std::int64_t>(random() % 100));
+      const std::size_t readLength = random() % 3 == 0 ? random() % 70'000 : random() % 64;
+      Bytes out(readLength, 0xAA);
+      const std::size_t got = reader.Read(readAt, out);
+      ASSERT_EQ(out, Expected(bytes, readAt, readLength)) << "side " << side << " at " << readAt;
+      const std::size_t present = readAt >= size ? 0 : std::min<std::size_t>(readLength, size - readAt);
+      ASSERT_EQ(got, present);
+    }
+  }
+}
+
+TEST(ChunkReader, ScanOfManyEntriesReadsTheSourceAFewTimesOnly) {
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 2000; ++i) entries.push_back({"file" + std::to_string(i) + ".txt", ToBytes("data")});
+  const BuiltZip zip = BuildZip(entries);
+  CountingSource source(zip.bytes);
+  TZipThread scanner;
+  scanner.FFileName = "many.zip";
+  std::int64_t listed = 0;
+  scanner.FOnItem = [&listed](TZipThread&, const TZipHeader&) { ++listed; };
+  scanner.ExecuteOn(source);
+  EXPECT_EQ(listed, 2000);
+  // 4000 steps, one window for the scan position and one for the local headers.
+  EXPECT_LE(source.reads, 8);
+}
+
+}  // namespace
+}  // namespace velmor::test
