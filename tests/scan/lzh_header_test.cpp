@@ -168,6 +168,13 @@ TEST(LzhHeaderReader, SeparatorsFollowTheLevelAndSpareTrailBytes) {
   }
 }
 
+TEST(LzhHeaderReader, SeparatorRuleReadsCharactersInTheArchiveCodePage) {
+  // 0xB3 0x5C: one character in GBK, but a half-width katakana and a "\" in CP932.
+  const Bytes bytes = BuildLzhEntry(Level0("\xB3\x5C" "a"));
+  EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Cp932())->fileName, "\xB3/a");
+  EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Open("CP936").value())->fileName, "\xB3\x5C" "a");
+}
+
 TEST(LzhHeaderReader, DirectoryAndNameHeadersCombineInEitherOrder) {
   struct Case {
     const char* what;

@@ -1,0 +1,100 @@
+// What a list row shows for an entry.
+
+#include <gtest/gtest.h>
+
+#include "core/entry_row.h"
+#include "core/time_stamps.h"
+#include "support/test_support.h"
+
+namespace velmor {
+namespace {
+
+TEST(EntryRow, SizeTextGroupsDigitsByThrees) {
+  const std::vector<std::pair<std::uint32_t, std::string>> cases{
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {4294967295u, "4,294,967,295"}};
+  for (const auto& [size, text] : cases) EXPECT_EQ(SizeText(size), text);
+}
+
+TEST(EntryRow, TimeIsDateTimeElseTheDosValueElseNone) {
+  test::ScopedTimeZone tokyo("Asia/Tokyo");
+  struct Case {
+    const char* what;
+    double dateTime;
+    std::uint32_t dos;
+    std::string text;
+  };
+  const double exact = *EncodeDateTime(2010, 5, 1, 12, 34, 57);
+  const std::vector<Case> cases{
+      {"DateTime wins over a valid MS-DOS value", exact, 0x46CF'645C, "2010/05/01 12:34:57"},
+      {"MS-DOS value when DateTime is 0", 0, 0x46CF'645C, "2015/06/15 12:34:56"},
+      {"LZH level 2: DateTime and the encoded 0", exact, 0x5F9E'0000, "2010/05/01 12:34:57"},
+      // An entry whose MS-DOS value is no date still lists, with an empty time.
+      {"date and time 0", 0, 0, ""},
+      {"30 February", 0, ((2001 - 1980) << 25) | (2 << 21) | (30 << 16), ""},
+      {"DateTime with a broken MS-DOS value", exact, 0, "2010/05/01 12:34:57"},
+  };
+  for (const Case& c : cases) {
+    TZipHeader entry;
+    entry.DateTime = c.dateTime;
+    entry.SetDosDateTime(c.dos);
+    EXPECT_EQ(TimeText(EntryTime(entry)), c.text) << c.what;
+    EXPECT_EQ(EntryTime(entry).has_value(), !c.text.empty()) << c.what;
+  }
+}
+
+TEST(EntryRow, IconKeyIsTheExtensionFromTheLastDot) {
+  struct Case {
+    std::string name;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {"docs/", "/"},
+      {"Makefile", "*"},
+      {"a.TXT", "*.TXT"},
+      {"x.tar.gz", "*.gz"},
+      {"dir.old/readme", "*.old/readme"},  // "/" does not end the search
+      {"dir.old\\readme", "*"},            // "\" after the dot does
+      {"a.b:c", "*"},
+      // 表 (0x95 0x5C) after the dot: its second byte is no "\".
+      {"x.b\x95\x5C", "*.b\x95\x5C"},
+      // A dot as second byte cannot happen in CP932 (trail bytes start at 0x40); a lone lead
+      // byte at the end stays part of the extension.
+      {"x.txt\x81", "*.txt\x81"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IconKey(c.name, CodePage::Cp932()), c.key) << c.name;
+}
+
+TEST(EntryRow, RowOfAFlaggedZipFolderAndOfAnLzhFile) {
+  test::ScopedTimeZone tokyo("Asia/Tokyo");
+  TZipHeader folder;
+  folder.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
+  le::Put16<kCentralFlagsOffset>(folder.CentralHeader, 0x0800);
+  folder.SetUncompressedSize(77);
+  folder.HeaderPos = 1234;
+  folder.FileName = "\xE8\xA1\xA8/";  // 表/ in UTF-8
+  const EntryRow row = MakeEntryRow(folder, CodePage::Cp932());
+  EXPECT_EQ(row.format, EntryFormat::Zip);
+  EXPECT_FALSE(row.lzhLevel);
+  EXPECT_TRUE(row.isFolder);
+  EXPECT_EQ(row.sizeText, "");
+  EXPECT_EQ(row.iconKey, "/");
+  EXPECT_EQ(row.name, "表/");
+  EXPECT_EQ(row.timeText, "");  // date and time 0
+  EXPECT_EQ(row.headerPos, 1234);
+
+  TZipHeader file;
+  file.LzhHeader[20] = 1;
+  file.SetUncompressedSize(1234567);
+  file.SetDosDateTime(0x46CF'645C);
+  file.FileName = "\x95\x5C.Txt";  // 表.Txt in CP932
+  const EntryRow lzh = MakeEntryRow(file, CodePage::Cp932());
+  EXPECT_EQ(lzh.format, EntryFormat::Lzh);
+  EXPECT_EQ(lzh.lzhLevel, 1);
+  EXPECT_EQ(lzh.name, "表.Txt");
+  EXPECT_EQ(lzh.sizeText, "1,234,567");
+  EXPECT_EQ(lzh.timeText, "2015/06/15 12:34:56");
+  EXPECT_EQ(lzh.iconKey, "*.Txt");
+}
+
+}  // namespace
+}  // namespace velmor
