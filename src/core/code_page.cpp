@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -75,6 +76,9 @@ CodePage CodePage::Utf8() {
 }
 
 Result<CodePage, CodePageFailure> CodePage::Open(const std::string& iconvName) {
+  std::string upper = iconvName;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "UTF-8" || upper == "UTF8") return Utf8();
   const iconv_t cd = OpenToUtf8(iconvName);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     return Failure{CodePageFailure{CodePageError::UnknownToIconv, errno, iconvName}};

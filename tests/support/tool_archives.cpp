@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace velmor::test {
@@ -126,8 +128,9 @@ fs::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& en
   std::string script =
       "import sys, zipfile\n"
       "class RawName(zipfile.ZipInfo):\n"
+      "    # zipfile clears flag_bits before it writes an entry: bit 11 is added here.\n"
       "    def _encodeFilenameFlags(self):\n"
-      "        return self.raw_name, self.flag_bits\n"
+      "        return self.raw_name, self.flag_bits | self.name_flags\n"
       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
       "    for line in sys.argv[2:]:\n"
       "        name, content, flag, when = line.split(':')\n"
@@ -136,7 +139,7 @@ fs::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& en
       "        info = RawName(raw.decode('latin-1'), tuple(map(int, d.split('-') + t.split(':'))))\n"
       "        info.raw_name = raw\n"
       "        info.compress_type = zipfile.ZIP_DEFLATED\n"
-      "        if flag == '1': info.flag_bits |= 0x800\n"
+      "        info.name_flags = 0x800 if flag == '1' else 0\n"
       "        z.writestr(info, bytes.fromhex(content))\n";
   auto hex = [](const std::string& s) {
     static const char* digits = "0123456789abcdef";
@@ -167,6 +170,118 @@ fs::path MakeSelfExtractingZip(const TempDir& dir, const fs::path& zip, const By
   WriteBytes(out, whole);
   RunTool({"zip", "-q", "-A", out.string()});
   return out;
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The first `count` blank-separated fields of a line, then the rest (a name may hold blanks).
+std::vector<std::string> Fields(const std::string& line, std::size_t count) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (fields.size() < count) {
+    const std::size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string::npos) return {};
+    at = line.find(' ', start);
+    if (at == std::string::npos) return {};
+    fields.push_back(line.substr(start, at - start));
+  }
+  fields.push_back(line.substr(at + 1));
+  return fields;
+}
+
+std::string MonthNumber(const std::string& name) {
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i) {
+    if (name == months[i]) return (i < 9 ? "0" : "") + std::to_string(i + 1);
+  }
+  return "??";
+}
+
+}  // namespace
+
+std::vector<WitnessEntry> ZipinfoList(const fs::path& zip) {
+  std::vector<WitnessEntry> entries;
+  for (const auto& line : Lines(RunTool({"zipinfo", "-T", zip.string()}).out)) {
+    // perm version os size type method yyyymmdd.hhmmss name
+    const auto f = Fields(line, 7);
+    if (f.size() != 8 || f[0].size() != 10 || f[6].size() != 15 || f[6][8] != '.') continue;
+    const std::string& t = f[6];
+    entries.push_back({f[7], f[3],
+                       t.substr(0, 4) + "/" + t.substr(4, 2) + "/" + t.substr(6, 2) + " " + t.substr(9, 2) + ":" +
+                           t.substr(11, 2) + ":" + t.substr(13, 2)});
+  }
+  return entries;
+}
+
+std::vector<WitnessEntry> SevenZipList(const fs::path& archive) {
+  std::vector<WitnessEntry> entries;
+  bool inEntries = false, folder = false;
+  WitnessEntry entry;
+  auto finish = [&] {
+    if (!entry.name.empty()) {
+      if (folder) entry.name += "/";
+      entries.push_back(entry);
+    }
+    entry = {};
+    folder = false;
+  };
+  for (const auto& line : Lines(RunTool({"7zz", "l", "-slt", archive.string()}).out)) {
+    if (line == "----------") {
+      inEntries = true;
+    } else if (!inEntries) {
+      continue;
+    } else if (line.empty()) {
+      finish();
+    } else if (line.starts_with("Path = ")) {
+      entry.name = line.substr(7);
+    } else if (line.starts_with("Folder = ")) {
+      folder = line.substr(9) == "+";
+    } else if (line.starts_with("Size = ")) {
+      entry.size = line.substr(7);
+    } else if (line.starts_with("Modified = ") && line.size() >= 30) {
+      std::string t = line.substr(11, 19);
+      std::replace(t.begin(), t.begin() + 10, '-', '/');
+      entry.time = t;
+    }
+  }
+  finish();
+  return entries;
+}
+
+std::vector<WitnessEntry> BsdtarList(const fs::path& archive) {
+  std::vector<WitnessEntry> entries;
+  for (const auto& line : Lines(RunTool({"bsdtar", "--options", "hdrcharset=CP932", "-tvf", archive.string()}).out)) {
+    // perm links uid gid size month day year-or-time name
+    const auto f = Fields(line, 8);
+    if (f.size() == 9) entries.push_back({f[8], f[4], ""});
+  }
+  return entries;
+}
+
+std::vector<WitnessEntry> LhasaList(const fs::path& lzh) {
+  std::vector<WitnessEntry> entries;
+  int rules = 0;
+  for (const auto& line : Lines(RunTool({"lhasa", "l", lzh.string()}).out)) {
+    if (line.starts_with("----------")) {
+      ++rules;
+      continue;
+    }
+    // attributes [uid/gid] size ratio month day year name
+    static const std::regex row(R"((\d+) +\S+ +([A-Z][a-z]{2}) +(\d{1,2}) +(\d{4}) (.*)$)");
+    std::smatch m;
+    if (rules != 1 || !std::regex_search(line, m, row)) continue;
+    const std::string day = m[3].length() == 1 ? "0" + m[3].str() : m[3].str();
+    entries.push_back({m[5], m[1], m[4].str() + "/" + MonthNumber(m[2]) + "/" + day});
+  }
+  return entries;
 }
 
 std::string ToShiftJis(const std::string& utf8) {

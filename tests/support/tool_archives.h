@@ -61,6 +61,23 @@ std::filesystem::path MakePythonZip(const TempDir& dir, const std::vector<Python
 std::filesystem::path MakeSelfExtractingZip(const TempDir& dir, const std::filesystem::path& zip,
                                             const Bytes& stub, const std::string& name = "sfx.exe");
 
+// What a witness tool lists for one entry, in the tool's order. A field the tool does not
+// show stays empty.
+struct WitnessEntry {
+  std::string name;  // as the tool prints it; a folder ends with "/"
+  std::string size;  // decimal
+  std::string time;  // "YYYY/MM/DD hh:mm:ss", or "YYYY/MM/DD" from a tool that shows dates only
+};
+// `zipinfo -T`: size, time (local), name bytes as stored.
+std::vector<WitnessEntry> ZipinfoList(const std::filesystem::path& zip);
+// `7zz l -slt`: name, size, time (local).
+std::vector<WitnessEntry> SevenZipList(const std::filesystem::path& archive);
+// `bsdtar -tv` reading names without the UTF-8 flag as CP932: name, size.
+std::vector<WitnessEntry> BsdtarList(const std::filesystem::path& archive);
+// `lhasa l`: name (bytes outside ASCII shown as "?"), size, date (for entries older than
+// half a year, as lhasa then shows the year).
+std::vector<WitnessEntry> LhasaList(const std::filesystem::path& lzh);
+
 // UTF-8 text in Shift-JIS (CP932) bytes.
 std::string ToShiftJis(const std::string& utf8);
 

@@ -56,6 +56,10 @@ TEST(ToolArchives, PythonZipKeepsNameBytesAndFlag) {
   EXPECT_TRUE(Contains(zip, sjis));
   EXPECT_TRUE(Contains(zip, "名前.txt"));
   EXPECT_EQ(zip.at(7) & 0x08, 0);  // first entry: bit 11 clear
+  const Bytes local = ToBytes(std::string("PK\x03\x04", 4));
+  const auto second = std::search(zip.begin() + 4, zip.end(), local.begin(), local.end());
+  ASSERT_LT(second + 8, zip.end());
+  EXPECT_EQ(second[7] & 0x08, 0x08);  // second entry: bit 11 set
 }
 
 TEST(ToolArchives, SelfExtractingZipTestsClean) {
