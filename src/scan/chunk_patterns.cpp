@@ -6,50 +6,95 @@ namespace velmor {
 
 namespace {
 
-// 1-based position of the first `first`,`second` pair at or after 0-based `from`, or 0.
-std::size_t FindPair(std::span<const std::uint8_t> chunk, std::size_t from, std::uint8_t first,
-                     std::uint8_t second) {
-  if (chunk.size() < 2) return 0;
-  const std::uint8_t* const begin = chunk.data();
-  const std::uint8_t* const last = begin + chunk.size() - 1;  // a pair must start before it
-  const std::uint8_t* p = begin + from;
-  while (p < last) {
-    p = static_cast<const std::uint8_t*>(std::memchr(p, first, static_cast<std::size_t>(last - p)));
-    if (p == nullptr) return 0;
-    if (p[1] == second) return static_cast<std::size_t>(p - begin) + 1;
-    ++p;
-  }
-  return 0;
-}
+struct PatternBytes {
+  std::uint8_t bytes[4];
+  std::size_t length;
+};
 
-constexpr std::uint8_t kLocalSignatureTail[2] = {0x03, 0x04};
-constexpr std::uint8_t kCentralSignatureTail[2] = {0x01, 0x02};
-
-bool HasTail(std::span<const std::uint8_t> chunk, std::size_t pairPosition, const std::uint8_t (&tail)[2]) {
-  const std::size_t at = pairPosition + 1;  // 0-based index of the byte after "PK"
-  return at + 1 < chunk.size() && chunk[at] == tail[0] && chunk[at + 1] == tail[1];
-}
+constexpr PatternBytes kPatterns[] = {
+    {{'-', 'l', 0, 0}, 2},
+    {{'P', 'K', 0, 0}, 2},
+    {{'P', 'K', 0x03, 0x04}, 4},
+    {{'P', 'K', 0x01, 0x02}, 4},
+};
 
 }  // namespace
 
-std::size_t FindLzhMark(std::span<const std::uint8_t> chunk) {
-  return FindPair(chunk, 0, kLzhMark[0], kLzhMark[1]);
-}
-
-std::size_t FindPkPair(std::span<const std::uint8_t> chunk) {
-  return FindPair(chunk, 0, kPkPair[0], kPkPair[1]);
-}
-
-ZipSignaturePositions FindZipSignatures(std::span<const std::uint8_t> chunk) {
-  ZipSignaturePositions found;
-  for (std::size_t pk = FindPkPair(chunk); pk != 0; pk = FindPair(chunk, pk, kPkPair[0], kPkPair[1])) {
-    if (HasTail(chunk, pk, kLocalSignatureTail)) {
-      found.local = pk;
-      return found;
-    }
-    if (found.central == 0 && HasTail(chunk, pk, kCentralSignatureTail)) found.central = pk;
+std::optional<std::size_t> FindPattern(ScanPattern pattern, std::span<const std::uint8_t> bytes) {
+  const PatternBytes& p = kPatterns[static_cast<int>(pattern)];
+  if (bytes.size() < p.length) return std::nullopt;
+  const std::uint8_t* const begin = bytes.data();
+  const std::uint8_t* const lastStart = begin + (bytes.size() - p.length);
+  // memchr finds the first byte; the others are compared where it stops.
+  for (const std::uint8_t* at = begin; at <= lastStart; ++at) {
+    at = static_cast<const std::uint8_t*>(std::memchr(at, p.bytes[0], static_cast<std::size_t>(lastStart - at) + 1));
+    if (at == nullptr) return std::nullopt;
+    if (std::memcmp(at + 1, p.bytes + 1, p.length - 1) == 0) return static_cast<std::size_t>(at - begin);
   }
-  return found;
+  return std::nullopt;
+}
+
+bool PatternFinder::Answers(const Known& known, std::int64_t chunkStart, std::int64_t chunkEnd) const {
+  // A search that began at or before the chunk, and found an occurrence at or after the
+  // chunk's start (no earlier one can be in the chunk), or saw none up to the chunk's end.
+  return known.from >= 0 && known.from <= chunkStart &&
+         (known.found ? *known.found >= chunkStart : known.searchedTo >= chunkEnd);
+}
+
+void PatternFinder::SearchPkFamily(ScanPattern target, std::int64_t chunkStart, std::int64_t chunkEnd,
+                                   std::span<const std::uint8_t> bytesAhead) {
+  constexpr ScanPattern kFamily[] = {ScanPattern::PkPair, ScanPattern::LocalSignature,
+                                     ScanPattern::CentralSignature};
+  std::array<std::optional<std::int64_t>, 4> found{};
+  std::int64_t searchedTo = chunkStart + static_cast<std::int64_t>(bytesAhead.size());
+  const std::size_t size = bytesAhead.size();
+  const std::uint8_t* const bytes = bytesAhead.data();
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    const void* p = std::memchr(bytes + i, 'P', size - 1 - i);
+    if (p == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - bytes);
+    if (bytes[i + 1] != 'K') continue;
+    const std::int64_t at = chunkStart + static_cast<std::int64_t>(i);
+    const bool hasTail = i + 3 < size;
+    for (const ScanPattern q : kFamily) {
+      const PatternBytes& b = kPatterns[static_cast<int>(q)];
+      const bool matches = b.length == 2 || (hasTail && bytes[i + 2] == b.bytes[2] && bytes[i + 3] == b.bytes[3]);
+      if (matches && !found[static_cast<int>(q)]) found[static_cast<int>(q)] = at;
+    }
+    if (found[static_cast<int>(target)]) {
+      searchedTo = at;  // the others are known to be absent only before this point
+      break;
+    }
+  }
+  for (const ScanPattern q : kFamily) {
+    Known& known = known_[static_cast<int>(q)];
+    // A pattern that the cache still answers for keeps what it knows.
+    if (q != target && Answers(known, chunkStart, chunkEnd)) continue;
+    known.from = chunkStart;
+    known.found = found[static_cast<int>(q)];
+    known.searchedTo = searchedTo;
+  }
+}
+
+std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64_t chunkStart,
+                                                 std::size_t chunkLength,
+                                                 std::span<const std::uint8_t> bytesAhead) {
+  const std::size_t length = kPatterns[static_cast<int>(pattern)].length;
+  const std::int64_t chunkEnd = chunkStart + static_cast<std::int64_t>(chunkLength);
+  Known& known = known_[static_cast<int>(pattern)];
+  if (!Answers(known, chunkStart, chunkEnd)) {
+    if (pattern == ScanPattern::LzhMark) {
+      const std::optional<std::size_t> at = FindPattern(pattern, bytesAhead);
+      known.from = chunkStart;
+      known.searchedTo = chunkStart + static_cast<std::int64_t>(bytesAhead.size());
+      known.found.reset();
+      if (at) known.found = chunkStart + static_cast<std::int64_t>(*at);
+    } else {
+      SearchPkFamily(pattern, chunkStart, chunkEnd, bytesAhead);
+    }
+  }
+  if (known.found && *known.found + static_cast<std::int64_t>(length) <= chunkEnd) return known.found;
+  return std::nullopt;
 }
 
 }  // namespace velmor

@@ -1,27 +1,51 @@
 #pragma once
-// The four byte patterns the scanner looks for in a chunk. Positions are 1-based, as the
-// scan counts them: the chunk's first byte is position 1; 0 means "not in the chunk".
+// The four byte patterns the scanner looks for in a chunk, and a finder that remembers
+// what it has already searched: the chunks of consecutive steps overlap (a step often
+// moves on by one central record), so a search runs on past the chunk through the bytes at
+// hand and answers the following chunks from what it found, instead of searching each
+// 4000-byte chunk again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace velmor {
 
-inline constexpr std::uint8_t kLzhMark[2] = {'-', 'l'};  // bytes 2 and 3 of every LZH method id
-inline constexpr std::uint8_t kPkPair[2] = {'P', 'K'};
-
-// First "-l" in the chunk.
-std::size_t FindLzhMark(std::span<const std::uint8_t> chunk);
-// First "PK" (any, signature or not) in the chunk.
-std::size_t FindPkPair(std::span<const std::uint8_t> chunk);
-
-struct ZipSignaturePositions {
-  std::size_t local = 0;    // first "PK" 03 04
-  std::size_t central = 0;  // first "PK" 01 02
+enum class ScanPattern {
+  LzhMark,          // "-l": bytes 2 and 3 of every LZH method id
+  PkPair,           // "PK", signature or not
+  LocalSignature,   // "PK" 03 04
+  CentralSignature  // "PK" 01 02
 };
-// The first local-header signature, and the first central-record signature before it: a
-// local header wins whatever their order, so the search stops at the first one.
-ZipSignaturePositions FindZipSignatures(std::span<const std::uint8_t> chunk);
+
+class PatternFinder {
+ public:
+  // File offset of the first occurrence of `pattern` lying wholly inside the chunk of
+  // `chunkLength` bytes at `chunkStart`, or nullopt. `bytesAhead` are the bytes at hand
+  // from `chunkStart` on: at least the chunk, more where they let the search run ahead.
+  std::optional<std::int64_t> First(ScanPattern pattern, std::int64_t chunkStart, std::size_t chunkLength,
+                                    std::span<const std::uint8_t> bytesAhead);
+
+ private:
+  // What a search found: the first occurrence at or after `from`, or none starting before
+  // `searchedTo`.
+  struct Known {
+    std::int64_t from = -1;
+    std::int64_t searchedTo = -1;
+    std::optional<std::int64_t> found;
+  };
+  bool Answers(const Known& known, std::int64_t chunkStart, std::int64_t chunkEnd) const;
+  // The three patterns that begin with "PK" share one pass, which stops at the first
+  // `target` and notes the others it meets before it.
+  void SearchPkFamily(ScanPattern target, std::int64_t chunkStart, std::int64_t chunkEnd,
+                      std::span<const std::uint8_t> bytesAhead);
+
+  std::array<Known, 4> known_{};
+};
+
+// The first occurrence in `bytes` as a 0-based index, or nullopt: the plain search.
+std::optional<std::size_t> FindPattern(ScanPattern pattern, std::span<const std::uint8_t> bytes);
 
 }  // namespace velmor

@@ -38,6 +38,13 @@ std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_
                                                              static_cast<std::size_t>(count));
 }
 
+std::span<const std::uint8_t> ChunkReader::BytesAhead(std::int64_t offset, std::size_t length) {
+  const std::span<const std::uint8_t> chunk = Chunk(offset, length);
+  if (chunk.empty()) return chunk;
+  const auto from = static_cast<std::size_t>(offset - ahead_.start);
+  return std::span<const std::uint8_t>(ahead_.bytes).subspan(from, ahead_.valid - from);
+}
+
 std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) {
   std::size_t got = 0;
   if (offset >= 0) {

@@ -25,6 +25,9 @@ class ChunkReader {
   // Up to `length` bytes at `offset` (length at most the ahead size): fewer only where the
   // source ends. Valid until the next call.
   std::span<const std::uint8_t> Chunk(std::int64_t offset, std::size_t length);
+  // The bytes at `offset` up to the end of the ahead window: at least `length` of them
+  // unless the source ends first. Valid until the next call.
+  std::span<const std::uint8_t> BytesAhead(std::int64_t offset, std::size_t length);
 
   // Copies the bytes at `offset` (not negative) into `out`; what lies past the end of the
   // source is zero. Returns how many bytes the source had.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/zip_header.h"
+#include "scan/chunk_patterns.h"
 #include "scan/chunk_reader.h"
 #include "scan/lzh_header_reader.h"
 #include "scan/zip_thread.h"
@@ -12,11 +13,15 @@
 namespace velmor::scan_detail {
 
 struct ScanContext {
+  ScanContext(TZipThread& scanner, ChunkReader& chunkReader, ScanMode startMode)
+      : thread(scanner), reader(chunkReader), mode(startMode) {}
+
   TZipThread& thread;
   ChunkReader& reader;
   ScanMode mode;
   TZipHeader record;  // cleared before each step
   LzhHeaderReader lzhReader;
+  PatternFinder patterns;
   std::int64_t entriesReported = 0;
 
   void ReportEntry() {

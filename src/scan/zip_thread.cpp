@@ -37,27 +37,34 @@ int ProgressPercent(std::int64_t position, std::int64_t size) {
 }
 
 // One step on the chunk at `chunkStart`: the next chunk's start, or nullopt when a short
-// chunk without a match ends the scan.
-std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std::span<const std::uint8_t> chunk) {
+// chunk without a match ends the scan. `ahead` holds the chunk and what follows it.
+std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std::span<const std::uint8_t> ahead) {
+  const std::size_t n = std::min(ahead.size(), TZipThread::kChunkSize);
+  auto first = [&](ScanPattern pattern) { return scan.patterns.First(pattern, chunkStart, n, ahead); };
   // The LZH mark counts only when no "PK" pair, signature or not, comes before it.
   if (scan.mode != ScanMode::Zip) {
-    const std::size_t mark = FindLzhMark(chunk);
-    if (mark != 0 && FindPkPair(chunk.first(mark)) == 0) {
-      const std::int64_t headerStart = chunkStart + static_cast<std::int64_t>(mark) - 3;
-      if (headerStart < 0) return kFirstPossibleLzhHeader;
-      return scan_detail::LzhStep(scan, headerStart);
+    const auto mark = first(ScanPattern::LzhMark);
+    if (mark) {
+      const auto pk = first(ScanPattern::PkPair);
+      if (!pk || *mark < *pk) {
+        const std::int64_t headerStart = *mark - static_cast<std::int64_t>(kLzhMarkOffset);
+        if (headerStart < 0) return kFirstPossibleLzhHeader;
+        return scan_detail::LzhStep(scan, headerStart);
+      }
     }
   }
+  // A local header wins over a central record wherever they are in the chunk.
   if (scan.mode != ScanMode::Lzh) {
-    const ZipSignaturePositions found = FindZipSignatures(chunk);
-    if (found.local != 0 || found.central != 0) {
+    if (const auto local = first(ScanPattern::LocalSignature)) {
       scan.mode = ScanMode::Zip;
-      return found.local != 0
-                 ? scan_detail::LocalHeaderStep(scan, chunkStart + static_cast<std::int64_t>(found.local) - 1)
-                 : scan_detail::CentralRecordStep(scan, chunkStart + static_cast<std::int64_t>(found.central) - 1);
+      return scan_detail::LocalHeaderStep(scan, *local);
+    }
+    if (const auto central = first(ScanPattern::CentralSignature)) {
+      scan.mode = ScanMode::Zip;
+      return scan_detail::CentralRecordStep(scan, *central);
     }
   }
-  if (chunk.size() < TZipThread::kChunkSize) return std::nullopt;
+  if (n < TZipThread::kChunkSize) return std::nullopt;
   return chunkStart + static_cast<std::int64_t>(TZipThread::kNoMatchAdvance);
 }
 
@@ -77,7 +84,7 @@ Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
 
 ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
   ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
-  ScanContext scan{*this, reader, ScanModeForName(FFileName), {}, {}, 0};
+  ScanContext scan(*this, reader, ScanModeForName(FFileName));
   const std::int64_t size = source.Size();
 
   ScanOutcome outcome;
@@ -87,10 +94,10 @@ ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
       outcome.stoppedEarly = true;
       break;
     }
-    const std::span<const std::uint8_t> chunk = reader.Chunk(chunkStart, kChunkSize);
-    if (chunk.empty()) break;
+    const std::span<const std::uint8_t> ahead = reader.BytesAhead(chunkStart, kChunkSize);
+    if (ahead.empty()) break;
     scan.record.Clear();
-    const std::optional<std::int64_t> next = Step(scan, chunkStart, chunk);
+    const std::optional<std::int64_t> next = Step(scan, chunkStart, ahead);
     if (!next) break;
     chunkStart = *next;
     if (FOnProgress && !StopRequested()) FOnProgress(*this, ProgressPercent(chunkStart, size));
