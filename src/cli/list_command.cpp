@@ -12,7 +12,6 @@
 #include "cli/output_buffer.h"
 #include "cli/progress_line.h"
 #include "core/code_page.h"
-#include "core/entry_row.h"
 #include "scan/zip_thread.h"
 
 namespace velmor::cli {
@@ -97,14 +96,13 @@ int RunList(const Arguments& args) {
   scanner.FFileName = options.archive;
   scanner.FCodePage = codePage.value();
   scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
-    const EntryRow row = MakeEntryRow(entry, sender.FCodePage);
     line.clear();
     if (options.json) {
       line += firstObject ? "[\n" : ",\n";
-      AppendJsonObject(line, row, entry);
+      AppendJsonObject(line, entry, sender.FCodePage);
       firstObject = false;
     } else {
-      AppendTextLine(line, row);
+      AppendTextLine(line, entry, sender.FCodePage);
     }
     out.Append(line);
     if (out.error() != 0) sender.RequestStop();

@@ -1,30 +1,39 @@
 #include "cli/list_format.h"
 
+#include <algorithm>
 
+#include "core/entry_name_text.h"
+#include "core/entry_row.h"
 #include "core/utf8.h"
 
 namespace velmor::cli {
 
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 void AppendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
 
 }  // namespace
 
-void AppendTextLine(std::string& out, const EntryRow& row) {
-  AppendNumber(out, row.headerPos);
+void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
+  // Only what the line shows: the window's icon key is not worked out here.
+  AppendNumber(out, entry.HeaderPos);
   out += '\t';
-  out += row.sizeText;
+  if (!IsFolderName(entry.FileName)) out += SizeText(entry.UncompressedSize());
   out += '\t';
-  out += row.timeText;
+  out += TimeText(EntryTime(entry));
   out += '\t';
-  for (const char c : row.name) {
-    if (IsControl(static_cast<unsigned char>(c))) {
-      out += utf8::kReplacementCharacter;
-    } else {
-      out += c;
+  const std::string name = EntryNameText(entry, archiveCodePage);
+  if (std::none_of(name.begin(), name.end(), IsControl)) {
+    out += name;
+  } else {
+    for (const char c : name) {
+      if (IsControl(c)) {
+        out += utf8::kReplacementCharacter;
+      } else {
+        out += c;
+      }
     }
   }
   out += '\n';
@@ -56,29 +65,30 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendJsonObject(std::string& out, const EntryRow& row, const TZipHeader& entry) {
+void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "{\"pos\":";
-  AppendNumber(out, row.headerPos);
-  out += row.format == EntryFormat::Zip ? ",\"format\":\"zip\"" : ",\"format\":\"lzh\"";
-  if (row.lzhLevel) {
-    out += ",\"level\":";
-    AppendNumber(out, *row.lzhLevel);
+  AppendNumber(out, entry.HeaderPos);
+  if (FormatOf(entry) == EntryFormat::Zip) {
+    out += ",\"format\":\"zip\"";
+  } else {
+    out += ",\"format\":\"lzh\",\"level\":";
+    AppendNumber(out, entry.LzhLevel());
   }
   out += ",\"size\":";
-  if (row.isFolder) {
+  if (IsFolderName(entry.FileName)) {
     out += "null";
   } else {
     AppendNumber(out, entry.UncompressedSize());
   }
   out += ",\"time\":";
-  if (row.time) {
-    AppendJsonString(out, row.timeText);
+  if (const auto time = EntryTime(entry)) {
+    AppendJsonString(out, TimeText(time));
   } else {
     out += "null";
   }
   out += ",\"name\":";
-  AppendJsonString(out, row.name);
+  AppendJsonString(out, EntryNameText(entry, archiveCodePage));
   out += ",\"name_hex\":\"";
   for (const char c : entry.FileName) {
     const auto b = static_cast<unsigned char>(c);

@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "core/entry_row.h"
+#include "core/code_page.h"
 #include "core/zip_header.h"
 
 namespace velmor::cli {
 
 // "pos<TAB>size<TAB>time<TAB>name" and a line feed. Control characters in the name become
 // U+FFFD, so that every entry stays one line of four fields.
-void AppendTextLine(std::string& out, const EntryRow& row);
+void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
 
 // One JSON object: pos, format, level (LZH only), size (null for a folder), time (or
 // null), name, and name_hex (the name's bytes as stored in the record).
-void AppendJsonObject(std::string& out, const EntryRow& row, const TZipHeader& entry);
+void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
 
 // A JSON string literal of UTF-8 text.
 void AppendJsonString(std::string& out, std::string_view text);

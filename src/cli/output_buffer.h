@@ -26,7 +26,7 @@ class OutputBuffer {
   int error() const { return error_; }
 
  private:
-  static constexpr std::size_t kFlushSize = 64 * 1024;
+  static constexpr std::size_t kFlushSize = 1024 * 1024;
   int fd_;
   std::string data_;
   int error_ = 0;

@@ -80,9 +80,23 @@ std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, i
 
 std::string FormatDateTimeText(TDateTime t) {
   const CalendarFields f = DecodeDateTime(t);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year),
-                f.month, f.day, f.hour, f.minute, f.second);
+  if (f.year < 0 || f.year > 9999) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year),
+                  f.month, f.day, f.hour, f.minute, f.second);
+    return text;
+  }
+  // Digit by digit: a listing formats one of these per entry.
+  std::string text = "0000/00/00 00:00:00";
+  auto put = [&text](std::size_t at, int value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, static_cast<int>(f.year), 4);
+  put(5, f.month, 2);
+  put(8, f.day, 2);
+  put(11, f.hour, 2);
+  put(14, f.minute, 2);
+  put(17, f.second, 2);
   return text;
 }
 

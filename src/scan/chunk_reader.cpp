@@ -16,33 +16,29 @@ std::int64_t ChunkReader::Window::Answerable(std::int64_t offset, std::size_t le
 
 void ChunkReader::Window::Fill(ByteSource& source, std::int64_t offset) {
   start = offset;
-  valid = source.ReadAt(offset, bytes);
-  reachesEnd = valid < bytes.size();
+  valid = source.ReadAt(offset, std::span(bytes.get(), capacity));
+  reachesEnd = valid < capacity;
 }
 
 ChunkReader::ChunkReader(ByteSource& source, std::size_t aheadSize, std::size_t sideSize)
-    : source_(source) {
-  ahead_.bytes.resize(aheadSize);
-  side_.bytes.resize(sideSize);
-}
+    : source_(source), ahead_(aheadSize), side_(sideSize) {}
 
 std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_t length) {
-  length = std::min(length, ahead_.bytes.size());
+  length = std::min(length, ahead_.capacity);
   if (offset < 0) return {};
   std::int64_t count = ahead_.Answerable(offset, length);
   if (count < 0) {
     ahead_.Fill(source_, offset);
     count = ahead_.Answerable(offset, length);
   }
-  return std::span<const std::uint8_t>(ahead_.bytes).subspan(static_cast<std::size_t>(offset - ahead_.start),
-                                                             static_cast<std::size_t>(count));
+  return std::span<const std::uint8_t>(ahead_.bytes.get() + (offset - ahead_.start), static_cast<std::size_t>(count));
 }
 
 std::span<const std::uint8_t> ChunkReader::BytesAhead(std::int64_t offset, std::size_t length) {
   const std::span<const std::uint8_t> chunk = Chunk(offset, length);
   if (chunk.empty()) return chunk;
   const auto from = static_cast<std::size_t>(offset - ahead_.start);
-  return std::span<const std::uint8_t>(ahead_.bytes).subspan(from, ahead_.valid - from);
+  return std::span<const std::uint8_t>(ahead_.bytes.get() + from, ahead_.valid - from);
 }
 
 std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) {
@@ -52,7 +48,7 @@ std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) 
     std::int64_t count = ahead_.Answerable(offset, out.size());
     if (count >= 0) {
       window = &ahead_;
-    } else if (out.size() > side_.bytes.size()) {
+    } else if (out.size() > side_.capacity) {
       got = source_.ReadAt(offset, out);  // larger than a window: straight from the source
     } else {
       count = side_.Answerable(offset, out.size());
@@ -64,7 +60,7 @@ std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) 
     }
     if (window != nullptr) {
       got = static_cast<std::size_t>(count);
-      if (got > 0) std::memcpy(out.data(), window->bytes.data() + (offset - window->start), got);
+      if (got > 0) std::memcpy(out.data(), window->bytes.get() + (offset - window->start), got);
     }
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <memory>
 
 #include "scan/byte_source.h"
 
@@ -15,7 +15,7 @@ namespace velmor {
 
 class ChunkReader {
  public:
-  static constexpr std::size_t kDefaultAheadSize = std::size_t{4} << 20;
+  static constexpr std::size_t kDefaultAheadSize = std::size_t{1} << 20;
   // Holds a whole LZH level-2 header (up to 65535 bytes) in one piece.
   static constexpr std::size_t kDefaultSideSize = std::size_t{64} << 10;
 
@@ -37,7 +37,11 @@ class ChunkReader {
 
  private:
   struct Window {
-    std::vector<std::uint8_t> bytes;  // capacity is the window size
+    explicit Window(std::size_t size)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), capacity(size) {}
+    // Left uninitialised: a scan of a small file touches only the pages it reads into.
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity;
     std::int64_t start = 0;
     std::size_t valid = 0;
     bool reachesEnd = false;  // the source ended inside this window

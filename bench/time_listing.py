@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Times `velmor-cli list` against the usual listing tools on the same archives in the same
+run: best of 3 wall-clock runs with a warm page cache, standard output read through a pipe
+as a user's next command would read it. Prints the ratios, the throughput on the big
+archive, our peak memory, and whether the aims hold."""
+
+import os
+import subprocess
+import sys
+import time
+
+RUNS = 3
+
+
+def best_time(command):
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # warm the cache
+    best = None
+    lines = 0
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        lines = result.stdout.count(b"\n")
+        best = elapsed if best is None else min(best, elapsed)
+    return best, lines
+
+
+def peak_kib(command):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def main():
+    cli = sys.argv[1]
+    archives = sys.argv[2:]
+    aims = []
+    for archive in archives:
+        size = os.path.getsize(archive)
+        is_zip = archive.endswith(".zip")
+        tools = {"velmor-cli list": [cli, "list", archive]}
+        if is_zip:
+            tools["unzip -Z1"] = ["unzip", "-Z1", archive]
+        tools["bsdtar -tf"] = ["bsdtar", "-tf", archive]
+        tools["7zz l"] = ["7zz", "l", archive]
+        if not is_zip:
+            tools["lhasa l"] = ["lhasa", "l", archive]
+
+        print(f"\n{os.path.basename(archive)}  ({size / 2**20:.1f} MiB)")
+        times = {}
+        for name, command in tools.items():
+            seconds, lines = best_time(command)
+            times[name] = seconds
+            print(f"  {name:16s} {seconds * 1000:9.1f} ms  {lines:8d} lines")
+        ours = times["velmor-cli list"]
+        for name, seconds in times.items():
+            if name != "velmor-cli list":
+                print(f"  velmor-cli / {name:12s} = {ours / seconds:6.3f}")
+        print(f"  throughput {size / ours / 1e9:.2f} GB/s; peak memory {peak_kib(tools['velmor-cli list'])} KiB")
+
+        if "100k" in archive:
+            aims.append(("100k-entry ZIP in at most half the time of unzip -Z1", ours <= 0.5 * times["unzip -Z1"]))
+        if "1g" in archive:
+            aims.append(("data-descriptor ZIP at 1 GB/s or more", size / ours >= 1e9))
+    print()
+    for aim, held in aims:
+        print(f"{'held  ' if held else 'MISSED'}  {aim}")
+
+
+if __name__ == "__main__":
+    main()
