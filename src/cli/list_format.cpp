@@ -1,6 +1,7 @@
 #include "cli/list_format.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
@@ -12,22 +13,27 @@ namespace {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-void AppendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+void AppendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
 
 }  // namespace
 
 void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
-  // Only what the line shows: the window's icon key is not worked out here.
+  // Only what the line shows, appended in place: the window's icon key is not worked out here.
   AppendNumber(out, entry.HeaderPos);
   out += '\t';
-  if (!IsFolderName(entry.FileName)) out += SizeText(entry.UncompressedSize());
+  if (!IsFolderName(entry.FileName)) AppendSizeText(out, entry.UncompressedSize());
   out += '\t';
-  out += TimeText(EntryTime(entry));
+  AppendEntryTimeText(out, entry);
   out += '\t';
-  const std::string name = EntryNameText(entry, archiveCodePage);
-  if (std::none_of(name.begin(), name.end(), IsControl)) {
-    out += name;
-  } else {
+  const std::size_t nameStart = out.size();
+  AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
+  if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameStart), out.end(), IsControl)) {
+    const std::string name = out.substr(nameStart);
+    out.resize(nameStart);
     for (const char c : name) {
       if (IsControl(c)) {
         out += utf8::kReplacementCharacter;
@@ -82,10 +88,12 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
     AppendNumber(out, entry.UncompressedSize());
   }
   out += ",\"time\":";
-  if (const auto time = EntryTime(entry)) {
-    AppendJsonString(out, TimeText(time));
-  } else {
+  out += '"';
+  if (!AppendEntryTimeText(out, entry)) {
+    out.pop_back();
     out += "null";
+  } else {
+    out += '"';  // the time text has nothing to escape
   }
   out += ",\"name\":";
   AppendJsonString(out, EntryNameText(entry, archiveCodePage));

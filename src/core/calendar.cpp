@@ -66,28 +66,36 @@ CalendarFields DecodeDateTime(TDateTime t) {
   return f;
 }
 
+bool IsValidDateTime(const CalendarFields& f) {
+  return f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
+         f.day <= DaysInMonth(f.year, f.month) && f.hour >= 0 && f.hour <= 23 && f.minute >= 0 &&
+         f.minute <= 59 && f.second >= 0 && f.second <= 59 && f.millisecond >= 0 && f.millisecond <= 999;
+}
+
 std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute,
                                         int second, int millisecond) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
-    return std::nullopt;
-  }
+  if (!IsValidDateTime({year, month, day, hour, minute, second, millisecond})) return std::nullopt;
   const std::int64_t days = DaysFromCivil(year, month, day) + static_cast<std::int64_t>(kUnixEpochDay);
   const std::int64_t msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
   return static_cast<double>(days) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
 }
 
 std::string FormatDateTimeText(TDateTime t) {
-  const CalendarFields f = DecodeDateTime(t);
+  std::string text;
+  AppendDateTimeText(text, DecodeDateTime(t));
+  return text;
+}
+
+void AppendDateTimeText(std::string& out, const CalendarFields& f) {
   if (f.year < 0 || f.year > 9999) {
     char text[64];
     std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year),
                   f.month, f.day, f.hour, f.minute, f.second);
-    return text;
+    out += text;
+    return;
   }
-  // Digit by digit: a listing formats one of these per entry.
-  std::string text = "0000/00/00 00:00:00";
+  // Digit by digit into a fixed pattern: no formatting call per entry of a listing.
+  char text[] = "0000/00/00 00:00:00";
   auto put = [&text](std::size_t at, int value, std::size_t width) {
     for (std::size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
   };
@@ -97,7 +105,7 @@ std::string FormatDateTimeText(TDateTime t) {
   put(11, f.hour, 2);
   put(14, f.minute, 2);
   put(17, f.second, 2);
-  return text;
+  out.append(text, sizeof text - 1);
 }
 
 std::optional<TDateTime> ParseDateTimeText(const std::string& text) {

@@ -39,12 +39,17 @@ std::int64_t DateTimeToMilliseconds(TDateTime t);
 // 24:00:00.000 belongs to the next day.
 CalendarFields DecodeDateTime(TDateTime t);
 
+// True when the fields form a valid date (years 1 to 9999) and time of day.
+bool IsValidDateTime(const CalendarFields& f);
+
 // The TDateTime of a date and time of day; nullopt when the fields form no valid date or time.
 std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute,
                                         int second, int millisecond = 0);
 
 // "yyyy/mm/dd hh:nn:ss": the text the list shows and reads back.
 std::string FormatDateTimeText(TDateTime t);
+// The same text of calendar fields, appended (a listing writes one per entry).
+void AppendDateTimeText(std::string& out, const CalendarFields& f);
 
 // Reads "yyyy/mm/dd hh:nn:ss" exactly; nullopt for any other text or an impossible date.
 std::optional<TDateTime> ParseDateTimeText(const std::string& text);

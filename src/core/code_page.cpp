@@ -61,7 +61,7 @@ iconv_t OpenToUtf8(const std::string& name) { return iconv_open("UTF-8", name.c_
 CodePage::CodePage(Kind kind, std::string name, std::shared_ptr<Converter> converter, bool asciiIdentity)
     : kind_(kind), name_(std::move(name)), converter_(std::move(converter)), asciiIdentity_(asciiIdentity) {}
 
-CodePage CodePage::Cp932() {
+const CodePage& CodePage::Cp932() {
   static const CodePage instance = [] {
     const iconv_t cd = OpenToUtf8("CP932");
     auto converter = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : std::make_shared<Converter>(cd);
@@ -70,7 +70,7 @@ CodePage CodePage::Cp932() {
   return instance;
 }
 
-CodePage CodePage::Utf8() {
+const CodePage& CodePage::Utf8() {
   static const CodePage instance(Kind::Utf8, "UTF-8", nullptr, true);
   return instance;
 }
@@ -97,9 +97,8 @@ Result<CodePage, CodePageFailure> CodePage::Open(const std::string& iconvName) {
   return CodePage(Kind::Iconv, iconvName, std::move(converter), asciiIdentity);
 }
 
-std::size_t CodePage::CharLength(std::string_view bytes, std::size_t at) const {
+std::size_t CodePage::MultiByteCharLength(std::string_view bytes, std::size_t at) const {
   const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return 1;
   switch (kind_) {
     case Kind::Cp932:
       // As Windows reads it: a lead byte with a byte of the trail range after it.

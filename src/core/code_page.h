@@ -27,8 +27,8 @@ struct CodePageFailure {
 class CodePage {
  public:
   // Shift-JIS as Windows has it, with the NEC and IBM extensions: the default.
-  static CodePage Cp932();
-  static CodePage Utf8();
+  static const CodePage& Cp932();
+  static const CodePage& Utf8();
   // Any code page that glibc's iconv converts from, as long as every byte below 0x80 is a
   // character of its own (the separators and the dot are such bytes).
   static Result<CodePage, CodePageFailure> Open(const std::string& iconvName);
@@ -40,7 +40,10 @@ class CodePage {
 
   // Byte length of the character that begins at `at` (which must be below bytes.size()):
   // 1 for a single-byte character and for a byte that begins no character.
-  std::size_t CharLength(std::string_view bytes, std::size_t at) const;
+  std::size_t CharLength(std::string_view bytes, std::size_t at) const {
+    // Bytes below 0x80 stand alone in every code page Open accepts.
+    return static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : MultiByteCharLength(bytes, at);
+  }
 
   // The bytes as UTF-8; nullopt when some sequence is no character of this code page.
   std::optional<std::string> ToUtf8(std::string_view bytes) const;
@@ -49,6 +52,7 @@ class CodePage {
   struct Converter;
   enum class Kind { Cp932, Utf8, Iconv };
   CodePage(Kind kind, std::string name, std::shared_ptr<Converter> converter, bool asciiIdentity);
+  std::size_t MultiByteCharLength(std::string_view bytes, std::size_t at) const;
 
   Kind kind_;
   std::string name_;

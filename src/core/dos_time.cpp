@@ -10,12 +10,19 @@ std::uint32_t DateTimeToDosDateTime(TDateTime t) {
   return static_cast<std::uint32_t>(date) << 16 | time;
 }
 
+std::optional<CalendarFields> DosDateTimeFields(std::uint32_t d) {
+  const CalendarFields f{1980 + ((d >> 25) & 0x7F),         static_cast<int>((d >> 21) & 0x0F),
+                         static_cast<int>((d >> 16) & 0x1F), static_cast<int>((d >> 11) & 0x1F),
+                         static_cast<int>((d >> 5) & 0x3F),  static_cast<int>(d & 0x1F) * 2,
+                         0};
+  if (!IsValidDateTime(f)) return std::nullopt;
+  return f;
+}
+
 Result<TDateTime, TimeError> DosDateTimeToDateTime(std::uint32_t d) {
-  const auto value = EncodeDateTime(1980 + ((d >> 25) & 0x7F), static_cast<int>((d >> 21) & 0x0F),
-                                    static_cast<int>((d >> 16) & 0x1F), static_cast<int>((d >> 11) & 0x1F),
-                                    static_cast<int>((d >> 5) & 0x3F), static_cast<int>(d & 0x1F) * 2);
-  if (!value) return Failure{TimeError::InvalidDosDateTime};
-  return *value;
+  const auto f = DosDateTimeFields(d);
+  if (!f) return Failure{TimeError::InvalidDosDateTime};
+  return *EncodeDateTime(f->year, f->month, f->day, f->hour, f->minute, f->second);
 }
 
 }  // namespace velmor

@@ -8,29 +8,40 @@ namespace velmor {
 
 bool HasUtf8NameFlag(const TZipHeader& entry) { return (entry.CentralFlags() & kZipUtf8NameFlag) != 0; }
 
-CodePage NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage) {
+const CodePage& NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage) {
   return HasUtf8NameFlag(entry) ? CodePage::Utf8() : archiveCodePage;
 }
 
 std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage) {
-  if (codePage.IsUtf8()) return utf8::WithReplacements(bytes);
+  std::string text;
+  AppendNameText(text, bytes, codePage);
+  return text;
+}
+
+void AppendNameText(std::string& out, std::string_view bytes, const CodePage& codePage) {
+  if (codePage.IsUtf8()) {
+    out += utf8::WithReplacements(bytes);
+    return;
+  }
   const bool asciiOnly =
       std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (asciiOnly && codePage.AsciiIsIdentity()) return std::string(bytes);
-  if (auto text = codePage.ToUtf8(bytes)) return std::move(*text);
-  if (utf8::IsValid(bytes)) return std::string(bytes);
-
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = codePage.CharLength(bytes, i);
-    if (auto character = codePage.ToUtf8(bytes.substr(i, length))) {
-      text += *character;
-    } else {
-      text += utf8::kReplacementCharacter;
+  if (asciiOnly && codePage.AsciiIsIdentity()) {
+    out += bytes;
+  } else if (auto text = codePage.ToUtf8(bytes)) {
+    out += *text;
+  } else if (utf8::IsValid(bytes)) {
+    out += bytes;
+  } else {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t length = codePage.CharLength(bytes, i);
+      if (auto character = codePage.ToUtf8(bytes.substr(i, length))) {
+        out += *character;
+      } else {
+        out += utf8::kReplacementCharacter;
+      }
+      i += length;
     }
-    i += length;
   }
-  return text;
 }
 
 std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage) {

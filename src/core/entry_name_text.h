@@ -18,12 +18,13 @@ inline constexpr std::uint16_t kZipUtf8NameFlag = 0x0800;
 bool HasUtf8NameFlag(const TZipHeader& entry);
 
 // The code page an entry's name bytes are in.
-CodePage NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage);
+const CodePage& NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage);
 
 // Name bytes as UTF-8. In a code page other than UTF-8: the code page's reading when every
 // byte fits it; else the bytes themselves when they are valid UTF-8; else character by
 // character, each one the code page cannot read becoming U+FFFD.
 std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage);
+void AppendNameText(std::string& out, std::string_view bytes, const CodePage& codePage);
 
 std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage);
 

@@ -17,14 +17,22 @@ EntryFormat FormatOf(const TZipHeader& entry) {
 bool IsFolderName(std::string_view nameBytes) { return !nameBytes.empty() && nameBytes.back() == '/'; }
 
 std::string SizeText(std::uint32_t size) {
-  const std::string digits = std::to_string(size);
   std::string text;
-  text.reserve(digits.size() + digits.size() / 3);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
+  AppendSizeText(text, size);
   return text;
+}
+
+void AppendSizeText(std::string& out, std::uint32_t size) {
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + size % 10);
+    size /= 10;
+  } while (size != 0);
+  while (count > 0) {
+    out += digits[--count];
+    if (count > 0 && count % 3 == 0) out += ',';
+  }
 }
 
 std::optional<TDateTime> EntryTime(const TZipHeader& entry) {
@@ -35,6 +43,17 @@ std::optional<TDateTime> EntryTime(const TZipHeader& entry) {
 }
 
 std::string TimeText(std::optional<TDateTime> time) { return time ? FormatDateTimeText(*time) : std::string(); }
+
+bool AppendEntryTimeText(std::string& out, const TZipHeader& entry) {
+  if (entry.DateTime != 0) {
+    AppendDateTimeText(out, DecodeDateTime(entry.DateTime));
+    return true;
+  }
+  const auto fields = DosDateTimeFields(entry.DosDateTime());
+  if (!fields) return false;
+  AppendDateTimeText(out, *fields);
+  return true;
+}
 
 std::string IconKey(std::string_view nameBytes, const CodePage& codePage) {
   if (IsFolderName(nameBytes)) return "/";
@@ -52,7 +71,7 @@ std::string IconKey(std::string_view nameBytes, const CodePage& codePage) {
 }
 
 EntryRow MakeEntryRow(const TZipHeader& entry, const CodePage& archiveCodePage) {
-  const CodePage nameCodePage = NameCodePage(entry, archiveCodePage);
+  const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
   EntryRow row;
   row.headerPos = entry.HeaderPos;
   row.format = FormatOf(entry);

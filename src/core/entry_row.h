@@ -23,6 +23,7 @@ bool IsFolderName(std::string_view nameBytes);
 
 // "#,##0": digits grouped by threes with ",": 1234567 reads 1,234,567.
 std::string SizeText(std::uint32_t size);
+void AppendSizeText(std::string& out, std::uint32_t size);
 
 // The record's DateTime when it is not 0, else the central record's MS-DOS date/time
 // decoded; nullopt when that value is no valid date and time (the entry still lists).
@@ -30,6 +31,10 @@ std::optional<TDateTime> EntryTime(const TZipHeader& entry);
 
 // "yyyy/mm/dd hh:nn:ss", or empty when there is no time.
 std::string TimeText(std::optional<TDateTime> time);
+
+// TimeText(EntryTime(entry)) appended, straight from the MS-DOS fields when DateTime is 0;
+// false, with nothing appended, when the entry has no time.
+bool AppendEntryTimeText(std::string& out, const TZipHeader& entry);
 
 // "/" for a folder; else "*" and the name's extension: the text from its last "." on,
 // unless a "\" or ":" comes after that dot ("*" alone then, and when there is no dot).

@@ -5,6 +5,7 @@
 // so a value converted one way and back comes out unchanged.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/calendar.h"
 #include "core/result.h"
@@ -20,6 +21,8 @@ enum class TimeError {
 // Years outside 1980-2107 wrap; there is no range test.
 std::uint32_t DateTimeToDosDateTime(TDateTime t);
 Result<TDateTime, TimeError> DosDateTimeToDateTime(std::uint32_t dosDateTime);
+// The calendar fields of an MS-DOS date/time; nullopt when they form no date and time.
+std::optional<CalendarFields> DosDateTimeFields(std::uint32_t dosDateTime);
 
 // B in minutes, with UTC = local time + B, for the present moment; 0 when the zone
 // cannot be read.

@@ -79,9 +79,15 @@ void PatternFinder::SearchPkFamily(ScanPattern target, std::int64_t chunkStart, 
 std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64_t chunkStart,
                                                  std::size_t chunkLength,
                                                  std::span<const std::uint8_t> bytesAhead) {
-  const std::size_t length = kPatterns[static_cast<int>(pattern)].length;
+  const PatternBytes& bytes = kPatterns[static_cast<int>(pattern)];
+  const std::size_t length = bytes.length;
   const std::int64_t chunkEnd = chunkStart + static_cast<std::int64_t>(chunkLength);
   Known& known = known_[static_cast<int>(pattern)];
+  // The usual case after a header: the next one starts the chunk.
+  if (chunkLength >= length && std::memcmp(bytesAhead.data(), bytes.bytes, length) == 0) {
+    known = {chunkStart, chunkStart, chunkStart};
+    return chunkStart;
+  }
   if (!Answers(known, chunkStart, chunkEnd)) {
     if (pattern == ScanPattern::LzhMark) {
       const std::optional<std::size_t> at = FindPattern(pattern, bytesAhead);

@@ -39,6 +39,10 @@ TEST(EntryRow, TimeIsDateTimeElseTheDosValueElseNone) {
     entry.SetDosDateTime(c.dos);
     EXPECT_EQ(TimeText(EntryTime(entry)), c.text) << c.what;
     EXPECT_EQ(EntryTime(entry).has_value(), !c.text.empty()) << c.what;
+    // The listing's shortcut from the MS-DOS fields gives the same text.
+    std::string appended = "x";
+    EXPECT_EQ(AppendEntryTimeText(appended, entry), !c.text.empty()) << c.what;
+    EXPECT_EQ(appended, "x" + c.text) << c.what;
   }
 }
 
