@@ -35,6 +35,7 @@ def main():
     cli = sys.argv[1]
     archives = sys.argv[2:]
     aims = []
+    peaks = []
     for archive in archives:
         size = os.path.getsize(archive)
         is_zip = archive.endswith(".zip")
@@ -56,12 +57,16 @@ def main():
         for name, seconds in times.items():
             if name != "velmor-cli list":
                 print(f"  velmor-cli / {name:12s} = {ours / seconds:6.3f}")
-        print(f"  throughput {size / ours / 1e9:.2f} GB/s; peak memory {peak_kib(tools['velmor-cli list'])} KiB")
+        peak = peak_kib(tools["velmor-cli list"])
+        peaks.append(peak)
+        print(f"  throughput {size / ours / 1e9:.2f} GB/s; peak memory {peak} KiB")
 
         if "100k" in archive:
             aims.append(("100k-entry ZIP in at most half the time of unzip -Z1", ours <= 0.5 * times["unzip -Z1"]))
         if "1g" in archive:
             aims.append(("data-descriptor ZIP at 1 GB/s or more", size / ours >= 1e9))
+    # The listing streams its rows, so its memory should not follow the archive's size.
+    aims.append(("peak memory flat across archive sizes (within 8 MiB)", max(peaks) - min(peaks) < 8 * 1024))
     print()
     for aim, held in aims:
         print(f"{'held  ' if held else 'MISSED'}  {aim}")

@@ -87,8 +87,9 @@ int RunList(const Arguments& args) {
     return kExitUsage;
   }
 
-  OutputBuffer out(STDOUT_FILENO);
   ProgressLine progress;
+  OutputBuffer out(STDOUT_FILENO);
+  out.SetBeforeWrite([&progress] { progress.Clear(); });
   std::string line;
   bool firstObject = true;
 

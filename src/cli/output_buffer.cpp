@@ -7,6 +7,7 @@
 namespace velmor::cli {
 
 bool OutputBuffer::Flush() {
+  if (beforeWrite_ && !data_.empty()) beforeWrite_();
   std::size_t done = 0;
   while (error_ == 0 && done < data_.size()) {
     const ssize_t n = ::write(fd_, data_.data() + done, data_.size() - done);

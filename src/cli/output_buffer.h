@@ -1,6 +1,7 @@
 #pragma once
 // Standard output in large writes: one system call per 64 KiB, not one per line.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ class OutputBuffer {
     data_ += c;
     if (data_.size() >= kFlushSize) Flush();
   }
+  // Called before each write: the progress line on a shared terminal makes way.
+  void SetBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
   // Writes out what is held; false once a write has failed (error() says why).
   bool Flush();
   int error() const { return error_; }
@@ -30,6 +33,7 @@ class OutputBuffer {
   int fd_;
   std::string data_;
   int error_ = 0;
+  std::function<void()> beforeWrite_;
 };
 
 }  // namespace velmor::cli
