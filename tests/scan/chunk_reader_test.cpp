@@ -76,7 +76,7 @@ TEST(ChunkReader, ChunksAndReadsMatchTheBytesForAnyWindowSizes) {
 }
 
 TEST(ChunkReader, ScanOfManyEntriesReadsTheSourceAFewTimesOnly) {
-  std::vector<ZipEntrySpec> entries;
+  std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 2000; ++i) entries.push_back({"file" + std::to_string(i) + ".txt", ToBytes("data")});
   const BuiltZip zip = BuildZip(entries);
   CountingSource source(zip.bytes);

@@ -21,11 +21,11 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes OneLzhEntry(const std::string& name = "a.txt") {
-  LzhHeaderSpec spec;
-  spec.extended = {{0x01, NameData(name)}};
-  spec.data = ToBytes("data");
-  spec.uncompressedSize = 4;
-  return BuildLzhEntry(spec);
+  LzhFixture layout;
+  layout.extended = {{0x01, NameData(name)}};
+  layout.data = ToBytes("data");
+  layout.uncompressedSize = 4;
+  return BuildLzhEntry(layout);
 }
 
 class ChunkScan : public ScanTest {};

@@ -14,7 +14,7 @@ namespace {
 
 TEST(FileScan, FileListsLikeTheSameBytesInMemory) {
   TempDir dir;
-  std::vector<ZipEntrySpec> entries;
+  std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 300; ++i) entries.push_back({"f" + std::to_string(i), Bytes(50, 'd')});
   const BuiltZip zip = BuildZip(entries);
   const auto path = dir / "disk.zip";
@@ -56,7 +56,7 @@ TEST(FileScan, WhatCannotBeOpenedSaysWhy) {
 
 TEST(FileScan, FileCutShortDuringTheScanEndsItQuietly) {
   TempDir dir;
-  std::vector<ZipEntrySpec> entries;
+  std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 200; ++i) entries.push_back({"f" + std::to_string(i), Bytes(100, 'd')});
   const auto path = dir / "shrinking.zip";
   WriteBytes(path, BuildZip(entries).bytes);

@@ -15,35 +15,35 @@
 namespace velmor::test {
 namespace {
 
-LzhHeaderSpec Level0(const std::string& name) {
-  LzhHeaderSpec spec;
-  spec.level = 0;
-  spec.name = name;
-  spec.data = ToBytes("abc");
-  spec.uncompressedSize = 3;
-  spec.time = 0x3C21'7BBD;  // 2010-01-01 15:29:58
-  return spec;
+LzhFixture Level0(const std::string& name) {
+  LzhFixture layout;
+  layout.level = 0;
+  layout.name = name;
+  layout.data = ToBytes("abc");
+  layout.uncompressedSize = 3;
+  layout.time = 0x3C21'7BBD;  // 2010-01-01 15:29:58
+  return layout;
 }
 
-LzhHeaderSpec Level1(const std::string& name, std::vector<LzhExtendedSpec> extended = {}) {
-  LzhHeaderSpec spec = Level0(name);
-  spec.level = 1;
-  spec.extended = std::move(extended);
-  return spec;
+LzhFixture Level1(const std::string& name, std::vector<LzhExtendedFixture> extended = {}) {
+  LzhFixture layout = Level0(name);
+  layout.level = 1;
+  layout.extended = std::move(extended);
+  return layout;
 }
 
-LzhHeaderSpec Level2(std::vector<LzhExtendedSpec> extended) {
-  LzhHeaderSpec spec;
-  spec.level = 2;
-  spec.extended = std::move(extended);
-  spec.data = ToBytes("abc");
-  spec.uncompressedSize = 3;
-  spec.time = 1272684897;  // 2010-05-01 03:34:57 UTC
-  return spec;
+LzhFixture Level2(std::vector<LzhExtendedFixture> extended) {
+  LzhFixture layout;
+  layout.level = 2;
+  layout.extended = std::move(extended);
+  layout.data = ToBytes("abc");
+  layout.uncompressedSize = 3;
+  layout.time = 1272684897;  // 2010-05-01 03:34:57 UTC
+  return layout;
 }
 
-LzhExtendedSpec Name(const std::string& n) { return {kLzhExtendedName, NameData(n)}; }
-LzhExtendedSpec Directory(const std::string& d) { return {kLzhExtendedDirectory, NameData(d)}; }
+LzhExtendedFixture Name(const std::string& n) { return {kLzhExtendedName, NameData(n)}; }
+LzhExtendedFixture Directory(const std::string& d) { return {kLzhExtendedDirectory, NameData(d)}; }
 
 Result<LzhHeader, LzhHeaderFailure> Parse(const Bytes& bytes) {
   return ParseLzhHeader(bytes, CodePage::Cp932());
@@ -63,20 +63,20 @@ VELMOR_SCAN_TEST_WINDOWS(LzhScan);
 
 TEST(LzhHeaderReader, EveryListedMethodIdIsAcceptedAndNothingElse) {
   for (const auto& id : kLzhMethodIds) {
-    LzhHeaderSpec spec = Level0("a.txt");
-    spec.method.assign(id.begin(), id.end());
-    EXPECT_TRUE(Parse(BuildLzhEntry(spec))) << spec.method;
+    LzhFixture layout = Level0("a.txt");
+    layout.method.assign(id.begin(), id.end());
+    EXPECT_TRUE(Parse(BuildLzhEntry(layout))) << layout.method;
   }
   // Another digit, a capital letter, a method of another family.
   for (const char* id : {"-lh8-", "-lH5-", "-lhD-", "-lzh-", "-lh5_"}) {
-    LzhHeaderSpec spec = Level0("a.txt");
-    spec.method = id;
-    EXPECT_EQ(ErrorOf(BuildLzhEntry(spec)), LzhHeaderError::UnknownMethod) << id;
+    LzhFixture layout = Level0("a.txt");
+    layout.method = id;
+    EXPECT_EQ(ErrorOf(BuildLzhEntry(layout)), LzhHeaderError::UnknownMethod) << id;
   }
 }
 
 TEST_P(LzhScan, UnknownIdOrLevelLeavesTheModeUndecided) {
-  LzhHeaderSpec unknownId = Level0("a.txt");
+  LzhFixture unknownId = Level0("a.txt");
   unknownId.method = "-lh8-";
   // A listed id whose level byte says 3: no header either.
   Bytes level3 = BuildLzhEntry(Level2({Name("a.txt")}));
@@ -126,10 +126,10 @@ TEST_P(LzhScan, FailedHeaderResumesRightAfterItsMark) {
 
 TEST_P(LzhScan, NextHeaderFollowsHeaderAndDataAtEveryLevel) {
   const Bytes dirEntry = [] {
-    LzhHeaderSpec spec = Level2({Name(""), Directory("docs\xFF")});
-    spec.method = "-lhd-";
-    spec.data.clear();  // a directory has no data: the next header follows at once
-    return BuildLzhEntry(spec);
+    LzhFixture layout = Level2({Name(""), Directory("docs\xFF")});
+    layout.method = "-lhd-";
+    layout.data.clear();  // a directory has no data: the next header follows at once
+    return BuildLzhEntry(layout);
   }();
   const std::vector<Bytes> entries{
       BuildLzhEntry(Level0("zero.txt")), BuildLzhEntry(Level1("one.txt", {Name("one.txt"), {0x54, Bytes(4)}})),
@@ -211,9 +211,9 @@ TEST(LzhHeaderReader, Level1IsCheckedByItsChecksumAlone) {
 TEST(LzhHeaderReader, Level2WithoutCrcHeaderPassesOnlyWithACrcOfZero) {
   // Without a 0x00 header the stored CRC counts as 0. Two free bytes in an unknown extended
   // header are searched until the CRC over the header comes out 0.
-  LzhHeaderSpec spec = Level2({Name("a.txt"), {0x7F, {0, 0}}});
-  spec.crcHeader = false;
-  Bytes bytes = BuildLzhEntry(spec);
+  LzhFixture layout = Level2({Name("a.txt"), {0x7F, {0, 0}}});
+  layout.crcHeader = false;
+  Bytes bytes = BuildLzhEntry(layout);
   EXPECT_EQ(ErrorOf(bytes), LzhHeaderError::CrcMismatch);
   const std::size_t free = 26 + 8 + 1;
   const std::size_t total = 26 + 8 + 5;
@@ -230,9 +230,9 @@ TEST(LzhHeaderReader, Level2WithoutCrcHeaderPassesOnlyWithACrcOfZero) {
 }
 
 TEST(LzhHeaderReader, Level2BytesAfterTheChainAreNotCovered) {
-  LzhHeaderSpec spec = Level2({Name("a.txt")});
-  spec.paddingInsideT = 4;
-  Bytes bytes = BuildLzhEntry(spec);
+  LzhFixture layout = Level2({Name("a.txt")});
+  layout.paddingInsideT = 4;
+  Bytes bytes = BuildLzhEntry(layout);
   const std::size_t total = le::Load16(bytes.data());
   bytes[total - 1] ^= 0xFF;  // a padding byte changed, CRC left alone
   EXPECT_TRUE(Parse(bytes));
@@ -277,9 +277,9 @@ TEST(LzhHeaderReader, HeadersTooShortForTheirFieldsFail) {
     cases.push_back({"level 2 chain past T", b, LzhHeaderError::ChainOutsideHeader});
   }
   {
-    LzhHeaderSpec spec = Level2({Name("abc"), {kLzhExtendedCrc, {0x00}}});
-    spec.crcHeader = false;
-    cases.push_back({"level 2 CRC header of 4 bytes", BuildLzhEntry(spec), LzhHeaderError::ExtendedHeaderTooShort});
+    LzhFixture layout = Level2({Name("abc"), {kLzhExtendedCrc, {0x00}}});
+    layout.crcHeader = false;
+    cases.push_back({"level 2 CRC header of 4 bytes", BuildLzhEntry(layout), LzhHeaderError::ExtendedHeaderTooShort});
   }
   {
     Bytes b = BuildLzhEntry(Level2({Name("abc"), {0x7F, {}}}));
@@ -323,7 +323,7 @@ TEST_P(LzhScan, Level2TimeFallsBackToTheUnixTime) {
   test::ScopedTimeZone tokyo("Asia/Tokyo");
   struct Case {
     const char* what;
-    std::vector<LzhExtendedSpec> extended;
+    std::vector<LzhExtendedFixture> extended;
   };
   const Bytes unconvertible = WindowsTimesData(0, 0x8000'0000'0000'0000ULL, 0);
   // 18 bytes: the last-write time would need the low byte of the next size (0x0101) as its

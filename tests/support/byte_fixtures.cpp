@@ -40,7 +40,7 @@ std::uint16_t Crc16(const Bytes& bytes, std::size_t from, std::size_t count) {
 }
 
 // The chain of extended headers: each one's size comes before it, the last says 0.
-Bytes Chain(const std::vector<LzhExtendedSpec>& extended) {
+Bytes Chain(const std::vector<LzhExtendedFixture>& extended) {
   Bytes chain;
   for (std::size_t i = 0; i < extended.size(); ++i) {
     chain.push_back(extended[i].type);
@@ -51,46 +51,46 @@ Bytes Chain(const std::vector<LzhExtendedSpec>& extended) {
   return chain;
 }
 
-std::uint16_t FirstSize(const std::vector<LzhExtendedSpec>& extended) {
+std::uint16_t FirstSize(const std::vector<LzhExtendedFixture>& extended) {
   return extended.empty() ? 0 : static_cast<std::uint16_t>(extended.front().data.size() + 3);
 }
 
-Bytes BuildHeader(const LzhHeaderSpec& spec) {
-  if (spec.method.size() != 5) throw std::invalid_argument("method ids have 5 bytes");
-  std::vector<LzhExtendedSpec> extended = spec.extended;
-  if (spec.level == 2 && spec.crcHeader) extended.insert(extended.begin(), {0x00, Bytes{0, 0}});
+Bytes BuildHeader(const LzhFixture& layout) {
+  if (layout.method.size() != 5) throw std::invalid_argument("method ids have 5 bytes");
+  std::vector<LzhExtendedFixture> extended = layout.extended;
+  if (layout.level == 2 && layout.crcHeader) extended.insert(extended.begin(), {0x00, Bytes{0, 0}});
   const Bytes chain = Chain(extended);
   std::uint16_t dataCrc = 0;
-  CRC16Update(spec.data, dataCrc);
+  CRC16Update(layout.data, dataCrc);
 
   Bytes h;
-  if (spec.level == 2) {
+  if (layout.level == 2) {
     AppendLe16(h, 0);  // T, set below
   } else {
     h.push_back(0);  // H, set below
     h.push_back(0);  // checksum
   }
-  Append(h, spec.method);
-  const std::size_t chainInCompressed = spec.level == 1 ? chain.size() : 0;
-  AppendLe32(h, static_cast<std::uint32_t>(spec.data.size() + chainInCompressed));
-  AppendLe32(h, spec.uncompressedSize);
-  AppendLe32(h, spec.time);
-  h.push_back(spec.level == 2 ? 0x00 : kAttributeArchive);
-  h.push_back(static_cast<std::uint8_t>(spec.level));
-  if (spec.level == 2) {
+  Append(h, layout.method);
+  const std::size_t chainInCompressed = layout.level == 1 ? chain.size() : 0;
+  AppendLe32(h, static_cast<std::uint32_t>(layout.data.size() + chainInCompressed));
+  AppendLe32(h, layout.uncompressedSize);
+  AppendLe32(h, layout.time);
+  h.push_back(layout.level == 2 ? 0x00 : kAttributeArchive);
+  h.push_back(static_cast<std::uint8_t>(layout.level));
+  if (layout.level == 2) {
     AppendLe16(h, dataCrc);
     h.push_back(kOsUnix);
     AppendLe16(h, FirstSize(extended));
     Append(h, chain);
-    h.insert(h.end(), spec.paddingInsideT, 0xEE);
+    h.insert(h.end(), layout.paddingInsideT, 0xEE);
     le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
     FixLzhChecks(h);
     return h;
   }
-  h.push_back(static_cast<std::uint8_t>(spec.name.size()));
-  Append(h, spec.name);
+  h.push_back(static_cast<std::uint8_t>(layout.name.size()));
+  Append(h, layout.name);
   AppendLe16(h, dataCrc);
-  if (spec.level == 1) {
+  if (layout.level == 1) {
     h.push_back(kOsUnix);
     AppendLe16(h, FirstSize(extended));
   }
@@ -123,15 +123,15 @@ void FixLzhChecks(Bytes& bytes, std::size_t at) {
   le::Store16(&bytes.at(crcField), Crc16(bytes, at, p - at));
 }
 
-std::size_t LzhHeaderLength(const LzhHeaderSpec& spec) { return BuildHeader(spec).size(); }
+std::size_t LzhHeaderLength(const LzhFixture& layout) { return BuildHeader(layout).size(); }
 
-Bytes BuildLzhEntry(const LzhHeaderSpec& spec) {
-  Bytes entry = BuildHeader(spec);
-  Append(entry, spec.data);
+Bytes BuildLzhEntry(const LzhFixture& layout) {
+  Bytes entry = BuildHeader(layout);
+  Append(entry, layout.data);
   return entry;
 }
 
-BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const Bytes& prefix) {
+BuiltZip BuildZip(const std::vector<ZipFixtureEntry>& entries, const Bytes& prefix) {
   BuiltZip zip;
   zip.bytes = prefix;
   for (const auto& e : entries) {

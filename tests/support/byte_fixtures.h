@@ -12,19 +12,19 @@
 
 namespace velmor::test {
 
-struct LzhExtendedSpec {
+struct LzhExtendedFixture {
   std::uint8_t type = 0;
   Bytes data;
 };
 
-struct LzhHeaderSpec {
+struct LzhFixture {
   int level = 2;
   std::string method = "-lh0-";
   std::string name;             // levels 0 and 1: the base header's name
   Bytes data;                   // stored after the header
   std::uint32_t uncompressedSize = 0;
   std::uint32_t time = 0;       // MS-DOS (levels 0, 1) or Unix time (level 2)
-  std::vector<LzhExtendedSpec> extended;  // levels 1 and 2, in chain order
+  std::vector<LzhExtendedFixture> extended;  // levels 1 and 2, in chain order
   bool crcHeader = true;        // level 2: a 0x00 header first in the chain, holding the CRC
   std::size_t paddingInsideT = 0;  // level 2: bytes of T after the chain's end
 };
@@ -34,15 +34,15 @@ Bytes NameData(const std::string& name);  // 0x01 and 0x02 data: the bytes as gi
 Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uint64_t lastAccess);
 
 // The header and its data. Levels 0/1 get a correct checksum, level 2 a correct CRC.
-Bytes BuildLzhEntry(const LzhHeaderSpec& spec);
+Bytes BuildLzhEntry(const LzhFixture& layout);
 // Just the header's length (without the data).
-std::size_t LzhHeaderLength(const LzhHeaderSpec& spec);
+std::size_t LzhHeaderLength(const LzhFixture& layout);
 
 // Sets the level-0/1 checksum, or the level-2 CRC of the first 0x00 header, over `header`
 // (which starts at index `at` of `bytes`), after a test has changed bytes of it.
 void FixLzhChecks(Bytes& bytes, std::size_t at = 0);
 
-struct ZipEntrySpec {
+struct ZipFixtureEntry {
   std::string name;
   Bytes data;
   std::uint32_t dosDateTime = 0x2A43'20A3;  // 2001-02-03 04:05:06
@@ -58,7 +58,7 @@ struct BuiltZip {
 
 // Stored entries: local headers and data, then the central directory and its end record.
 // `prefix` comes first (a stub), and the offsets count from the file's first byte.
-BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const Bytes& prefix = {});
+BuiltZip BuildZip(const std::vector<ZipFixtureEntry>& entries, const Bytes& prefix = {});
 
 void Append(Bytes& to, const Bytes& more);
 void Append(Bytes& to, const std::string& more);
