@@ -1,0 +1,93 @@
+#include "write/lzh_time_writer.h"
+
+#include <algorithm>
+
+#include "core/byte_order.h"
+#include "core/lzh_checksum.h"
+#include "core/time_stamps.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr std::size_t kFileTimeSize = 8;
+constexpr std::size_t kWindowsTimeCount = 3;  // creation, last write, last access
+
+bool HasExtendedHeader(const LzhHeaderLayout& layout, std::uint8_t type) {
+  return std::any_of(layout.extended.begin(), layout.extended.end(),
+                     [type](const LzhExtendedHeader& ext) { return ext.type == type; });
+}
+
+// Whether writing the entry needs a 32-bit Unix field.
+bool NeedsUnixField(const LzhHeaderLayout& layout) {
+  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtUnixTime);
+}
+
+}  // namespace
+
+void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout,
+                    const PickedTime& picked, const WriteOptions&) {
+  std::uint8_t* const h = header.data();
+  if (layout.level == 2) {
+    le::Store32(h + kLzhTimeOffset, picked.Unix32());
+  } else {
+    le::Store32(h + kLzhTimeOffset, picked.dos);
+  }
+  for (const auto& ext : layout.extended) {
+    std::uint8_t* const data = h + ext.offset + kLzhExtDataOffset;
+    if (ext.type == kLzhExtWindowsTimes) {
+      for (std::size_t i = 0; i < kWindowsTimeCount; ++i) le::Store64(data + i * kFileTimeSize, picked.fileTime);
+    } else if (ext.type == kLzhExtUnixTime) {
+      le::Store32(data, picked.Unix32());
+    }
+  }
+  // The checksum covers the base header only, so the CRC stored below leaves it valid.
+  if (layout.level != 2) header[kLzhChecksumOffset] = *LzhHeaderChecksum(header);
+  if (layout.level == 0) return;
+  const std::uint16_t crc = ComputeLzhHeaderCrc(header, layout);
+  for (const auto& ext : layout.extended) {
+    if (ext.type == kLzhExtHeaderCrc) le::Store16(h + ext.offset + kLzhExtDataOffset, crc);
+  }
+}
+
+PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
+                            const WriteOptions& options) {
+  auto read = ReadLzhHeader(file, headerPos);
+  if (!read) return Failure{read.error()};
+  const LzhHeaderLayout& layout = read->layout;
+  // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
+  if (NeedsUnixField(layout) && !picked.FitsUnixField()) {
+    return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};
+  }
+
+  EntryRewrite rewrite;
+  rewrite.headerPos = headerPos;
+  rewrite.format = EntryFormat::Lzh;
+  rewrite.lzhLevel = layout.level;
+  BytePatch patch;
+  patch.position = headerPos;
+  patch.original = read->bytes;
+  patch.replacement = std::move(read.value().bytes);
+  StampLzhHeader(patch.replacement, layout, picked, options);
+  if (layout.level == 2) {
+    const auto stored = le::Load32(patch.replacement.data() + kLzhTimeOffset);
+    rewrite.storedTime = UTCToLocal(UnixSecondsToDateTime(stored));
+  } else {
+    // A DOS value made from a date of 1980-2107 always decodes.
+    rewrite.storedTime = DosDateTimeToDateTime(picked.dos).value();
+  }
+  rewrite.patches.push_back(std::move(patch));
+  return rewrite;
+}
+
+EntryResult WriteLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, TDateTime picked,
+                              const WriteOptions& options) {
+  if (!IsPickableTime(picked)) {
+    return Failure{EntryError{EntryWriteError::PickedTimeOutOfRange, headerPos, std::nullopt}};
+  }
+  auto plan = PlanLzhEntryTime(file, headerPos, MakePickedTime(picked), options);
+  if (!plan) return Failure{plan.error()};
+  return ApplyEntryRewrite(file, *plan);
+}
+
+}  // namespace velmor

@@ -1,0 +1,98 @@
+#include "write/posix_archive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace velmor {
+
+namespace {
+Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
+}  // namespace
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(
+    const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail(FileOp::Open, errno);
+  // Owned from here on, so every failure below closes it.
+  std::unique_ptr<PosixArchiveFile> file(new PosixArchiveFile(fd));
+
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Fail(FileOp::Open, errno);
+  // A pipe or a device opened for writing would block or be changed by a read.
+  if (!S_ISREG(info.st_mode)) return Fail(FileOp::Open, EINVAL);
+
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return Fail(FileOp::Lock, errno);
+  return file;
+}
+
+PosixArchiveFile::~PosixArchiveFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileStatus PosixArchiveFile::Seek(std::int64_t position) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(FileOp::Seek, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Read(std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t n = ::read(fd_, into.data() + done, into.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(FileOp::Read, errno);
+    }
+    if (n == 0) return Fail(FileOp::Read, 0);  // the end of the file came first
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(FileOp::Write, errno);
+    }
+    if (n == 0) return Fail(FileOp::Write, 0);
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Flush() {
+  if (::fsync(fd_) != 0) return Fail(FileOp::Flush, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::SetTimes(const struct timespec& accessAndModification) {
+  const struct timespec times[2] = {accessAndModification, accessAndModification};
+  if (::futimens(fd_, times) != 0) return Fail(FileOp::SetTimes, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Close() {
+  FileStatus status = Flush();
+  // close releases the lock; its failure matters only when the flush went well.
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && status) status = Fail(FileOp::Close, errno);
+  return status;
+}
+
+}  // namespace velmor
