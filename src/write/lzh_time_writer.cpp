@@ -1,10 +1,12 @@
 #include "write/lzh_time_writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
 #include "core/time_stamps.h"
+#include "write/extended_time_fields.h"
 
 namespace velmor {
 
@@ -18,20 +20,31 @@ bool HasExtendedHeader(const LzhHeaderLayout& layout, std::uint8_t type) {
                      [type](const LzhExtendedHeader& ext) { return ext.type == type; });
 }
 
+// The Unix area of a level-0 header, when it is to be written.
+std::optional<TimeField> Level0UnixArea(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout,
+                                        const WriteOptions& options) {
+  if (layout.level != 0 || options.dosOnly) return std::nullopt;
+  return FindLzhLevel0UnixArea(header.first(layout.baseSize));
+}
+
 // Whether writing the entry needs a 32-bit Unix field.
-bool NeedsUnixField(const LzhHeaderLayout& layout) {
-  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtUnixTime);
+bool NeedsUnixField(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout, const WriteOptions& options) {
+  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtUnixTime) ||
+         Level0UnixArea(header, layout, options).has_value();
 }
 
 }  // namespace
 
 void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout,
-                    const PickedTime& picked, const WriteOptions&) {
+                    const PickedTime& picked, const WriteOptions& options) {
   std::uint8_t* const h = header.data();
   if (layout.level == 2) {
     le::Store32(h + kLzhTimeOffset, picked.Unix32());
   } else {
     le::Store32(h + kLzhTimeOffset, picked.dos);
+  }
+  if (auto area = Level0UnixArea(header, layout, options)) {
+    StoreTimeFields(header, {*area}, picked.Unix32(), picked.fileTime);
   }
   for (const auto& ext : layout.extended) {
     std::uint8_t* const data = h + ext.offset + kLzhExtDataOffset;
@@ -56,7 +69,7 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
   if (!read) return Failure{read.error()};
   const LzhHeaderLayout& layout = read->layout;
   // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
-  if (NeedsUnixField(layout) && !picked.FitsUnixField()) {
+  if (NeedsUnixField(read->bytes, layout, options) && !picked.FitsUnixField()) {
     return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};
   }
 

@@ -189,7 +189,8 @@ TEST(ZipEntryTime, LzhHeaderBeginningWithPkIsRewrittenAsLzh) {
     const Bytes after = ReadBytes(lzh);
     std::set<std::int64_t> allowed{1};
     AllowRange(allowed, 15, 4);
-    for (const auto& ext : WalkLzh(archive).at(0).extended) AllowRange(allowed, ext.offset + 1, 2);
+    const auto headers = WalkLzh(archive);
+    for (const auto& ext : headers.at(0).extended) AllowRange(allowed, ext.offset + 1, 2);
     ExpectChangedOnlyAt(archive, after, allowed);
     EXPECT_EQ(Slice(after, 15, 4), kPinnedDos);
     RunTool({"lhasa", "t", lzh.string()});
