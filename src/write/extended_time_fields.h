@@ -22,6 +22,8 @@ enum class TimeFieldKind {
   ZipInfoZipUnix,        // 0x5855
   ZipPkwareUnix,         // 0x000D
   LzhLevel0Unix,         // the "U" area after a level-0 header's data CRC
+  LzhWindowsTimes,       // extended header 0x41 (levels 1, 2)
+  LzhUnixTime,           // extended header 0x54 (levels 1, 2)
 };
 
 enum class TimeRole { Modification, Access, Creation };

@@ -14,27 +14,36 @@ namespace {
 Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
 }  // namespace
 
-Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(
-    const std::filesystem::path& path) {
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
+    const std::filesystem::path& path, int flags) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(FileOp::Open, errno);
   // Owned from here on, so every failure below closes it.
   std::unique_ptr<PosixArchiveFile> file(new PosixArchiveFile(fd));
-
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Fail(FileOp::Open, errno);
-  // A pipe or a device opened for writing would block or be changed by a read.
+  // A pipe or a device would block or be changed by a read.
   if (!S_ISREG(info.st_mode)) return Fail(FileOp::Open, EINVAL);
+  return file;
+}
 
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(const std::filesystem::path& path) {
+  auto opened = OpenRegularFile(path, O_RDWR);
+  if (!opened) return opened;
   int locked = -1;
   do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    locked = ::flock(opened.value()->fd_, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) return Fail(FileOp::Lock, errno);
-  return file;
+  return opened;
+}
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForReading(
+    const std::filesystem::path& path) {
+  return OpenRegularFile(path, O_RDONLY);
 }
 
 PosixArchiveFile::~PosixArchiveFile() {

@@ -17,6 +17,9 @@ class PosixArchiveFile final : public ArchiveFile {
   // without waiting. Fails with op Lock when another holder has the lock, and refuses
   // anything that is not a regular file (op Open, EINVAL).
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> Open(const std::filesystem::path& path);
+  // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
+  // a write through it fails.
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenForReading(const std::filesystem::path& path);
 
   ~PosixArchiveFile() override;  // closes without a flush when Close was not called
   PosixArchiveFile(const PosixArchiveFile&) = delete;
@@ -35,6 +38,8 @@ class PosixArchiveFile final : public ArchiveFile {
 
  private:
   explicit PosixArchiveFile(int fd) : fd_(fd) {}
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
+                                                                             int flags);
   int fd_ = -1;
 };
 

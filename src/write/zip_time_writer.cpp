@@ -1,9 +1,6 @@
 #include "write/zip_time_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
-#include <vector>
 
 #include "core/byte_order.h"
 #include "core/time_stamps.h"
@@ -23,26 +20,15 @@ bool TimeIsPasswordCheck(std::uint16_t flags) {
   return (flags & kFlagEncrypted) && (flags & kFlagDataDescriptor);
 }
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position,
-                         std::optional<FileError> file = std::nullopt) {
-  return Failure{EntryError{kind, position, file}};
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
+  return Failure{EntryError{kind, position, std::nullopt}};
 }
-
-// One record (central or local) as read: its fixed part, then name and extra field when the
-// extra-field times are to be written too.
-struct RecordImage {
-  std::int64_t position = 0;
-  std::vector<std::uint8_t> bytes;
-  std::size_t dosOffset = 0;
-  std::size_t extraOffset = 0;
-  std::vector<TimeField> fields;  // offsets relative to the extra field
-};
 
 // The run from the DOS time to the last time value of the extra field, written in one write:
 // the bytes between are written back as they were read.
-BytePatch RecordPatch(const RecordImage& record, const PickedTime& picked) {
+BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
   std::size_t end = record.dosOffset + kDosTimeSize;
-  for (const auto& field : record.fields) {
+  for (const auto& field : record.times.fields) {
     for (const auto& value : field.values) {
       const std::size_t width = value.encoding == TimeEncoding::FileTime64 ? 8 : 4;
       end = std::max(end, record.extraOffset + value.offset + width);
@@ -50,7 +36,8 @@ BytePatch RecordPatch(const RecordImage& record, const PickedTime& picked) {
   }
   std::vector<std::uint8_t> replacement = record.bytes;
   le::Store32(replacement.data() + record.dosOffset, picked.dos);
-  StoreTimeFields(std::span(replacement).subspan(record.extraOffset), record.fields, picked.Unix32(), picked.fileTime);
+  StoreTimeFields(std::span(replacement).subspan(record.extraOffset), record.times.fields, picked.Unix32(),
+                  picked.fileTime);
 
   const auto from = static_cast<std::ptrdiff_t>(record.dosOffset);
   const auto to = static_cast<std::ptrdiff_t>(end);
@@ -61,73 +48,21 @@ BytePatch RecordPatch(const RecordImage& record, const PickedTime& picked) {
   return patch;
 }
 
-// Reads the name and extra field that follow a record's fixed part and finds the time
-// fields of the extra field.
-std::optional<EntryError> ReadExtraTimes(ArchiveFile& file, std::int64_t headerPos, RecordImage& record,
-                                         std::size_t nameLength, std::size_t extraLength, ZipRecordKind where) {
-  const std::size_t fixed = record.bytes.size();
-  record.bytes.resize(fixed + nameLength + extraLength);
-  const FileStatus read = file.Read(std::span(record.bytes).subspan(fixed));
-  if (!read) {
-    if (read.error().op == FileOp::Read && read.error().cameShort()) {
-      return EntryError{EntryWriteError::HeaderPastEndOfFile, headerPos, std::nullopt};
-    }
-    return EntryError{EntryWriteError::IoFailed, headerPos, read.error()};
-  }
-  record.extraOffset = fixed + nameLength;
-  record.fields = FindZipExtraTimeFields(std::span(record.bytes).subspan(record.extraOffset), where).fields;
-  return std::nullopt;
-}
-
 }  // namespace
-
-bool IsZipCentralRecord(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kCentralHeaderSignature.size() &&
-         std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin());
-}
 
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                             const PickedTime& picked, const WriteOptions& options) {
-  if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
-  if (TimeIsPasswordCheck(le::Load16(central.data() + kCentralFlagsOffset))) {
+  auto records = ReadZipEntryRecords(file, headerPos, central, !options.dosOnly);
+  if (!records) return Failure{records.error()};
+  const ZipRecordImage& centralRecord = records->central;
+  const ZipRecordImage& localRecord = records->local;
+  if (TimeIsPasswordCheck(centralRecord.flags) || TimeIsPasswordCheck(localRecord.flags)) {
     return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
   }
-
-  const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
-  std::array<std::uint8_t, kZipLocalHeaderSize> local{};
-  if (const FileStatus read = ReadAt(file, localPos, local); !read) {
-    if (read.error().op == FileOp::Read && read.error().cameShort()) {
-      return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
-    }
-    return Fail(EntryWriteError::IoFailed, headerPos, read.error());
-  }
-  if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-    return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
-  }
-  if (TimeIsPasswordCheck(le::Load16(local.data() + kLocalFlagsOffset))) {
-    return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
-  }
-
-  RecordImage centralRecord{headerPos, {central.begin(), central.end()}, kCentralDosTimeOffset, 0, {}};
-  RecordImage localRecord{localPos, {local.begin(), local.end()}, kLocalDosTimeOffset, 0, {}};
-  if (!options.dosOnly) {
-    // The file position is just after the local header's fixed part.
-    if (auto failed = ReadExtraTimes(file, headerPos, localRecord, le::Load16(local.data() + kLocalNameLengthOffset),
-                                     le::Load16(local.data() + kLocalExtraLengthOffset), ZipRecordKind::Local)) {
-      return Failure{*failed};
-    }
-    if (const FileStatus sought = file.Seek(headerPos + static_cast<std::int64_t>(kZipCentralHeaderSize)); !sought) {
-      return Fail(EntryWriteError::IoFailed, headerPos, sought.error());
-    }
-    if (auto failed =
-            ReadExtraTimes(file, headerPos, centralRecord, le::Load16(central.data() + kCentralNameLengthOffset),
-                           le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central)) {
-      return Failure{*failed};
-    }
-    // A 32-bit Unix field would wrap to 1970: the entry is left alone rather than half right.
-    if ((HasUnixSeconds(centralRecord.fields) || HasUnixSeconds(localRecord.fields)) && !picked.FitsUnixField()) {
-      return Fail(EntryWriteError::UnixTimeOverflow, headerPos);
-    }
+  // A 32-bit Unix field would wrap to 1970: the entry is left alone rather than half right.
+  if ((HasUnixSeconds(centralRecord.times.fields) || HasUnixSeconds(localRecord.times.fields)) &&
+      !picked.FitsUnixField()) {
+    return Fail(EntryWriteError::UnixTimeOverflow, headerPos);
   }
 
   EntryRewrite rewrite;
@@ -137,6 +72,7 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   // header cannot be written.
   rewrite.patches.push_back(RecordPatch(centralRecord, picked));
   rewrite.patches.push_back(RecordPatch(localRecord, picked));
+  // A DOS value made from a date of 1980-2107 always decodes.
   rewrite.storedTime = DosDateTimeToDateTime(picked.dos).value();
   return rewrite;
 }

@@ -8,14 +8,9 @@
 #include "core/zip_header.h"
 #include "write/entry_rewrite.h"
 #include "write/picked_time.h"
+#include "write/zip_entry_records.h"
 
 namespace velmor {
-
-using CentralRecordBytes = std::span<const std::uint8_t, kZipCentralHeaderSize>;
-
-// True when the four bytes are "PK" 0x01 0x02: two are not enough, an LZH header may begin
-// with "PK" too.
-bool IsZipCentralRecord(std::span<const std::uint8_t> bytes);
 
 // Checks the entry (central record signature, local header signature at its offset, no
 // traditional encryption with a data descriptor) and works out its rewrite; writes nothing.

@@ -14,7 +14,9 @@
 #include "core/calendar.h"
 #include "support/tool_archives.h"
 #include "write/entry_time_change.h"
+#include "write/entry_time_fields.h"
 #include "write/extended_time_fields.h"
+#include "write/posix_archive_file.h"
 #include "write_test_support.h"
 
 namespace velmor::test {
@@ -356,6 +358,50 @@ TEST(ExtendedTimes, LzhLevel0UnixAreaStaysUnderDosOnlyAndRefusesTimesAfter2106) 
   std::set<std::int64_t> allowed{1};
   AllowRange(allowed, 15, 4);
   ExpectChangedOnlyAt(archive, ReadBytes(lzh), allowed);
+}
+
+// What a listing shows: the fields found, read-only, before and after a change.
+TEST(ExtendedTimes, EntryTimeFieldsAreReadBackForAListing) {
+  VELMOR_REQUIRE_TOOL("zip");
+  ScopedTimeZone zone("Asia/Tokyo");
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, {{"a.txt", "a"}});
+  const fs::path lzh = dir / "a.lzh";
+  WriteBytes(lzh, MakeLzhArchive({{2, "", "two\n", kOld,
+                                   {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}, {0x41, Repeat(kOldFileTime, 3)},
+                                    {0x54, Le32(kOld)}}, {}}}));
+  const std::int64_t zipPos = CentralPositions(ReadBytes(zip)).at(0);
+
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "after the change" : "before the change");
+    if (changed) {
+      ChangeAll(zip, {zipPos});
+      ChangeAll(lzh, {0});
+    }
+    auto zipFile = PosixArchiveFile::OpenForReading(zip);
+    ASSERT_TRUE(zipFile.ok());
+    const auto zipFields = ReadEntryTimeFields(*zipFile.value(), zipPos);
+    ASSERT_TRUE(zipFields.ok());
+    EXPECT_EQ(zipFields->format, EntryFormat::Zip);
+    ASSERT_EQ(zipFields->central.size(), 1u);
+    EXPECT_EQ(zipFields->central[0].kind, TimeFieldKind::ZipExtendedTimestamp);
+    ASSERT_EQ(zipFields->central[0].values.size(), 1u);  // Info-ZIP's central UT: the modification time
+    ASSERT_EQ(zipFields->local.size(), 1u);
+    ASSERT_EQ(zipFields->local[0].values.size(), 2u);  // modification and access
+    for (const auto& v : zipFields->local[0].values) {
+      EXPECT_EQ(v.stored == std::uint64_t{kPickedUtc}, changed);
+    }
+
+    auto lzhFile = PosixArchiveFile::OpenForReading(lzh);
+    ASSERT_TRUE(lzhFile.ok());
+    const auto lzhFields = ReadEntryTimeFields(*lzhFile.value(), 0);
+    ASSERT_TRUE(lzhFields.ok());
+    EXPECT_EQ(lzhFields->lzhLevel, 2);
+    ASSERT_EQ(lzhFields->lzh.size(), 2u);
+    EXPECT_EQ(lzhFields->lzh[0].kind, TimeFieldKind::LzhWindowsTimes);
+    EXPECT_EQ(lzhFields->lzh[1].kind, TimeFieldKind::LzhUnixTime);
+    EXPECT_EQ(lzhFields->lzh[1].values.at(0).stored, changed ? std::uint64_t{kPickedUtc} : std::uint64_t{kOld});
+  }
 }
 
 }  // namespace
