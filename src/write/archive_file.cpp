@@ -8,14 +8,14 @@ bool LockedByAnotherProgram(const FileError& error) {
   return error.op == FileOp::Lock && (error.sysErrno == EWOULDBLOCK || error.sysErrno == EAGAIN);
 }
 
-FileStatus ReadAt(ArchiveFile& file, std::int64_t position, std::span<std::uint8_t> into) {
-  if (auto sought = file.Seek(position); !sought) return sought;
-  return file.Read(into);
+FileStatus ArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (auto sought = Seek(position); !sought) return sought;
+  return Read(into);
 }
 
-FileStatus WriteAt(ArchiveFile& file, std::int64_t position, std::span<const std::uint8_t> bytes) {
-  if (auto sought = file.Seek(position); !sought) return sought;
-  return file.Write(bytes);
+FileStatus ArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  if (auto sought = Seek(position); !sought) return sought;
+  return Write(bytes);
 }
 
 }  // namespace velmor

@@ -35,10 +35,11 @@ class ArchiveFile {
   virtual FileStatus Write(std::span<const std::uint8_t> bytes) = 0;
   // Puts what was written on the disk.
   virtual FileStatus Flush() = 0;
-};
 
-// Seek, then read or write: the pair every header access is made of.
-FileStatus ReadAt(ArchiveFile& file, std::int64_t position, std::span<std::uint8_t> into);
-FileStatus WriteAt(ArchiveFile& file, std::int64_t position, std::span<const std::uint8_t> bytes);
+  // Seek, then read or write: what every header access is made of. A file may do both in
+  // one call; where it does not, these are exactly the two calls.
+  virtual FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into);
+  virtual FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes);
+};
 
 }  // namespace velmor

@@ -155,7 +155,7 @@ Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t 
   LzhHeaderRead read;
   auto& bytes = read.bytes;
   bytes.resize(kLzhMinimumHeaderSize);
-  if (auto failed = ReadFailure(ReadAt(file, position, bytes), position)) return Failure{*failed};
+  if (auto failed = ReadFailure(file.ReadAt(position, bytes), position)) return Failure{*failed};
 
   // Method and level first: a position that holds no LZH header is not read any further.
   if (!IsListedLzhMethod(std::span(bytes).subspan(kLzhMethodIdOffset, kLzhMethodIdSize))) {
@@ -173,10 +173,11 @@ Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t 
   }
   if (headerSize < kLzhMinimumHeaderSize) return Fail(EntryWriteError::LzhMalformed, position);
 
-  // The rest follows directly; the file position is just after the bytes read so far.
+  // The rest follows directly.
   const std::size_t have = bytes.size();
   bytes.resize(headerSize);
-  if (auto failed = ReadFailure(file.Read(std::span(bytes).subspan(have)), position)) {
+  if (auto failed = ReadFailure(file.ReadAt(position + static_cast<std::int64_t>(have), std::span(bytes).subspan(have)),
+                                position)) {
     return Failure{*failed};
   }
 
@@ -190,7 +191,8 @@ Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t 
       if (next < kExtendedFrameSize) return Fail(EntryWriteError::LzhMalformed, position);
       const std::size_t at = bytes.size();
       bytes.resize(at + next);
-      if (auto failed = ReadFailure(file.Read(std::span(bytes).subspan(at)), position)) {
+      const FileStatus read = file.ReadAt(position + static_cast<std::int64_t>(at), std::span(bytes).subspan(at));
+      if (auto failed = ReadFailure(read, position)) {
         return Failure{*failed};
       }
       next = le::Load16(bytes.data() + bytes.size() - kLzhNextSizeWidth);

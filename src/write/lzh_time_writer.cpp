@@ -5,7 +5,6 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
-#include "core/time_stamps.h"
 #include "write/extended_time_fields.h"
 
 namespace velmor {
@@ -82,13 +81,8 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
   patch.original = read->bytes;
   patch.replacement = std::move(read.value().bytes);
   StampLzhHeader(patch.replacement, layout, picked, options);
-  if (layout.level == 2) {
-    const auto stored = le::Load32(patch.replacement.data() + kLzhTimeOffset);
-    rewrite.storedTime = UTCToLocal(UnixSecondsToDateTime(stored));
-  } else {
-    // A DOS value made from a date of 1980-2107 always decodes.
-    rewrite.storedTime = DosDateTimeToDateTime(picked.dos).value();
-  }
+  // Level 2 shows the Unix time now at 15, levels 0 and 1 their DOS time.
+  rewrite.storedTime = layout.level == 2 ? picked.unixShown : picked.dosShown;
   rewrite.patches.push_back(std::move(patch));
   return rewrite;
 }

@@ -15,6 +15,10 @@ PickedTime MakePickedTime(TDateTime local) {
   t.dos = DateTimeToDosDateTime(local);
   t.unixSeconds = DateTimeToUnixSeconds(LocalToUTC(local));
   t.fileTime = DateTimeToFileTimeUTC(local);
+  // The date of a pickable time always decodes; outside that range nothing is written.
+  const auto dosShown = DosDateTimeToDateTime(t.dos);
+  t.dosShown = dosShown ? *dosShown : 0;
+  t.unixShown = UTCToLocal(UnixSecondsToDateTime(t.Unix32()));
   return t;
 }
 

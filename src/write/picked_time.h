@@ -15,6 +15,10 @@ struct PickedTime {
   std::uint32_t dos = 0;         // DOS date/time: seconds dropped to even
   std::int64_t unixSeconds = 0;  // UTC, nearest second, not yet cut to 32 bits
   std::uint64_t fileTime = 0;    // UTC FILETIME, milliseconds kept
+  // What an entry then shows, local: the DOS value decoded (seconds even), and the 32-bit Unix
+  // value back in local time (the nearest second). Worked out once, not per entry.
+  TDateTime dosShown = 0;
+  TDateTime unixShown = 0;
 
   bool FitsUnixField() const { return unixSeconds >= 0 && unixSeconds <= kUnixFieldMax; }
   std::uint32_t Unix32() const { return static_cast<std::uint32_t>(unixSeconds); }

@@ -84,6 +84,38 @@ FileStatus PosixArchiveFile::Write(std::span<const std::uint8_t> bytes) {
   return Done{};
 }
 
+FileStatus PosixArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(position) +
+                                                                               static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(FileOp::Read, errno);
+    }
+    if (n == 0) return Fail(FileOp::Read, 0);  // the end of the file came first
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(position) +
+                                                                                 static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(FileOp::Write, errno);
+    }
+    if (n == 0) return Fail(FileOp::Write, 0);
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
 FileStatus PosixArchiveFile::Flush() {
   if (::fsync(fd_) != 0) return Fail(FileOp::Flush, errno);
   return Done{};

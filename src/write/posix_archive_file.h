@@ -29,6 +29,9 @@ class PosixArchiveFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override;
+  // One system call each (pread, pwrite) instead of a seek and a read or write.
+  FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
+  FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
 
   // Last access and last modification time; the file system keeps its own change time.
   FileStatus SetTimes(const struct timespec& accessAndModification);

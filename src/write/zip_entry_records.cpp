@@ -19,13 +19,14 @@ EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteEr
   return {EntryWriteError::IoFailed, position, error};
 }
 
-// Reads the name and extra field that follow a record's fixed part, at the file position
-// just after it, and finds the time fields of the extra field.
+// Reads the name and extra field that follow a record's fixed part and finds the time fields
+// of the extra field.
 std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
                                            std::size_t nameLength, std::size_t extraLength, ZipRecordKind where) {
   const std::size_t fixed = record.bytes.size();
   record.bytes.resize(fixed + nameLength + extraLength);
-  if (const FileStatus read = file.Read(std::span(record.bytes).subspan(fixed)); !read) {
+  const std::int64_t at = record.position + static_cast<std::int64_t>(fixed);
+  if (const FileStatus read = file.ReadAt(at, std::span(record.bytes).subspan(fixed)); !read) {
     return ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile);
   }
   record.extraOffset = fixed + nameLength;
@@ -47,11 +48,12 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
   // taken for one that runs past it.
   std::array<std::uint8_t, kZipCentralHeaderSize> central{};
   const auto signature = std::span(central).first(kCentralHeaderSignature.size());
-  if (const FileStatus read = ReadAt(file, headerPos, signature); !read) {
+  if (const FileStatus read = file.ReadAt(headerPos, signature); !read) {
     return Failure{ReadError(read.error(), headerPos, EntryWriteError::NoHeaderAtPosition)};
   }
   if (!IsZipCentralRecord(signature)) return std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>{};
-  if (const FileStatus read = file.Read(std::span(central).subspan(signature.size())); !read) {
+  const auto rest = std::span(central).subspan(signature.size());
+  if (const FileStatus read = file.ReadAt(headerPos + static_cast<std::int64_t>(signature.size()), rest); !read) {
     return Failure{ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile)};
   }
   return std::optional{central};
@@ -66,7 +68,7 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
 
   const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
   std::vector<std::uint8_t> local(kZipLocalHeaderSize);
-  if (const FileStatus read = ReadAt(file, localPos, local); !read) {
+  if (const FileStatus read = file.ReadAt(localPos, local); !read) {
     return Failure{ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing)};
   }
   if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
@@ -77,13 +79,9 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
   records.local.flags = le::Load16(l + kLocalFlagsOffset);
   if (!withExtraFields) return records;
 
-  // The file position is just after the local header's fixed part.
   if (auto failed = ReadNameAndExtra(file, headerPos, records.local, le::Load16(l + kLocalNameLengthOffset),
                                      le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local)) {
     return Failure{*failed};
-  }
-  if (const FileStatus sought = file.Seek(headerPos + static_cast<std::int64_t>(kZipCentralHeaderSize)); !sought) {
-    return Fail(EntryWriteError::IoFailed, headerPos, sought.error());
   }
   if (auto failed = ReadNameAndExtra(file, headerPos, records.central,
                                      le::Load16(central.data() + kCentralNameLengthOffset),

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/byte_order.h"
-#include "core/time_stamps.h"
 #include "write/extended_time_fields.h"
 
 namespace velmor {
@@ -72,8 +71,7 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   // header cannot be written.
   rewrite.patches.push_back(RecordPatch(centralRecord, picked));
   rewrite.patches.push_back(RecordPatch(localRecord, picked));
-  // A DOS value made from a date of 1980-2107 always decodes.
-  rewrite.storedTime = DosDateTimeToDateTime(picked.dos).value();
+  rewrite.storedTime = picked.dosShown;
   return rewrite;
 }
 
