@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "core/calendar.h"
@@ -235,6 +236,33 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
     } else {
       EXPECT_EQ(Slice(after, 15, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     }
+  }
+}
+
+// Local time becomes UTC by the offset in force when the command runs, daylight saving time
+// included, not by the offset at the picked date: a summer date picked in winter moves by the
+// winter offset, and what the row shows converts back the same way.
+TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetInForceNow) {
+  ScopedTimeZone zone("Europe/Berlin");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ASSERT_NE(localtime_r(&now, &local), nullptr);
+  const Bytes archive = MakeLzhArchive({{2, "", "a", 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
+  for (const char* text : {"2010/07/01 12:00:00", "2010/01/01 12:00:00"}) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    const fs::path lzh = dir / "a.lzh";
+    WriteBytes(lzh, archive);
+    const ChangeReport report = Change(lzh, {0}, *ParseDateTimeText(text));
+    ASSERT_TRUE(report.entries.at(0).stored.ok());
+    EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), text);
+    std::tm picked{};
+    ASSERT_NE(strptime(text, "%Y/%m/%d %H:%M:%S", &picked), nullptr);
+    const std::int64_t expected = static_cast<std::int64_t>(timegm(&picked)) - local.tm_gmtoff;
+    const Bytes after = ReadBytes(lzh);
+    Bytes expectedBytes(4);
+    for (int i = 0; i < 4; ++i) expectedBytes[i] = static_cast<std::uint8_t>(expected >> (8 * i));
+    EXPECT_EQ(Slice(after, 15, 4), expectedBytes);
   }
 }
 

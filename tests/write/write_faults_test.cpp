@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/calendar.h"
 #include "write/entry_time_change.h"
 #include "write_test_support.h"
 
@@ -98,6 +99,23 @@ TEST(WriteFaults, RowsGoOnAfterAFailedRow) {
   EXPECT_EQ(Slice(file.bytes(), 0, static_cast<std::size_t>(positions[1])),
             Slice(lzh, 0, static_cast<std::size_t>(positions[1])));
   EXPECT_EQ(Slice(file.bytes(), positions[1] + 15, 4), kPinnedDos);
+}
+
+// A DOS date holds 1980 to 2107; outside it every row says so and nothing is read or written.
+TEST(WriteFaults, PickedTimeOutsideTheDosRangeWritesNothing) {
+  const Bytes zip = SmallZip();
+  for (const char* text : {"1979/12/31 23:59:59", "2108/01/01 00:00:00"}) {
+    SCOPED_TRACE(text);
+    MemoryArchiveFile file(zip);
+    const auto outcomes = ChangeEntryTimes(file, std::vector<std::int64_t>{kCentral, 0}, *ParseDateTimeText(text));
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& outcome : outcomes) {
+      ASSERT_FALSE(outcome.stored.ok());
+      EXPECT_EQ(outcome.stored.error().kind, EntryWriteError::PickedTimeOutOfRange);
+    }
+    EXPECT_EQ(file.writes(), 0);
+    EXPECT_EQ(file.bytes(), zip);
+  }
 }
 
 }  // namespace
