@@ -154,7 +154,8 @@ Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uin
 Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position) {
   LzhHeaderRead read;
   auto& bytes = read.bytes;
-  bytes.resize(kLzhMinimumHeaderSize);
+  // Up to the level byte: enough to know how long the header says it is.
+  bytes.resize(kLzhLevelOffset + 1);
   if (auto failed = ReadFailure(file.ReadAt(position, bytes), position)) return Failure{*failed};
 
   // Method and level first: a position that holds no LZH header is not read any further.
