@@ -11,7 +11,26 @@
 namespace velmor {
 
 namespace {
+
 Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
+
+// Repeats `call(done)` (a read or write of the bytes from `done` on) until all `size` bytes
+// have moved: on EINTR it tries again, a call that moves nothing is a short transfer.
+template <class Call>
+FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = call(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(op, errno);
+    }
+    if (n == 0) return Fail(op, 0);
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
@@ -57,63 +76,29 @@ FileStatus PosixArchiveFile::Seek(std::int64_t position) {
 }
 
 FileStatus PosixArchiveFile::Read(std::span<std::uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t n = ::read(fd_, into.data() + done, into.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(FileOp::Read, errno);
-    }
-    if (n == 0) return Fail(FileOp::Read, 0);  // the end of the file came first
-    done += static_cast<std::size_t>(n);
-  }
-  return Done{};
+  return MoveAll(FileOp::Read, into.size(),
+                 [&](std::size_t done) { return ::read(fd_, into.data() + done, into.size() - done); });
 }
 
 FileStatus PosixArchiveFile::Write(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(FileOp::Write, errno);
-    }
-    if (n == 0) return Fail(FileOp::Write, 0);
-    done += static_cast<std::size_t>(n);
-  }
-  return Done{};
+  return MoveAll(FileOp::Write, bytes.size(),
+                 [&](std::size_t done) { return ::write(fd_, bytes.data() + done, bytes.size() - done); });
 }
 
 FileStatus PosixArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
   if (position < 0) return Fail(FileOp::Seek, EINVAL);
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(position) +
-                                                                               static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(FileOp::Read, errno);
-    }
-    if (n == 0) return Fail(FileOp::Read, 0);  // the end of the file came first
-    done += static_cast<std::size_t>(n);
-  }
-  return Done{};
+  return MoveAll(FileOp::Read, into.size(), [&](std::size_t done) {
+    return ::pread(fd_, into.data() + done, into.size() - done,
+                   static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+  });
 }
 
 FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
   if (position < 0) return Fail(FileOp::Seek, EINVAL);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(position) +
-                                                                                 static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(FileOp::Write, errno);
-    }
-    if (n == 0) return Fail(FileOp::Write, 0);
-    done += static_cast<std::size_t>(n);
-  }
-  return Done{};
+  return MoveAll(FileOp::Write, bytes.size(), [&](std::size_t done) {
+    return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                    static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+  });
 }
 
 FileStatus PosixArchiveFile::Flush() {

@@ -147,9 +147,7 @@ ChangeReport ChangeAll(const fs::path& archive, const std::vector<std::int64_t>&
                        double picked = PickedTestTime(), bool dosOnly = false) {
   ChangeOptions options;
   options.write.dosOnly = dosOnly;
-  auto report = ChangeEntryTimes(archive, positions, picked, options);
-  EXPECT_TRUE(report.ok());
-  return report.ok() ? report.value() : ChangeReport{};
+  return ChangeOrFail(archive, positions, picked, options);
 }
 
 struct ZipFixture {
@@ -278,12 +276,7 @@ TEST(ExtendedTimes, DosOnlyWritesTheDosFieldsAlone) {
   }
   ExpectChangedOnlyAt(before, ReadBytes(zip), allowed);
   const std::string verbose = RunTool({"zipinfo", "-v", zip.string()}).out;
-  std::size_t dosLines = 0;
-  for (auto at = verbose.find("(DOS date/time):          2010 May 1 12:34:56"); at != std::string::npos;
-       at = verbose.find("(DOS date/time):          2010 May 1 12:34:56", at + 1)) {
-    ++dosLines;
-  }
-  EXPECT_EQ(dosLines, entries.size()) << verbose;
+  EXPECT_EQ(CountOf(verbose, "(DOS date/time):          2010 May 1 12:34:56"), entries.size()) << verbose;
 }
 
 TEST(ExtendedTimes, ZipUnixFieldsRefuseTimesAfter2106) {

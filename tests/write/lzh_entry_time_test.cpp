@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // The time at 15, the checksum (levels 0, 1) and, in the extended headers, the CRC, the
 // Windows times and the Unix time.
 std::set<std::int64_t> LzhTimeOffsets(const std::vector<LzhHeaderAt>& headers) {
@@ -39,12 +33,6 @@ std::set<std::int64_t> LzhTimeOffsets(const std::vector<LzhHeaderAt>& headers) {
   return allowed;
 }
 
-ChangeReport Change(const fs::path& archive, const std::vector<std::int64_t>& positions, double picked) {
-  auto report = ChangeEntryTimes(archive, positions, picked);
-  EXPECT_TRUE(report.ok());
-  return report.ok() ? report.value() : ChangeReport{};
-}
-
 void ExpectPinnedBytes(const Bytes& after, const LzhHeaderAt& h) {
   EXPECT_EQ(Slice(after, h.pos + 15, 4), h.level == 2 ? kPinnedUnix : kPinnedDos) << "header at " << h.pos;
   for (const auto& ext : h.extended) {
@@ -59,10 +47,10 @@ void ExpectPinnedBytes(const Bytes& after, const LzhHeaderAt& h) {
 void CheckWithTools(const fs::path& lzh, std::size_t entries) {
   RunTool({"lhasa", "t", lzh.string()});
   const std::string listed = RunTool({"lhasa", "v", lzh.string()}).out;
-  EXPECT_EQ(Count(listed, "May  1  2010"), entries) << listed;
+  EXPECT_EQ(CountOf(listed, "May  1  2010"), entries) << listed;
   // Names are Shift-JIS; libarchive needs to be told so.
   const std::string tar = RunTool({"bsdtar", "--options", "hdrcharset=CP932", "-tvf", lzh.string()}).out;
-  EXPECT_EQ(Count(tar, "May  1  2010"), entries) << tar;
+  EXPECT_EQ(CountOf(tar, "May  1  2010"), entries) << tar;
 }
 
 TEST(LzhEntryTime, JlhaArchivesOfEveryLevelTestCleanWithThePickedTime) {
@@ -76,7 +64,7 @@ TEST(LzhEntryTime, JlhaArchivesOfEveryLevelTestCleanWithThePickedTime) {
     const auto headers = WalkLzh(before);
     ASSERT_EQ(headers.size(), SampleTree().size());
 
-    const ChangeReport report = Change(lzh, LzhPositions(before), PickedTestTime());
+    const ChangeReport report = ChangeOrFail(lzh, LzhPositions(before), PickedTestTime());
     for (const auto& outcome : report.entries) {
       ASSERT_TRUE(outcome.stored.ok()) << "header at " << outcome.headerPos;
       EXPECT_EQ(FormatDateTimeText(*outcome.stored), level == 2 ? "2010/05/01 12:34:57" : "2010/05/01 12:34:56");
@@ -111,7 +99,7 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   const auto headers = WalkLzh(before);
   ASSERT_EQ(headers.size(), 3u);
 
-  const ChangeReport report = Change(lzh, LzhPositions(before), PickedTestTime());
+  const ChangeReport report = ChangeOrFail(lzh, LzhPositions(before), PickedTestTime());
   for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok()) << "header at " << outcome.headerPos;
   // A level-1 header with Windows and Unix times still shows its DOS time.
   EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), "2010/05/01 12:34:56");
@@ -188,7 +176,7 @@ TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
     TempDir dir;
     const fs::path lzh = dir / "bad.lzh";
     WriteBytes(lzh, c.archive);
-    const ChangeReport report = Change(lzh, {c.position}, PickedTestTime());
+    const ChangeReport report = ChangeOrFail(lzh, {c.position}, PickedTestTime());
     ASSERT_EQ(report.entries.size(), 1u);
     ASSERT_FALSE(report.entries[0].stored.ok());
     EXPECT_EQ(report.entries[0].stored.error().kind, c.expected);
@@ -218,7 +206,7 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
     TempDir dir;
     const fs::path lzh = dir / "late.lzh";
     WriteBytes(lzh, archive);
-    const ChangeReport report = Change(lzh, positions, *ParseDateTimeText(pick.text));
+    const ChangeReport report = ChangeOrFail(lzh, positions, *ParseDateTimeText(pick.text));
     ASSERT_EQ(report.entries.size(), 4u);
     for (int i : {0, 1}) {
       if (pick.unixFits) {
@@ -253,7 +241,7 @@ TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetInForceNow) {
     TempDir dir;
     const fs::path lzh = dir / "a.lzh";
     WriteBytes(lzh, archive);
-    const ChangeReport report = Change(lzh, {0}, *ParseDateTimeText(text));
+    const ChangeReport report = ChangeOrFail(lzh, {0}, *ParseDateTimeText(text));
     ASSERT_TRUE(report.entries.at(0).stored.ok());
     EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), text);
     std::tm picked{};
@@ -274,7 +262,7 @@ TEST(LzhEntryTime, OneByteNameAtTheEndOfTheFileIsWrittenWithoutReadingPastIt) {
   TempDir dir;
   const fs::path lzh = dir / "tiny.lzh";
   WriteBytes(lzh, archive);
-  const ChangeReport report = Change(lzh, {0}, PickedTestTime());
+  const ChangeReport report = ChangeOrFail(lzh, {0}, PickedTestTime());
   ASSERT_TRUE(report.entries.at(0).stored.ok());
   const Bytes after = ReadBytes(lzh);
   ASSERT_EQ(after.size(), 25u);

@@ -189,7 +189,20 @@ Bytes Repeat(const Bytes& bytes, int times) {
   return out;
 }
 
+std::size_t CountOf(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 double PickedTestTime() { return *EncodeDateTime(2010, 5, 1, 12, 34, 57); }
+
+ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vector<std::int64_t>& positions,
+                          double picked, const ChangeOptions& options) {
+  auto report = ChangeEntryTimes(archive, positions, picked, options);
+  EXPECT_TRUE(report.ok()) << "cannot open " << archive;
+  return report.ok() ? report.value() : ChangeReport{};
+}
 
 std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int call) const {
   for (const auto& f : faults_) {

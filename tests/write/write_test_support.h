@@ -4,6 +4,7 @@
 // offsets a rewrite may touch, and a file in memory that fails on request.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "support/test_support.h"
 #include "write/archive_file.h"
+#include "write/entry_time_change.h"
 
 namespace velmor::test {
 
@@ -68,11 +70,18 @@ void AllowRange(std::set<std::int64_t>& allowed, std::int64_t from, std::size_t 
 Bytes Slice(const Bytes& bytes, std::int64_t from, std::size_t count);
 Bytes Repeat(const Bytes& bytes, int times);
 
+// How often `needle` stands in `text` (lines of a tool's listing).
+std::size_t CountOf(const std::string& text, const std::string& needle);
+
 // 2010/05/01 12:34:57 local, the time every rewrite test picks.
 double PickedTestTime();
 inline const Bytes kPinnedDos{0x5C, 0x64, 0xA1, 0x3C};
 inline const Bytes kPinnedUnix{0x61, 0xA1, 0xDB, 0x4B};
 inline const Bytes kPinnedFileTime{0x80, 0x06, 0x36, 0x45, 0xDF, 0xE8, 0xCA, 0x01};
+
+// ChangeEntryTimes on a path, recording a test failure when the archive does not open.
+ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vector<std::int64_t>& positions,
+                          double picked = PickedTestTime(), const ChangeOptions& options = {});
 
 // --- a file in memory ----------------------------------------------------------------------
 // Counts seeks, reads and writes; the k-th call of one kind (1-based) can fail with an errno

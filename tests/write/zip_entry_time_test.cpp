@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // The offsets a DOS-time rewrite may touch: four bytes in each of the two records.
 std::set<std::int64_t> DosTimeOffsets(const std::vector<ZipEntryAt>& entries) {
   std::set<std::int64_t> allowed;
@@ -31,13 +25,6 @@ std::set<std::int64_t> DosTimeOffsets(const std::vector<ZipEntryAt>& entries) {
     AllowRange(allowed, e.local + 10, 4);
   }
   return allowed;
-}
-
-ChangeReport Change(const fs::path& archive, const std::vector<std::int64_t>& positions,
-                    const ChangeOptions& options = {}) {
-  auto report = ChangeEntryTimes(archive, positions, PickedTestTime(), options);
-  EXPECT_TRUE(report.ok());
-  return report.ok() ? report.value() : ChangeReport{};
 }
 
 struct ZipMaker {
@@ -84,7 +71,7 @@ TEST(ZipEntryTime, ToolArchivesTestCleanAndShowThePickedTime) {
     const auto entries = WalkZip(before);
     ASSERT_GE(entries.size(), 3u);
 
-    const ChangeReport report = Change(zip, CentralPositions(before));
+    const ChangeReport report = ChangeOrFail(zip, CentralPositions(before));
     ASSERT_EQ(report.entries.size(), entries.size());
     for (const auto& outcome : report.entries) {
       ASSERT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
@@ -102,11 +89,11 @@ TEST(ZipEntryTime, ToolArchivesTestCleanAndShowThePickedTime) {
     RunTool({"unzip", "-tq", zip.string()});
     RunTool({"7zz", "t", "-bd", zip.string()});
     const std::string zipinfo = RunTool({"zipinfo", "-T", zip.string()}).out;
-    EXPECT_EQ(Count(zipinfo, "20100501.123456"), entries.size()) << zipinfo;
+    EXPECT_EQ(CountOf(zipinfo, "20100501.123456"), entries.size()) << zipinfo;
     const std::string slt = RunTool({"7zz", "l", "-slt", zip.string()}).out;
-    EXPECT_EQ(Count(slt, "Modified = 2010-05-01 12:34:56"), entries.size()) << slt;
+    EXPECT_EQ(CountOf(slt, "Modified = 2010-05-01 12:34:56"), entries.size()) << slt;
     const std::string tar = RunTool({"bsdtar", "-tvf", zip.string()}).out;
-    EXPECT_EQ(Count(tar, "May  1  2010"), entries.size()) << tar;
+    EXPECT_EQ(CountOf(tar, "May  1  2010"), entries.size()) << tar;
   }
 }
 
@@ -141,7 +128,7 @@ TEST(ZipEntryTime, EncryptedEntryWithDataDescriptorIsNotWritten) {
     const fs::path zip = dir / name;
     const Bytes before = ReadBytes(zip);
     ASSERT_EQ(before[6] & 0x09, 0x09) << "the fixture should be encrypted with a data descriptor";
-    const ChangeReport report = Change(zip, CentralPositions(before));
+    const ChangeReport report = ChangeOrFail(zip, CentralPositions(before));
     ASSERT_EQ(report.entries.size(), 1u);
     ASSERT_FALSE(report.entries[0].stored.ok());
     EXPECT_EQ(report.entries[0].stored.error().kind, EntryWriteError::ZipEncryptedWithDescriptor);
@@ -156,7 +143,7 @@ TEST(ZipEntryTime, EncryptedEntryWithDataDescriptorIsNotWritten) {
            "secret.txt"},
           dir / "src");
   ASSERT_EQ(ReadBytes(sevenZip)[6] & 0x09, 0x01);
-  const ChangeReport written = Change(sevenZip, CentralPositions(ReadBytes(sevenZip)));
+  const ChangeReport written = ChangeOrFail(sevenZip, CentralPositions(ReadBytes(sevenZip)));
   ASSERT_TRUE(written.entries.at(0).stored.ok());
   RunTool({"unzip", "-tq", "-P", "pw", sevenZip.string()});
 }
@@ -184,7 +171,7 @@ TEST(ZipEntryTime, LzhHeaderBeginningWithPkIsRewrittenAsLzh) {
     const fs::path lzh = dir / "pk.lzh";
     WriteBytes(lzh, archive);
 
-    const ChangeReport report = Change(lzh, {0});
+    const ChangeReport report = ChangeOrFail(lzh, {0});
     ASSERT_TRUE(report.entries.at(0).stored.ok());
     const Bytes after = ReadBytes(lzh);
     std::set<std::int64_t> allowed{1};
@@ -232,7 +219,7 @@ TEST(ZipEntryTime, ArchiveChangedAfterListingIsNotWritten) {
     tamper.change(changed, last);
     const fs::path zip = dir / "changed.zip";
     WriteBytes(zip, changed);
-    const ChangeReport report = Change(zip, {last.central});
+    const ChangeReport report = ChangeOrFail(zip, {last.central});
     ASSERT_EQ(report.entries.size(), 1u);
     ASSERT_FALSE(report.entries[0].stored.ok());
     EXPECT_EQ(report.entries[0].stored.error().kind, tamper.expected.at(0));
@@ -249,7 +236,7 @@ TEST(ZipEntryTime, DryRunComputesTheTimeAndWritesNothing) {
   const Bytes before = ReadBytes(zip);
   ChangeOptions options;
   options.dryRun = true;
-  const ChangeReport report = Change(zip, CentralPositions(before), options);
+  const ChangeReport report = ChangeOrFail(zip, CentralPositions(before), PickedTestTime(), options);
   ASSERT_FALSE(report.entries.empty());
   for (const auto& outcome : report.entries) {
     ASSERT_TRUE(outcome.stored.ok());
