@@ -8,8 +8,7 @@ namespace velmor {
 
 namespace {
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position,
-                         std::optional<FileError> file = std::nullopt) {
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
   return Failure{EntryError{kind, position, file}};
 }
 
@@ -25,8 +24,8 @@ PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const Picked
   return PlanZipEntryTime(file, headerPos, **central, picked, options);
 }
 
-std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions,
-                                           TDateTime picked, const ChangeOptions& options) {
+std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
+                                           const ChangeOptions& options) {
   const PickedTime values = MakePickedTime(picked);
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(positions.size());

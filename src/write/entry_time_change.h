@@ -31,8 +31,8 @@ struct ChangeOptions {
 };
 
 // Every position in order, on an archive that is already open. Flushes nothing.
-std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions,
-                                           TDateTime picked, const ChangeOptions& options = {});
+std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
+                                           const ChangeOptions& options = {});
 
 struct ChangeReport {
   std::vector<EntryOutcome> entries;  // one per position, in the order given

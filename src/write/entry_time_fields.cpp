@@ -22,9 +22,9 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
       }
       fields.push_back(std::move(field));
     } else if (ext.type == kLzhExtUnixTime) {
-      fields.push_back({TimeFieldKind::LzhUnixTime,
-                        ext.offset,
-                        {{TimeRole::Modification, TimeEncoding::UnixSeconds32, data, le::Load32(header.data() + data)}}});
+      const TimeValueSlot modification{TimeRole::Modification, TimeEncoding::UnixSeconds32, data,
+                                       le::Load32(header.data() + data)};
+      fields.push_back({TimeFieldKind::LzhUnixTime, ext.offset, {modification}});
     }
   }
   return fields;

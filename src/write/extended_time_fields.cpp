@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/byte_order.h"
+#include "write/lzh_header_image.h"
 
 namespace velmor {
 
@@ -26,22 +27,19 @@ constexpr TimeRole kNtfsRoles[] = {TimeRole::Modification, TimeRole::Access, Tim
 // UX and PKWARE Unix: access time, then modification time.
 constexpr std::size_t kUnixPairSize = 2 * kUnixSecondsSize;
 
-// LZH level 0: data CRC, then the area.
-constexpr std::size_t kLzhLevel0NameOffset = 22;
-constexpr std::size_t kLzhLevel0NameLengthOffset = 21;
-constexpr std::size_t kLzhDataCrcSize = 2;
+// LZH level 0: name, data CRC, then the area.
 constexpr std::size_t kLzhUnixAreaSize = 12;
 constexpr std::uint8_t kLzhUnixAreaId = 'U';
 constexpr std::size_t kLzhUnixAreaTimeOffset = 2;
 
 TimeValueSlot Slot(std::span<const std::uint8_t> bytes, TimeRole role, TimeEncoding encoding, std::size_t offset) {
-  const std::uint64_t stored = encoding == TimeEncoding::FileTime64 ? le::Load64(bytes.data() + offset)
-                                                                    : le::Load32(bytes.data() + offset);
+  const std::uint64_t stored =
+      encoding == TimeEncoding::FileTime64 ? le::Load64(bytes.data() + offset) : le::Load32(bytes.data() + offset);
   return {role, encoding, offset, stored};
 }
 
-std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data,
-                                           std::size_t size, ZipRecordKind where) {
+std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size,
+                                           ZipRecordKind where) {
   if (size < kUtFlagsSize) return std::nullopt;
   TimeField field{TimeFieldKind::ZipExtendedTimestamp, data - kExtraRecordHeaderSize, {}};
   const std::uint8_t flags = extra[data];
@@ -101,11 +99,20 @@ ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipR
     if (data + size > extra.size()) return {false, {}};
     std::optional<TimeField> field;
     switch (id) {
-      case kZipExtraExtendedTimestamp: field = ExtendedTimestamp(extra, data, size, where); break;
-      case kZipExtraNtfs: field = Ntfs(extra, data, size); break;
-      case kZipExtraInfoZipUnix: field = UnixPair(extra, data, size, TimeFieldKind::ZipInfoZipUnix); break;
-      case kZipExtraPkwareUnix: field = UnixPair(extra, data, size, TimeFieldKind::ZipPkwareUnix); break;
-      default: break;
+      case kZipExtraExtendedTimestamp:
+        field = ExtendedTimestamp(extra, data, size, where);
+        break;
+      case kZipExtraNtfs:
+        field = Ntfs(extra, data, size);
+        break;
+      case kZipExtraInfoZipUnix:
+        field = UnixPair(extra, data, size, TimeFieldKind::ZipInfoZipUnix);
+        break;
+      case kZipExtraPkwareUnix:
+        field = UnixPair(extra, data, size, TimeFieldKind::ZipPkwareUnix);
+        break;
+      default:
+        break;
     }
     if (field) found.fields.push_back(std::move(*field));
     at = data + size;
@@ -114,8 +121,8 @@ ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipR
 }
 
 std::optional<TimeField> FindLzhLevel0UnixArea(std::span<const std::uint8_t> header) {
-  if (header.size() <= kLzhLevel0NameLengthOffset) return std::nullopt;
-  const std::size_t area = kLzhLevel0NameOffset + header[kLzhLevel0NameLengthOffset] + kLzhDataCrcSize;
+  if (header.size() <= kLzhNameLengthOffset) return std::nullopt;
+  const std::size_t area = kLzhNameOffset + header[kLzhNameLengthOffset] + kLzhDataCrcSize;
   if (!le::Fits(header.size(), area, kLzhUnixAreaSize)) return std::nullopt;
   if (header[area] != kLzhUnixAreaId || header[area + 1] != 0) return std::nullopt;
   return TimeField{TimeFieldKind::LzhLevel0Unix,

@@ -12,9 +12,8 @@ namespace velmor {
 
 namespace {
 
-constexpr std::array<const char*, 12> kListedMethods = {
-    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
-    "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz4-", "-lz5-"};
+constexpr std::array<const char*, 12> kListedMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
+                                                        "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz4-", "-lz5-"};
 
 struct ExtendedHeaderRule {
   std::uint8_t type;
@@ -29,8 +28,7 @@ constexpr std::array<ExtendedHeaderRule, 3> kExtendedHeaderRules = {{
     {kLzhExtUnixTime, kExtendedFrameSize + 4},
 }};
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position,
-                         std::optional<FileError> file = std::nullopt) {
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
   return Failure{EntryError{kind, position, file}};
 }
 
@@ -60,8 +58,7 @@ bool WalkChain(std::span<const std::uint8_t> header, std::size_t offset, std::si
 
 // Levels 0 and 1: the base header holds its name (and, at level 1, the fields up to the first
 // extended-header size), and its checksum matches. `base` is exactly H + 2 bytes.
-std::optional<EntryWriteError> CheckBaseHeader(std::span<const std::uint8_t> base, int level,
-                                               std::size_t& nameLength) {
+std::optional<EntryWriteError> CheckBaseHeader(std::span<const std::uint8_t> base, int level, std::size_t& nameLength) {
   nameLength = base[kLzhNameLengthOffset];
   const std::size_t needed = kLzhNameOffset + nameLength + (level == 1 ? kLzhLevel1BytesAfterName : 0);
   if (base.size() < needed) return EntryWriteError::LzhMalformed;
@@ -73,9 +70,8 @@ std::optional<EntryWriteError> CheckBaseHeader(std::span<const std::uint8_t> bas
 
 bool IsListedLzhMethod(std::span<const std::uint8_t> id) {
   if (id.size() != kLzhMethodIdSize) return false;
-  return std::any_of(kListedMethods.begin(), kListedMethods.end(), [&](const char* listed) {
-    return std::memcmp(listed, id.data(), kLzhMethodIdSize) == 0;
-  });
+  return std::any_of(kListedMethods.begin(), kListedMethods.end(),
+                     [&](const char* listed) { return std::memcmp(listed, id.data(), kLzhMethodIdSize) == 0; });
 }
 
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type) {
@@ -112,7 +108,9 @@ Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uin
 
   if (layout.level == 0 || layout.level == 1) {
     layout.baseSize = std::size_t{header[kLzhSizeOffset]} + 2;
-    if (layout.baseSize < kLzhMinimumHeaderSize || layout.baseSize > header.size()) return Failure{EntryWriteError::LzhMalformed};
+    if (layout.baseSize < kLzhMinimumHeaderSize || layout.baseSize > header.size()) {
+      return Failure{EntryWriteError::LzhMalformed};
+    }
     if (auto fault = CheckBaseHeader(header.first(layout.baseSize), layout.level, layout.nameLength)) {
       return Failure{*fault};
     }
@@ -122,9 +120,8 @@ Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uin
         return Failure{EntryWriteError::LzhMalformed};
       }
     }
-    const std::size_t end = layout.extended.empty()
-                                ? layout.baseSize
-                                : layout.extended.back().offset + layout.extended.back().size;
+    const std::size_t end =
+        layout.extended.empty() ? layout.baseSize : layout.extended.back().offset + layout.extended.back().size;
     if (end != header.size()) return Failure{EntryWriteError::LzhMalformed};
     return layout;
   }

@@ -15,11 +15,11 @@
 
 namespace velmor {
 
-inline constexpr std::size_t kLzhSizeOffset = 0;        // H (levels 0, 1) or T (level 2)
-inline constexpr std::size_t kLzhChecksumOffset = 1;    // levels 0 and 1
+inline constexpr std::size_t kLzhSizeOffset = 0;      // H (levels 0, 1) or T (level 2)
+inline constexpr std::size_t kLzhChecksumOffset = 1;  // levels 0 and 1
 inline constexpr std::size_t kLzhMethodIdOffset = 2;
 inline constexpr std::size_t kLzhMethodIdSize = 5;
-inline constexpr std::size_t kLzhTimeOffset = 15;       // DOS (levels 0, 1) or Unix (level 2)
+inline constexpr std::size_t kLzhTimeOffset = 15;  // DOS (levels 0, 1) or Unix (level 2)
 inline constexpr std::size_t kLzhLevelOffset = 20;
 inline constexpr std::size_t kLzhNameLengthOffset = 21;  // levels 0 and 1
 inline constexpr std::size_t kLzhNameOffset = 22;        // levels 0 and 1
@@ -46,8 +46,8 @@ struct LzhExtendedHeader {
 
 struct LzhHeaderLayout {
   int level = 0;
-  std::size_t baseSize = 0;  // H + 2 (levels 0, 1) or 26 (level 2)
-  std::size_t nameLength = 0;  // levels 0 and 1
+  std::size_t baseSize = 0;                 // H + 2 (levels 0, 1) or 26 (level 2)
+  std::size_t nameLength = 0;               // levels 0 and 1
   std::vector<LzhExtendedHeader> extended;  // the chain in order
 };
 

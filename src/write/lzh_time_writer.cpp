@@ -34,8 +34,8 @@ bool NeedsUnixField(std::span<const std::uint8_t> header, const LzhHeaderLayout&
 
 }  // namespace
 
-void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout,
-                    const PickedTime& picked, const WriteOptions& options) {
+void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout, const PickedTime& picked,
+                    const WriteOptions& options) {
   std::uint8_t* const h = header.data();
   if (layout.level == 2) {
     le::Store32(h + kLzhTimeOffset, picked.Unix32());

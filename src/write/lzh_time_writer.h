@@ -16,8 +16,8 @@ namespace velmor {
 // time (level 2) at 15, the FILETIME three times into every 0x41, the Unix time into every
 // 0x54; then the checksum (levels 0, 1) and the CRC in every 0x00 (levels 1, 2), computed
 // over the final bytes. The caller has made sure the Unix time fits where it is needed.
-void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout,
-                    const PickedTime& picked, const WriteOptions& options);
+void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout, const PickedTime& picked,
+                    const WriteOptions& options);
 
 // Reads and checks the header at `headerPos` and works out its rewrite; writes nothing.
 PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,

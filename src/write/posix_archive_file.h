@@ -42,7 +42,7 @@ class PosixArchiveFile final : public ArchiveFile {
  private:
   explicit PosixArchiveFile(int fd) : fd_(fd) {}
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
-                                                                             int flags);
+                                                                              int flags);
   int fd_ = -1;
 };
 

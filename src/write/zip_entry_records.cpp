@@ -8,8 +8,7 @@ namespace velmor {
 
 namespace {
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position,
-                         std::optional<FileError> file = std::nullopt) {
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
   return Failure{EntryError{kind, position, file}};
 }
 
@@ -63,7 +62,11 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
                                                         CentralRecordBytes central, bool withExtraFields) {
   if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
   ZipEntryRecords records;
-  records.central = {headerPos, {central.begin(), central.end()}, kCentralDosTimeOffset, 0, {},
+  records.central = {headerPos,
+                     {central.begin(), central.end()},
+                     kCentralDosTimeOffset,
+                     0,
+                     {},
                      le::Load16(central.data() + kCentralFlagsOffset)};
 
   const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
@@ -83,9 +86,9 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
                                      le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local)) {
     return Failure{*failed};
   }
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.central,
-                                     le::Load16(central.data() + kCentralNameLengthOffset),
-                                     le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central)) {
+  if (auto failed =
+          ReadNameAndExtra(file, headerPos, records.central, le::Load16(central.data() + kCentralNameLengthOffset),
+                           le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central)) {
     return Failure{*failed};
   }
   return records;

@@ -15,9 +15,7 @@ constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 
 // With both flags set, traditional PKWARE encryption checks the password against the high
 // byte of the DOS time: a new time would make the entry unreadable with the right password.
-bool TimeIsPasswordCheck(std::uint16_t flags) {
-  return (flags & kFlagEncrypted) && (flags & kFlagDataDescriptor);
-}
+bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kFlagDataDescriptor); }
 
 Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
   return Failure{EntryError{kind, position, std::nullopt}};
@@ -75,8 +73,8 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   return rewrite;
 }
 
-EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                              TDateTime picked, const WriteOptions& options) {
+EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central, TDateTime picked,
+                              const WriteOptions& options) {
   if (!IsPickableTime(picked)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
   auto plan = PlanZipEntryTime(file, headerPos, central, MakePickedTime(picked), options);
   if (!plan) return Failure{plan.error()};

@@ -20,7 +20,7 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
 
 // Plans and writes: the central record first, then the local header; the time now stored
 // (the DOS time, seconds even), or why nothing was written.
-EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                              TDateTime picked, const WriteOptions& options = {});
+EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central, TDateTime picked,
+                              const WriteOptions& options = {});
 
 }  // namespace velmor

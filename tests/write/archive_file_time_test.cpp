@@ -1,13 +1,14 @@
 // The archive file's own time: last access and last modification become the picked instant,
 // milliseconds included; through the core and through `velmor-cli touch`.
 
+#include "write/archive_file_time.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "core/calendar.h"
-#include "write/archive_file_time.h"
 #include "write_test_support.h"
 
 namespace velmor::test {

@@ -67,7 +67,8 @@ struct ExtraEntry {
 const std::vector<ExtraEntry> kHandMadeExtras = {
     {"ux.txt", Record(0x5855, Cat({Le32(kOld), Le32(kOld)}))},
     {"pkware-unix.txt", Record(0x000D, Cat({Le32(kOld), Le32(kOld), Bytes{0xE8, 0x03, 0xE8, 0x03}}))},
-    {"ntfs.txt", Record(0x000A, Cat({Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, kOldFileTime, kOldFileTime, kOldFileTime}))},
+    {"ntfs.txt",
+     Record(0x000A, Cat({Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, kOldFileTime, kOldFileTime, kOldFileTime}))},
     {"ut-all.txt", Record(0x5455, Cat({Bytes{0x07}, Le32(kOld), Le32(kOld), Le32(kOld)}))},
     {"ut-and-ntfs.txt",
      Cat({Record(0x5455, Cat({Bytes{0x01}, Le32(kOld)})),
@@ -112,8 +113,8 @@ std::set<std::int64_t> ZipTimeOffsets(const Bytes& zip) {
   return allowed;
 }
 
-// Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time: the picked second, or the
-// even second below it for readers of the DOS time.
+// Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time: the picked
+// second, or the even second below it for readers of the DOS time.
 void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::string>& argv) {
   SCOPED_TRACE(argv.at(0));
   fs::create_directories(out);
@@ -162,7 +163,10 @@ TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
       {"info-zip (UT)", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); }},
       {"info-zip streamed (UT)", [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); }},
       {"7-zip (NTFS)", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }},
-      {"python zipfile (none)", [](const TempDir& d) { return MakePythonZip(d, {{"a.txt", "a"}, {"b/c.txt", "c"}}); }},
+      {"python zipfile (none)",
+       [](const TempDir& d) {
+         return MakePythonZip(d, {{"a.txt", "a"}, {"b/c.txt", "c"}});
+       }},
       {"hand-made UX, PKWARE Unix, NTFS, UT", [](const TempDir& d) { return MakeZipWithExtras(d, kHandMadeExtras); }},
   };
   for (const auto& fixture : fixtures) {
@@ -219,10 +223,10 @@ TEST(ExtendedTimes, MalformedExtraFieldsAreLeftAsTheyAre) {
     bool wellFormed;
   };
   const Case cases[] = {
-      {"a record running past the field", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Bytes{0x55, 0x58, 9, 0, 1}}),
-       ZipRecordKind::Local, 0, false},
-      {"local UT naming two times but holding one", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})), ZipRecordKind::Local, 0,
-       true},
+      {"a record running past the field",
+       Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Bytes{0x55, 0x58, 9, 0, 1}}), ZipRecordKind::Local, 0, false},
+      {"local UT naming two times but holding one", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})), ZipRecordKind::Local,
+       0, true},
       {"central UT naming two times and holding one", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})),
        ZipRecordKind::Central, 1, true},
       {"UX of 7 bytes", Record(0x5855, Bytes(7, 0)), ZipRecordKind::Local, 0, true},
@@ -318,7 +322,12 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
       lzh = dir / "hand.lzh";
       WriteBytes(lzh, MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
                                       {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
-                                      {2, "", "two\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}}, {}}}));
+                                      {2,
+                                       "",
+                                       "two\n",
+                                       kOld,
+                                       {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
+                                       {}}}));
     }
     const Bytes before = ReadBytes(lzh);
     const ChangeReport report = ChangeAll(lzh, LzhPositions(before));
@@ -360,9 +369,14 @@ TEST(ExtendedTimes, EntryTimeFieldsAreReadBackForAListing) {
   TempDir dir;
   const fs::path zip = MakeInfoZip(dir, {{"a.txt", "a"}});
   const fs::path lzh = dir / "a.lzh";
-  WriteBytes(lzh, MakeLzhArchive({{2, "", "two\n", kOld,
-                                   {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}, {0x41, Repeat(kOldFileTime, 3)},
-                                    {0x54, Le32(kOld)}}, {}}}));
+  WriteBytes(lzh,
+             MakeLzhArchive(
+                 {{2,
+                   "",
+                   "two\n",
+                   kOld,
+                   {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}, {0x41, Repeat(kOldFileTime, 3)}, {0x54, Le32(kOld)}},
+                   {}}}));
   const std::int64_t zipPos = CentralPositions(ReadBytes(zip)).at(0);
 
   for (const bool changed : {false, true}) {

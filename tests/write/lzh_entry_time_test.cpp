@@ -82,12 +82,9 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   for (const char* tool : {"lhasa", "bsdtar"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const std::vector<TestExt> exts = {{0x00, zeroCrc},
-                                     {0x01, ToBytes("file.txt")},
-                                     {0x41, Bytes(24, 0x11)},
-                                     {0x54, Bytes(4, 0x22)},
-                                     {0x3F, ToBytes("a comment, kept")},
-                                     {0x00, zeroCrc}};
+  const std::vector<TestExt> exts = {
+      {0x00, zeroCrc},        {0x01, ToBytes("file.txt")},        {0x41, Bytes(24, 0x11)},
+      {0x54, Bytes(4, 0x22)}, {0x3F, ToBytes("a comment, kept")}, {0x00, zeroCrc}};
   TestLzhEntry level1{1, "file.txt", "one\n", 0x2A2043A3, exts, {}};
   TestLzhEntry level2{2, "", "two\n", 0x3A837B72, exts, {}};
   TestLzhEntry shortName0{0, "x", "zero\n", 0x2A2043A3, {}, {}};

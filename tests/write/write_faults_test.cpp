@@ -14,11 +14,11 @@ namespace {
 
 // One stored ZIP entry "a.txt", made byte by byte: local header at 0, central record after.
 Bytes SmallZip() {
-  Bytes zip = {0x50, 0x4B, 0x03, 0x04, 10, 0, 0, 0, 0, 0, 0xA3, 0x20, 0x43, 0x2A, 0, 0, 0, 0,
-               0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 'a', '.', 't', 'x', 't'};
-  const Bytes central = {0x50, 0x4B, 0x01, 0x02, 20, 3, 10, 0, 0, 0, 0, 0, 0xA3, 0x20, 0x43, 0x2A,
-                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,
-                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', '.', 't', 'x', 't'};
+  Bytes zip = {0x50, 0x4B, 0x03, 0x04, 10, 0, 0, 0, 0, 0, 0xA3, 0x20, 0x43, 0x2A, 0,   0,   0,  0,
+               0,    0,    0,    0,    0,  0, 0, 0, 5, 0, 0,    0,    'a',  '.',  't', 'x', 't'};
+  const Bytes central = {0x50, 0x4B, 0x01, 0x02, 20, 3, 10, 0, 0, 0, 0, 0, 0xA3, 0x20, 0x43, 0x2A, 0,
+                         0,    0,    0,    0,    0,  0, 0,  0, 0, 0, 0, 5, 0,    0,    0,    0,    0,
+                         0,    0,    0,    0,    0,  0, 0,  0, 0, 0, 0, 0, 'a',  '.',  't',  'x',  't'};
   zip.insert(zip.end(), central.begin(), central.end());
   const Bytes end = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 1, 0, 1, 0, 51, 0, 0, 0, 35, 0, 0, 0, 0, 0};
   zip.insert(zip.end(), end.begin(), end.end());

@@ -24,8 +24,8 @@ std::uint32_t U32(const Bytes& b, std::size_t at) { return le::Load32(b.data() +
 
 std::vector<ZipEntryAt> WalkZip(const Bytes& zip) {
   std::vector<ZipEntryAt> entries;
-  const auto eocd = std::find_end(zip.begin(), zip.end(), std::begin(kEndOfCentralDirectory),
-                                  std::end(kEndOfCentralDirectory));
+  const auto eocd =
+      std::find_end(zip.begin(), zip.end(), std::begin(kEndOfCentralDirectory), std::end(kEndOfCentralDirectory));
   if (eocd == zip.end()) {
     ADD_FAILURE() << "no end of central directory";
     return entries;

@@ -38,8 +38,7 @@ const ZipMaker kDosOnlyZips[] = {
     {"7-zip without NTFS times",
      [](const TempDir& d) {
        MakeTree(d / "src", SampleTree());
-       RunTool({"7zz", "a", "-tzip", "-bd", "-bso0", "-mtm=off", (d / "7z.zip").string(), "readme.txt", "docs",
-                "表示"},
+       RunTool({"7zz", "a", "-tzip", "-bd", "-bso0", "-mtm=off", (d / "7z.zip").string(), "readme.txt", "docs", "表示"},
                d / "src");
        return d / "7z.zip";
      }},
@@ -139,8 +138,7 @@ TEST(ZipEntryTime, EncryptedEntryWithDataDescriptorIsNotWritten) {
   // 7-Zip's ZipCrypto entries have no data descriptor: the check byte is the CRC's, so the
   // entry is written and still opens with its password.
   const fs::path sevenZip = dir / "7z.zip";
-  RunTool({"7zz", "a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=ZipCrypto", "-mtm=off", sevenZip.string(),
-           "secret.txt"},
+  RunTool({"7zz", "a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=ZipCrypto", "-mtm=off", sevenZip.string(), "secret.txt"},
           dir / "src");
   ASSERT_EQ(ReadBytes(sevenZip)[6] & 0x09, 0x01);
   const ChangeReport written = ChangeOrFail(sevenZip, CentralPositions(ReadBytes(sevenZip)));
@@ -200,9 +198,11 @@ TEST(ZipEntryTime, ArchiveChangedAfterListingIsNotWritten) {
       {"shortened before the central directory",
        [](Bytes& b, const ZipEntryAt& e) { b.resize(static_cast<std::size_t>(e.central) - 2); },
        {EntryWriteError::NoHeaderAtPosition}},
-      {"central signature overwritten", [](Bytes& b, const ZipEntryAt& e) { b[e.central + 3] = 0x07; },
+      {"central signature overwritten",
+       [](Bytes& b, const ZipEntryAt& e) { b[e.central + 3] = 0x07; },
        {EntryWriteError::NoHeaderAtPosition}},
-      {"local header moved away", [](Bytes& b, const ZipEntryAt& e) { b[e.local + 2] = 0; },
+      {"local header moved away",
+       [](Bytes& b, const ZipEntryAt& e) { b[e.local + 2] = 0; },
        {EntryWriteError::ZipLocalHeaderMissing}},
       {"local offset past the end",
        [](Bytes& b, const ZipEntryAt& e) { b[e.central + 45] = 0x7F; },
