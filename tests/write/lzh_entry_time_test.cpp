@@ -44,6 +44,15 @@ void ExpectPinnedBytes(const Bytes& after, const LzhHeaderAt& h) {
   }
 }
 
+// Every rewritten header checks out again as a listed header must: checksum, CRC, sizes.
+void ExpectHeadersCheckOut(const fs::path& lzh, const std::vector<std::int64_t>& positions) {
+  ChangeOptions dryRun;
+  dryRun.dryRun = true;
+  for (const auto& outcome : ChangeOrFail(lzh, positions, PickedTestTime(), dryRun).entries) {
+    EXPECT_TRUE(outcome.stored.ok()) << "header at " << outcome.headerPos << " no longer checks out";
+  }
+}
+
 void CheckWithTools(const fs::path& lzh, std::size_t entries) {
   RunTool({"lhasa", "t", lzh.string()});
   const std::string listed = RunTool({"lhasa", "v", lzh.string()}).out;
@@ -72,6 +81,7 @@ TEST(LzhEntryTime, JlhaArchivesOfEveryLevelTestCleanWithThePickedTime) {
     const Bytes after = ReadBytes(lzh);
     ExpectChangedOnlyAt(before, after, LzhTimeOffsets(headers));
     for (const auto& h : headers) ExpectPinnedBytes(after, h);
+    ExpectHeadersCheckOut(lzh, LzhPositions(before));
     CheckWithTools(lzh, headers.size());
   }
 }
@@ -108,6 +118,7 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   for (const auto& h : {headers[0], headers[1]}) {
     EXPECT_EQ(Slice(after, h.extended[0].offset + 1, 2), Slice(after, h.extended[5].offset + 1, 2));
   }
+  ExpectHeadersCheckOut(lzh, LzhPositions(before));
   CheckWithTools(lzh, headers.size());
 }
 
