@@ -1,0 +1,21 @@
+#include "write/archive_file.h"
+
+#include <cerrno>
+
+namespace velmor {
+
+bool LockedByAnotherProgram(const FileError& error) {
+  return error.op == FileOp::Lock && (error.sysErrno == EWOULDBLOCK || error.sysErrno == EAGAIN);
+}
+
+FileStatus ArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (auto sought = Seek(position); !sought) return sought;
+  return Read(into);
+}
+
+FileStatus ArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  if (auto sought = Seek(position); !sought) return sought;
+  return Write(bytes);
+}
+
+}  // namespace velmor

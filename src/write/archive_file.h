@@ -1,0 +1,45 @@
+#pragma once
+// The few file operations the writer needs, behind a small interface so that tests can put
+// a file in its place that fails on the k-th call. Every operation says what failed.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/result.h"
+
+namespace velmor {
+
+enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes };
+
+struct FileError {
+  FileOp op = FileOp::Open;
+  int sysErrno = 0;  // errno of the failed call; 0 when a read or write came up short
+  bool cameShort() const { return sysErrno == 0; }
+};
+
+// True when the open failed only because another program holds the archive's lock.
+bool LockedByAnotherProgram(const FileError& error);
+
+struct Done {};
+using FileStatus = Result<Done, FileError>;
+
+class ArchiveFile {
+ public:
+  virtual ~ArchiveFile() = default;
+  // Absolute position from the first byte of the file.
+  virtual FileStatus Seek(std::int64_t position) = 0;
+  // Fills all of `into`, or fails; ending early at the end of the file is a short read.
+  virtual FileStatus Read(std::span<std::uint8_t> into) = 0;
+  // Writes all of `bytes`, or fails; a write that stops early is a short write.
+  virtual FileStatus Write(std::span<const std::uint8_t> bytes) = 0;
+  // Puts what was written on the disk.
+  virtual FileStatus Flush() = 0;
+
+  // Seek, then read or write: what every header access is made of. A file may do both in
+  // one call; where it does not, these are exactly the two calls.
+  virtual FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into);
+  virtual FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes);
+};
+
+}  // namespace velmor

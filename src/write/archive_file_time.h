@@ -1,0 +1,33 @@
+#pragma once
+// Sets the archive file's own last access and last modification time to the picked time,
+// milliseconds included. Linux offers no call that sets a file's creation (birth) time, so
+// that one stays as the file system recorded it.
+
+#include <filesystem>
+
+#include "core/calendar.h"
+#include "core/result.h"
+#include "write/archive_file.h"
+
+struct timespec;
+
+namespace velmor {
+
+enum class ArchiveTimeError {
+  PickedTimeOutOfRange,  // outside 1980-01-01 00:00:00 .. 2107-12-31 23:59:59
+  FileFailed,            // see `file`: the open, the lock, setting the times or closing
+};
+
+struct ArchiveTimeFailure {
+  ArchiveTimeError kind = ArchiveTimeError::FileFailed;
+  FileError file;
+};
+
+// The UTC instant of a FILETIME on the POSIX clock, to the 100 ns.
+struct timespec FileTimeToTimespec(std::uint64_t fileTime);
+
+// Opens the archive as the change command does (reading and writing, exclusive lock); no
+// time is set through a failed open.
+Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, TDateTime picked);
+
+}  // namespace velmor

@@ -1,0 +1,61 @@
+#include "write/entry_time_fields.h"
+
+#include "core/byte_order.h"
+#include "write/lzh_header_image.h"
+#include "write/zip_entry_records.h"
+
+namespace velmor {
+
+namespace {
+
+// The 0x41 and 0x54 extended headers of a level-1 or level-2 header as time fields.
+std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
+  std::vector<TimeField> fields;
+  for (const auto& ext : layout.extended) {
+    const std::size_t data = ext.offset + kLzhExtDataOffset;
+    if (ext.type == kLzhExtWindowsTimes) {
+      TimeField field{TimeFieldKind::LzhWindowsTimes, ext.offset, {}};
+      const TimeRole roles[] = {TimeRole::Creation, TimeRole::Modification, TimeRole::Access};
+      for (std::size_t i = 0; i < 3; ++i) {
+        field.values.push_back(
+            {roles[i], TimeEncoding::FileTime64, data + 8 * i, le::Load64(header.data() + data + 8 * i)});
+      }
+      fields.push_back(std::move(field));
+    } else if (ext.type == kLzhExtUnixTime) {
+      const TimeValueSlot modification{TimeRole::Modification, TimeEncoding::UnixSeconds32, data,
+                                       le::Load32(header.data() + data)};
+      fields.push_back({TimeFieldKind::LzhUnixTime, ext.offset, {modification}});
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos) {
+  EntryTimeFields found;
+  auto central = ReadCentralRecordAt(file, headerPos);
+  if (!central) return Failure{central.error()};
+  if (central->has_value()) {
+    auto records = ReadZipEntryRecords(file, headerPos, **central, true);
+    if (!records) return Failure{records.error()};
+    found.format = EntryFormat::Zip;
+    found.central = records->central.times.fields;
+    found.centralWellFormed = records->central.times.wellFormed;
+    found.local = records->local.times.fields;
+    found.localWellFormed = records->local.times.wellFormed;
+    return found;
+  }
+  auto header = ReadLzhHeader(file, headerPos);
+  if (!header) return Failure{header.error()};
+  found.format = EntryFormat::Lzh;
+  found.lzhLevel = header->layout.level;
+  if (found.lzhLevel == 0) {
+    if (auto area = FindLzhLevel0UnixArea(header->bytes)) found.lzh.push_back(std::move(*area));
+  } else {
+    found.lzh = LzhExtendedTimeFields(header->bytes, header->layout);
+  }
+  return found;
+}
+
+}  // namespace velmor

@@ -1,0 +1,33 @@
+#pragma once
+// Why an entry was not written. The window and the command line turn these into text; the
+// core only says what and where.
+
+#include <cstdint>
+#include <optional>
+
+#include "write/archive_file.h"
+
+namespace velmor {
+
+enum class EntryWriteError {
+  PickedTimeOutOfRange,        // outside 1980-01-01 00:00:00 .. 2107-12-31 23:59:59, what DOS fields hold
+  NoHeaderAtPosition,          // neither a ZIP central record nor an LZH header starts there now
+  HeaderPastEndOfFile,         // the header (or its extended headers) would run past the end of the file
+  ZipLocalHeaderMissing,       // the central record's local-header offset holds no "PK\3\4"
+  ZipEncryptedWithDescriptor,  // encrypted with a data descriptor: the DOS time is the password check
+  LzhLevelUnsupported,         // a listed method id, but a level other than 0, 1 or 2
+  LzhChecksumMismatch,         // level 0/1 checksum or level 2 header CRC no longer matches
+  LzhMalformed,                // sizes that do not fit: name past the header, chain past the header,
+                               // an extended header shorter than its type needs
+  UnixTimeOverflow,            // a 32-bit Unix field of the entry cannot hold the picked time
+  IoFailed,                    // a seek, read or write failed; nothing of the entry changed
+  HalfWritten,                 // a write failed and putting the old bytes back failed too
+};
+
+struct EntryError {
+  EntryWriteError kind = EntryWriteError::NoHeaderAtPosition;
+  std::int64_t position = 0;      // the entry's header position
+  std::optional<FileError> file;  // for IoFailed and HalfWritten
+};
+
+}  // namespace velmor

@@ -1,0 +1,100 @@
+#include "write/lzh_time_writer.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/byte_order.h"
+#include "core/lzh_checksum.h"
+#include "write/extended_time_fields.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr std::size_t kFileTimeSize = 8;
+constexpr std::size_t kWindowsTimeCount = 3;  // creation, last write, last access
+
+bool HasExtendedHeader(const LzhHeaderLayout& layout, std::uint8_t type) {
+  return std::any_of(layout.extended.begin(), layout.extended.end(),
+                     [type](const LzhExtendedHeader& ext) { return ext.type == type; });
+}
+
+// The Unix area of a level-0 header, when it is to be written.
+std::optional<TimeField> Level0UnixArea(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout,
+                                        const WriteOptions& options) {
+  if (layout.level != 0 || options.dosOnly) return std::nullopt;
+  return FindLzhLevel0UnixArea(header.first(layout.baseSize));
+}
+
+// Whether writing the entry needs a 32-bit Unix field.
+bool NeedsUnixField(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout, const WriteOptions& options) {
+  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtUnixTime) ||
+         Level0UnixArea(header, layout, options).has_value();
+}
+
+}  // namespace
+
+void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout, const PickedTime& picked,
+                    const WriteOptions& options) {
+  std::uint8_t* const h = header.data();
+  if (layout.level == 2) {
+    le::Store32(h + kLzhTimeOffset, picked.Unix32());
+  } else {
+    le::Store32(h + kLzhTimeOffset, picked.dos);
+  }
+  if (auto area = Level0UnixArea(header, layout, options)) {
+    StoreTimeFields(header, {*area}, picked.Unix32(), picked.fileTime);
+  }
+  for (const auto& ext : layout.extended) {
+    std::uint8_t* const data = h + ext.offset + kLzhExtDataOffset;
+    if (ext.type == kLzhExtWindowsTimes) {
+      for (std::size_t i = 0; i < kWindowsTimeCount; ++i) le::Store64(data + i * kFileTimeSize, picked.fileTime);
+    } else if (ext.type == kLzhExtUnixTime) {
+      le::Store32(data, picked.Unix32());
+    }
+  }
+  // The checksum covers the base header only, so the CRC stored below leaves it valid.
+  if (layout.level != 2) header[kLzhChecksumOffset] = *LzhHeaderChecksum(header);
+  if (layout.level == 0) return;
+  const std::uint16_t crc = ComputeLzhHeaderCrc(header, layout);
+  for (const auto& ext : layout.extended) {
+    if (ext.type == kLzhExtHeaderCrc) le::Store16(h + ext.offset + kLzhExtDataOffset, crc);
+  }
+}
+
+PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
+                            const WriteOptions& options) {
+  auto read = ReadLzhHeader(file, headerPos);
+  if (!read) return Failure{read.error()};
+  const LzhHeaderLayout& layout = read->layout;
+  // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
+  if (NeedsUnixField(read->bytes, layout, options) && !picked.FitsUnixField()) {
+    return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};
+  }
+
+  EntryRewrite rewrite;
+  rewrite.headerPos = headerPos;
+  rewrite.format = EntryFormat::Lzh;
+  rewrite.lzhLevel = layout.level;
+  BytePatch patch;
+  patch.position = headerPos;
+  patch.original = read->bytes;
+  patch.replacement = std::move(read.value().bytes);
+  StampLzhHeader(patch.replacement, layout, picked, options);
+  // Level 2 shows the Unix time now at 15, levels 0 and 1 their DOS time.
+  rewrite.storedTime = layout.level == 2 ? picked.unixShown : picked.dosShown;
+  rewrite.patches.push_back(std::move(patch));
+  return rewrite;
+}
+
+EntryResult WriteLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, TDateTime picked,
+                              const WriteOptions& options) {
+  if (!IsPickableTime(picked)) {
+    return Failure{EntryError{EntryWriteError::PickedTimeOutOfRange, headerPos, std::nullopt}};
+  }
+  auto plan = PlanLzhEntryTime(file, headerPos, MakePickedTime(picked), options);
+  if (!plan) return Failure{plan.error()};
+  return ApplyEntryRewrite(file, *plan);
+}
+
+}  // namespace velmor

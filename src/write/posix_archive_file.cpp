@@ -1,0 +1,124 @@
+#include "write/posix_archive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace velmor {
+
+namespace {
+
+Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
+
+// Repeats `call(done)` (a read or write of the bytes from `done` on) until all `size` bytes
+// have moved: on EINTR it tries again, a call that moves nothing is a short transfer.
+template <class Call>
+FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = call(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(op, errno);
+    }
+    if (n == 0) return Fail(op, 0);
+    done += static_cast<std::size_t>(n);
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
+    const std::filesystem::path& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail(FileOp::Open, errno);
+  // Owned from here on, so every failure below closes it.
+  std::unique_ptr<PosixArchiveFile> file(new PosixArchiveFile(fd));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Fail(FileOp::Open, errno);
+  // A pipe or a device would block or be changed by a read.
+  if (!S_ISREG(info.st_mode)) return Fail(FileOp::Open, EINVAL);
+  return file;
+}
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(const std::filesystem::path& path) {
+  auto opened = OpenRegularFile(path, O_RDWR);
+  if (!opened) return opened;
+  int locked = -1;
+  do {
+    locked = ::flock(opened.value()->fd_, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return Fail(FileOp::Lock, errno);
+  return opened;
+}
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForReading(
+    const std::filesystem::path& path) {
+  return OpenRegularFile(path, O_RDONLY);
+}
+
+PosixArchiveFile::~PosixArchiveFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileStatus PosixArchiveFile::Seek(std::int64_t position) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(FileOp::Seek, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Read(std::span<std::uint8_t> into) {
+  return MoveAll(FileOp::Read, into.size(),
+                 [&](std::size_t done) { return ::read(fd_, into.data() + done, into.size() - done); });
+}
+
+FileStatus PosixArchiveFile::Write(std::span<const std::uint8_t> bytes) {
+  return MoveAll(FileOp::Write, bytes.size(),
+                 [&](std::size_t done) { return ::write(fd_, bytes.data() + done, bytes.size() - done); });
+}
+
+FileStatus PosixArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  return MoveAll(FileOp::Read, into.size(), [&](std::size_t done) {
+    return ::pread(fd_, into.data() + done, into.size() - done,
+                   static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+  });
+}
+
+FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  if (position < 0) return Fail(FileOp::Seek, EINVAL);
+  return MoveAll(FileOp::Write, bytes.size(), [&](std::size_t done) {
+    return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                    static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+  });
+}
+
+FileStatus PosixArchiveFile::Flush() {
+  if (::fsync(fd_) != 0) return Fail(FileOp::Flush, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::SetTimes(const struct timespec& accessAndModification) {
+  const struct timespec times[2] = {accessAndModification, accessAndModification};
+  if (::futimens(fd_, times) != 0) return Fail(FileOp::SetTimes, errno);
+  return Done{};
+}
+
+FileStatus PosixArchiveFile::Close() {
+  FileStatus status = Flush();
+  // close releases the lock; its failure matters only when the flush went well.
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && status) status = Fail(FileOp::Close, errno);
+  return status;
+}
+
+}  // namespace velmor

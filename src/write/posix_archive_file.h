@@ -1,0 +1,49 @@
+#pragma once
+// An existing archive opened for reading and writing, held exclusively for as long as it is
+// open: an advisory lock keeps a second writer of ours (or any flock user) out.
+
+#include <filesystem>
+#include <memory>
+
+#include "write/archive_file.h"
+
+struct timespec;
+
+namespace velmor {
+
+class PosixArchiveFile final : public ArchiveFile {
+ public:
+  // Opens `path` for reading and writing (never creates it) and takes an exclusive lock
+  // without waiting. Fails with op Lock when another holder has the lock, and refuses
+  // anything that is not a regular file (op Open, EINVAL).
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> Open(const std::filesystem::path& path);
+  // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
+  // a write through it fails.
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenForReading(const std::filesystem::path& path);
+
+  ~PosixArchiveFile() override;  // closes without a flush when Close was not called
+  PosixArchiveFile(const PosixArchiveFile&) = delete;
+  PosixArchiveFile& operator=(const PosixArchiveFile&) = delete;
+
+  FileStatus Seek(std::int64_t position) override;
+  FileStatus Read(std::span<std::uint8_t> into) override;
+  FileStatus Write(std::span<const std::uint8_t> bytes) override;
+  FileStatus Flush() override;
+  // One system call each (pread, pwrite) instead of a seek and a read or write.
+  FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
+  FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
+
+  // Last access and last modification time; the file system keeps its own change time.
+  FileStatus SetTimes(const struct timespec& accessAndModification);
+
+  // Flushes, releases the lock and closes; reports the first failure.
+  FileStatus Close();
+
+ private:
+  explicit PosixArchiveFile(int fd) : fd_(fd) {}
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
+                                                                              int flags);
+  int fd_ = -1;
+};
+
+}  // namespace velmor

@@ -1,0 +1,97 @@
+#include "write/zip_entry_records.h"
+
+#include <algorithm>
+
+#include "core/byte_order.h"
+
+namespace velmor {
+
+namespace {
+
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
+  return Failure{EntryError{kind, position, file}};
+}
+
+// A short read means the bytes asked for are not in the file (any more).
+EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteError whenShort) {
+  if (error.op == FileOp::Read && error.cameShort()) return {whenShort, position, std::nullopt};
+  return {EntryWriteError::IoFailed, position, error};
+}
+
+// Reads the name and extra field that follow a record's fixed part and finds the time fields
+// of the extra field.
+std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
+                                           std::size_t nameLength, std::size_t extraLength, ZipRecordKind where) {
+  const std::size_t fixed = record.bytes.size();
+  record.bytes.resize(fixed + nameLength + extraLength);
+  const std::int64_t at = record.position + static_cast<std::int64_t>(fixed);
+  if (const FileStatus read = file.ReadAt(at, std::span(record.bytes).subspan(fixed)); !read) {
+    return ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile);
+  }
+  record.extraOffset = fixed + nameLength;
+  record.times = FindZipExtraTimeFields(std::span(record.bytes).subspan(record.extraOffset), where);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsZipCentralRecord(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kCentralHeaderSignature.size() &&
+         std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin());
+}
+
+Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
+    ArchiveFile& file, std::int64_t headerPos) {
+  if (headerPos < 0) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
+  // The signature is read alone so that a small LZH header near the end of the file is not
+  // taken for one that runs past it.
+  std::array<std::uint8_t, kZipCentralHeaderSize> central{};
+  const auto signature = std::span(central).first(kCentralHeaderSignature.size());
+  if (const FileStatus read = file.ReadAt(headerPos, signature); !read) {
+    return Failure{ReadError(read.error(), headerPos, EntryWriteError::NoHeaderAtPosition)};
+  }
+  if (!IsZipCentralRecord(signature)) return std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>{};
+  const auto rest = std::span(central).subspan(signature.size());
+  if (const FileStatus read = file.ReadAt(headerPos + static_cast<std::int64_t>(signature.size()), rest); !read) {
+    return Failure{ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile)};
+  }
+  return std::optional{central};
+}
+
+Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
+                                                        CentralRecordBytes central, bool withExtraFields) {
+  if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
+  ZipEntryRecords records;
+  records.central = {headerPos,
+                     {central.begin(), central.end()},
+                     kCentralDosTimeOffset,
+                     0,
+                     {},
+                     le::Load16(central.data() + kCentralFlagsOffset)};
+
+  const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
+  std::vector<std::uint8_t> local(kZipLocalHeaderSize);
+  if (const FileStatus read = file.ReadAt(localPos, local); !read) {
+    return Failure{ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing)};
+  }
+  if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+    return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
+  }
+  records.local = {localPos, std::move(local), kLocalDosTimeOffset, 0, {}, 0};
+  const std::uint8_t* const l = records.local.bytes.data();
+  records.local.flags = le::Load16(l + kLocalFlagsOffset);
+  if (!withExtraFields) return records;
+
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.local, le::Load16(l + kLocalNameLengthOffset),
+                                     le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local)) {
+    return Failure{*failed};
+  }
+  if (auto failed =
+          ReadNameAndExtra(file, headerPos, records.central, le::Load16(central.data() + kCentralNameLengthOffset),
+                           le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central)) {
+    return Failure{*failed};
+  }
+  return records;
+}
+
+}  // namespace velmor

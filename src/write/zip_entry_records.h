@@ -1,0 +1,49 @@
+#pragma once
+// A ZIP entry's two records read back from the archive at its central record's position:
+// the central record and the local header it points at, each checked by its signature, with
+// their names and extra fields when the extra-field times matter.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/zip_header.h"
+#include "write/entry_write_error.h"
+#include "write/extended_time_fields.h"
+
+namespace velmor {
+
+using CentralRecordBytes = std::span<const std::uint8_t, kZipCentralHeaderSize>;
+
+// True when the four bytes are "PK" 0x01 0x02: two are not enough, an LZH header may begin
+// with "PK" too.
+bool IsZipCentralRecord(std::span<const std::uint8_t> bytes);
+
+// The fixed part of the central record at `headerPos`, or nullopt when the four bytes there
+// are no central record signature (then only those four bytes were read).
+Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
+    ArchiveFile& file, std::int64_t headerPos);
+
+struct ZipRecordImage {
+  std::int64_t position = 0;
+  std::vector<std::uint8_t> bytes;  // fixed part, then name and extra field when read
+  std::size_t dosOffset = 0;
+  std::size_t extraOffset = 0;  // within `bytes`; 0 when name and extra field were not read
+  ExtraFieldTimes times;        // offsets relative to the extra field
+  std::uint16_t flags = 0;
+};
+
+struct ZipEntryRecords {
+  ZipRecordImage central;
+  ZipRecordImage local;
+};
+
+// `central` is the fixed part read at `headerPos`. Fails with ZipLocalHeaderMissing when the
+// local-header offset holds no "PK\3\4", and with HeaderPastEndOfFile when a name or extra
+// field runs past the end of the file.
+Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
+                                                        CentralRecordBytes central, bool withExtraFields);
+
+}  // namespace velmor

@@ -1,0 +1,84 @@
+#include "write/zip_time_writer.h"
+
+#include <algorithm>
+
+#include "core/byte_order.h"
+#include "write/extended_time_fields.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr std::size_t kDosTimeSize = 4;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+
+// With both flags set, traditional PKWARE encryption checks the password against the high
+// byte of the DOS time: a new time would make the entry unreadable with the right password.
+bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kFlagDataDescriptor); }
+
+Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
+  return Failure{EntryError{kind, position, std::nullopt}};
+}
+
+// The run from the DOS time to the last time value of the extra field, written in one write:
+// the bytes between are written back as they were read.
+BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
+  std::size_t end = record.dosOffset + kDosTimeSize;
+  for (const auto& field : record.times.fields) {
+    for (const auto& value : field.values) {
+      const std::size_t width = value.encoding == TimeEncoding::FileTime64 ? 8 : 4;
+      end = std::max(end, record.extraOffset + value.offset + width);
+    }
+  }
+  std::vector<std::uint8_t> replacement = record.bytes;
+  le::Store32(replacement.data() + record.dosOffset, picked.dos);
+  StoreTimeFields(std::span(replacement).subspan(record.extraOffset), record.times.fields, picked.Unix32(),
+                  picked.fileTime);
+
+  const auto from = static_cast<std::ptrdiff_t>(record.dosOffset);
+  const auto to = static_cast<std::ptrdiff_t>(end);
+  BytePatch patch;
+  patch.position = record.position + from;
+  patch.original.assign(record.bytes.begin() + from, record.bytes.begin() + to);
+  patch.replacement.assign(replacement.begin() + from, replacement.begin() + to);
+  return patch;
+}
+
+}  // namespace
+
+PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                            const PickedTime& picked, const WriteOptions& options) {
+  auto records = ReadZipEntryRecords(file, headerPos, central, !options.dosOnly);
+  if (!records) return Failure{records.error()};
+  const ZipRecordImage& centralRecord = records->central;
+  const ZipRecordImage& localRecord = records->local;
+  if (TimeIsPasswordCheck(centralRecord.flags) || TimeIsPasswordCheck(localRecord.flags)) {
+    return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
+  }
+  // A 32-bit Unix field would wrap to 1970: the entry is left alone rather than half right.
+  if ((HasUnixSeconds(centralRecord.times.fields) || HasUnixSeconds(localRecord.times.fields)) &&
+      !picked.FitsUnixField()) {
+    return Fail(EntryWriteError::UnixTimeOverflow, headerPos);
+  }
+
+  EntryRewrite rewrite;
+  rewrite.headerPos = headerPos;
+  rewrite.format = EntryFormat::Zip;
+  // The central record first: it is what listings read, and it is put back if the local
+  // header cannot be written.
+  rewrite.patches.push_back(RecordPatch(centralRecord, picked));
+  rewrite.patches.push_back(RecordPatch(localRecord, picked));
+  rewrite.storedTime = picked.dosShown;
+  return rewrite;
+}
+
+EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central, TDateTime picked,
+                              const WriteOptions& options) {
+  if (!IsPickableTime(picked)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
+  auto plan = PlanZipEntryTime(file, headerPos, central, MakePickedTime(picked), options);
+  if (!plan) return Failure{plan.error()};
+  return ApplyEntryRewrite(file, *plan);
+}
+
+}  // namespace velmor

@@ -1,0 +1,26 @@
+#pragma once
+// Rewrites the DOS time of one ZIP entry in place: in its central directory record, then in
+// its local header, four bytes each.
+
+#include <cstdint>
+#include <span>
+
+#include "core/zip_header.h"
+#include "write/entry_rewrite.h"
+#include "write/picked_time.h"
+#include "write/zip_entry_records.h"
+
+namespace velmor {
+
+// Checks the entry (central record signature, local header signature at its offset, no
+// traditional encryption with a data descriptor) and works out its rewrite; writes nothing.
+// `central` is the 46 bytes read at `headerPos`.
+PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                            const PickedTime& picked, const WriteOptions& options = {});
+
+// Plans and writes: the central record first, then the local header; the time now stored
+// (the DOS time, seconds even), or why nothing was written.
+EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central, TDateTime picked,
+                              const WriteOptions& options = {});
+
+}  // namespace velmor

@@ -1,0 +1,256 @@
+#include "write_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/CRC16.h"
+#include "core/byte_order.h"
+#include "core/calendar.h"
+#include "core/lzh_checksum.h"
+
+namespace velmor::test {
+
+namespace {
+constexpr std::uint8_t kEndOfCentralDirectory[] = {0x50, 0x4B, 0x05, 0x06};
+
+std::uint16_t U16(const Bytes& b, std::size_t at) { return le::Load16(b.data() + at); }
+std::uint32_t U32(const Bytes& b, std::size_t at) { return le::Load32(b.data() + at); }
+}  // namespace
+
+std::vector<ZipEntryAt> WalkZip(const Bytes& zip) {
+  std::vector<ZipEntryAt> entries;
+  const auto eocd =
+      std::find_end(zip.begin(), zip.end(), std::begin(kEndOfCentralDirectory), std::end(kEndOfCentralDirectory));
+  if (eocd == zip.end()) {
+    ADD_FAILURE() << "no end of central directory";
+    return entries;
+  }
+  const std::size_t end = static_cast<std::size_t>(eocd - zip.begin());
+  const std::size_t count = U16(zip, end + 10);
+  std::size_t at = U32(zip, end + 16);
+  // A stub in front with offsets that count from the archive: the directory sits just
+  // before the end record.
+  const std::size_t directorySize = U32(zip, end + 12);
+  if (at + directorySize != end) at = end - directorySize;
+  for (std::size_t i = 0; i < count; ++i) {
+    ZipEntryAt e;
+    e.central = static_cast<std::int64_t>(at);
+    const std::size_t nameLength = U16(zip, at + 28), extra = U16(zip, at + 30), comment = U16(zip, at + 32);
+    e.local = U32(zip, at + 42);
+    e.name.assign(zip.begin() + static_cast<std::ptrdiff_t>(at + 46),
+                  zip.begin() + static_cast<std::ptrdiff_t>(at + 46 + nameLength));
+    e.centralExtraOffset = at + 46 + nameLength;
+    e.centralExtraLength = extra;
+    const std::size_t local = static_cast<std::size_t>(e.local);
+    e.localExtraOffset = local + 30 + U16(zip, local + 26);
+    e.localExtraLength = U16(zip, local + 28);
+    entries.push_back(e);
+    at += 46 + nameLength + extra + comment;
+  }
+  return entries;
+}
+
+std::vector<std::int64_t> CentralPositions(const Bytes& zip) {
+  std::vector<std::int64_t> positions;
+  for (const auto& e : WalkZip(zip)) positions.push_back(e.central);
+  return positions;
+}
+
+std::vector<LzhHeaderAt> WalkLzh(const Bytes& lzh) {
+  std::vector<LzhHeaderAt> headers;
+  std::size_t at = 0;
+  while (at + 21 < lzh.size() && lzh[at] != 0) {
+    LzhHeaderAt h;
+    h.pos = static_cast<std::int64_t>(at);
+    h.level = lzh[at + 20];
+    const std::uint32_t compressed = U32(lzh, at + 7);
+    std::size_t next = 0, ext = 0;
+    if (h.level == 2) {
+      h.baseSize = 26;
+      ext = at + 26;
+      next = U16(lzh, at + 24);
+    } else {
+      h.baseSize = lzh[at] + 2u;
+      ext = at + h.baseSize;
+      next = h.level == 1 ? U16(lzh, at + h.baseSize - 2) : 0;
+    }
+    while (next != 0) {
+      h.extended.push_back({static_cast<std::int64_t>(ext), next, lzh[ext]});
+      ext += next;
+      next = U16(lzh, ext - 2);
+    }
+    // Level 1 counts its extended headers in the compressed size.
+    at += h.level == 2 ? U16(lzh, at) + compressed : h.baseSize + compressed;
+    headers.push_back(h);
+  }
+  return headers;
+}
+
+std::vector<std::int64_t> LzhPositions(const Bytes& lzh) {
+  std::vector<std::int64_t> positions;
+  for (const auto& h : WalkLzh(lzh)) positions.push_back(h.pos);
+  return positions;
+}
+
+Bytes MakeLzhEntry(const TestLzhEntry& entry) {
+  Bytes h(entry.level == 2 ? 26 : 22, 0);
+  std::memcpy(h.data() + 2, "-lh0-", 5);
+  le::Store32(h.data() + 7, static_cast<std::uint32_t>(entry.content.size()));
+  le::Store32(h.data() + 11, static_cast<std::uint32_t>(entry.content.size()));
+  le::Store32(h.data() + 15, entry.time);
+  h[19] = 0x20;  // libarchive looks for this attribute byte in level-2 headers
+  h[20] = static_cast<std::uint8_t>(entry.level);
+  std::uint16_t dataCrc = 0;
+  CRC16Update(ToBytes(entry.content), dataCrc);
+
+  Bytes ext;
+  for (std::size_t i = 0; i < entry.extended.size(); ++i) {
+    ext.push_back(entry.extended[i].type);
+    ext.insert(ext.end(), entry.extended[i].data.begin(), entry.extended[i].data.end());
+    const std::size_t next = i + 1 < entry.extended.size() ? entry.extended[i + 1].data.size() + 3 : 0;
+    ext.push_back(static_cast<std::uint8_t>(next));
+    ext.push_back(static_cast<std::uint8_t>(next >> 8));
+  }
+  const std::size_t first = entry.extended.empty() ? 0 : entry.extended[0].data.size() + 3;
+
+  if (entry.level == 2) {
+    le::Store16(h.data() + 21, dataCrc);
+    h[23] = 'U';
+    le::Store16(h.data() + 24, static_cast<std::uint16_t>(first));
+    h.insert(h.end(), ext.begin(), ext.end());
+    le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
+  } else {
+    h[21] = static_cast<std::uint8_t>(entry.name.size());
+    h.insert(h.end(), entry.name.begin(), entry.name.end());
+    h.push_back(static_cast<std::uint8_t>(dataCrc));
+    h.push_back(static_cast<std::uint8_t>(dataCrc >> 8));
+    if (entry.level == 1) {
+      h.push_back('U');
+      h.push_back(static_cast<std::uint8_t>(first));
+      h.push_back(static_cast<std::uint8_t>(first >> 8));
+    } else {
+      h.insert(h.end(), entry.level0Extra.begin(), entry.level0Extra.end());
+    }
+    // Level 1 counts its extended headers in the compressed size.
+    if (entry.level == 1) le::Store32(h.data() + 7, static_cast<std::uint32_t>(entry.content.size() + ext.size()));
+    h[0] = static_cast<std::uint8_t>(h.size() - 2);
+    h[1] = *LzhHeaderChecksum(h);
+    h.insert(h.end(), ext.begin(), ext.end());
+  }
+  // Header CRC: base and extended headers with the CRC fields at zero (they are zero now).
+  std::uint16_t crc = 0;
+  CRC16Update(h, crc);
+  const std::size_t base = entry.level == 2 ? 26 : h[0] + 2u;
+  for (std::size_t at = base, i = 0; i < entry.extended.size(); ++i) {
+    if (entry.extended[i].type == 0x00) le::Store16(h.data() + at + 1, crc);
+    at += entry.extended[i].data.size() + 3;
+  }
+  h.insert(h.end(), entry.content.begin(), entry.content.end());
+  return h;
+}
+
+Bytes MakeLzhArchive(const std::vector<TestLzhEntry>& entries) {
+  Bytes archive;
+  for (const auto& e : entries) {
+    const Bytes one = MakeLzhEntry(e);
+    archive.insert(archive.end(), one.begin(), one.end());
+  }
+  archive.push_back(0);
+  return archive;
+}
+
+void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed) {
+  ASSERT_EQ(before.size(), after.size()) << "the length changed";
+  int reported = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i] && !allowed.count(static_cast<std::int64_t>(i)) && reported++ < 10) {
+      ADD_FAILURE() << "byte at offset " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    }
+  }
+}
+
+void AllowRange(std::set<std::int64_t>& allowed, std::int64_t from, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) allowed.insert(from + static_cast<std::int64_t>(i));
+}
+
+Bytes Slice(const Bytes& bytes, std::int64_t from, std::size_t count) {
+  if (from < 0 || static_cast<std::size_t>(from) + count > bytes.size()) return {};
+  return Bytes(bytes.begin() + from, bytes.begin() + from + static_cast<std::ptrdiff_t>(count));
+}
+
+Bytes Repeat(const Bytes& bytes, int times) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+double PickedTestTime() { return *EncodeDateTime(2010, 5, 1, 12, 34, 57); }
+
+ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vector<std::int64_t>& positions,
+                          double picked, const ChangeOptions& options) {
+  auto report = ChangeEntryTimes(archive, positions, picked, options);
+  EXPECT_TRUE(report.ok()) << "cannot open " << archive;
+  return report.ok() ? report.value() : ChangeReport{};
+}
+
+std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int call) const {
+  for (const auto& f : faults_) {
+    if (f.op == op && f.call == call) return f;
+  }
+  return std::nullopt;
+}
+
+FileStatus MemoryArchiveFile::Seek(std::int64_t position) {
+  if (auto f = Due(FileOp::Seek, ++seeks_)) return Failure{FileError{FileOp::Seek, f->sysErrno ? f->sysErrno : EIO}};
+  position_ = position;
+  return Done{};
+}
+
+FileStatus MemoryArchiveFile::Read(std::span<std::uint8_t> into) {
+  const auto fault = Due(FileOp::Read, ++reads_);
+  if (fault && fault->sysErrno != 0) return Failure{FileError{FileOp::Read, fault->sysErrno}};
+  const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(position_), bytes_.size());
+  std::size_t n = std::min(into.size(), bytes_.size() - start);
+  if (fault) n /= 2;
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), n, into.begin());
+  position_ += static_cast<std::int64_t>(n);
+  if (n < into.size()) return Failure{FileError{FileOp::Read, 0}};
+  return Done{};
+}
+
+FileStatus MemoryArchiveFile::Write(std::span<const std::uint8_t> bytes) {
+  const auto fault = Due(FileOp::Write, ++writes_);
+  if (fault && fault->sysErrno != 0) return Failure{FileError{FileOp::Write, fault->sysErrno}};
+  const std::size_t n = fault ? bytes.size() / 2 : bytes.size();
+  const std::size_t start = static_cast<std::size_t>(position_);
+  if (start + n > bytes_.size()) bytes_.resize(start + n);
+  std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(start));
+  position_ += static_cast<std::int64_t>(n);
+  if (n < bytes.size()) return Failure{FileError{FileOp::Write, 0}};
+  return Done{};
+}
+
+int RunAsOrdinaryUser(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    _exit(body() & 0xFF);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace velmor::test

@@ -1,0 +1,119 @@
+#pragma once
+// What the writer tests share: finding entry positions in an archive the way a listing would
+// (test code only, no scanner), hand-made LZH headers, the byte-by-byte comparison against the
+// offsets a rewrite may touch, and a file in memory that fails on request.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "write/archive_file.h"
+#include "write/entry_time_change.h"
+
+namespace velmor::test {
+
+// --- ZIP: the central directory through the end-of-central-directory record -------------
+struct ZipEntryAt {
+  std::int64_t central = 0;
+  std::int64_t local = 0;
+  std::size_t centralExtraOffset = 0;  // file offset of the central record's extra field
+  std::size_t centralExtraLength = 0;
+  std::size_t localExtraOffset = 0;
+  std::size_t localExtraLength = 0;
+  std::string name;
+};
+std::vector<ZipEntryAt> WalkZip(const Bytes& zip);
+std::vector<std::int64_t> CentralPositions(const Bytes& zip);
+
+// --- LZH: headers one after another from offset 0 -------------------------------------
+struct LzhExtAt {
+  std::int64_t offset = 0;  // file offset of the type byte
+  std::size_t size = 0;
+  std::uint8_t type = 0;
+};
+struct LzhHeaderAt {
+  std::int64_t pos = 0;
+  int level = 0;
+  std::size_t baseSize = 0;
+  std::vector<LzhExtAt> extended;
+};
+std::vector<LzhHeaderAt> WalkLzh(const Bytes& lzh);
+std::vector<std::int64_t> LzhPositions(const Bytes& lzh);
+
+// --- hand-made LZH ---------------------------------------------------------------------
+struct TestExt {
+  std::uint8_t type = 0;
+  Bytes data;  // without the type byte and the next-size field
+};
+struct TestLzhEntry {
+  int level = 2;
+  std::string name = "a.txt";
+  std::string content = "hello\n";
+  std::uint32_t time = 0x2A2043A3;  // DOS (levels 0, 1) or Unix (level 2) value as stored
+  std::vector<TestExt> extended;    // levels 1 and 2; a 0x00 header gets its CRC filled in
+  Bytes level0Extra;                // level 0: bytes after the data CRC, inside the header
+};
+// One header with its stored ("-lh0-") data; checksum and CRC made valid.
+Bytes MakeLzhEntry(const TestLzhEntry& entry);
+// Entries followed by the end-of-archive zero byte.
+Bytes MakeLzhArchive(const std::vector<TestLzhEntry>& entries);
+
+// --- comparisons -------------------------------------------------------------------------
+// Every byte at an offset outside `allowed` is as before, and the lengths agree.
+void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed);
+void AllowRange(std::set<std::int64_t>& allowed, std::int64_t from, std::size_t count);
+Bytes Slice(const Bytes& bytes, std::int64_t from, std::size_t count);
+Bytes Repeat(const Bytes& bytes, int times);
+
+// How often `needle` stands in `text` (lines of a tool's listing).
+std::size_t CountOf(const std::string& text, const std::string& needle);
+
+// 2010/05/01 12:34:57 local, the time every rewrite test picks.
+double PickedTestTime();
+inline const Bytes kPinnedDos{0x5C, 0x64, 0xA1, 0x3C};
+inline const Bytes kPinnedUnix{0x61, 0xA1, 0xDB, 0x4B};
+inline const Bytes kPinnedFileTime{0x80, 0x06, 0x36, 0x45, 0xDF, 0xE8, 0xCA, 0x01};
+
+// ChangeEntryTimes on a path, recording a test failure when the archive does not open.
+ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vector<std::int64_t>& positions,
+                          double picked = PickedTestTime(), const ChangeOptions& options = {});
+
+// --- a file in memory ----------------------------------------------------------------------
+// Counts seeks, reads and writes; the k-th call of one kind (1-based) can fail with an errno
+// or come up short (half the bytes moved, then a short result).
+class MemoryArchiveFile final : public ArchiveFile {
+ public:
+  explicit MemoryArchiveFile(Bytes bytes) : bytes_(std::move(bytes)) {}
+  struct Fault {
+    FileOp op = FileOp::Write;
+    int call = 1;      // 1-based count of calls of that kind
+    int sysErrno = 0;  // 0: the call comes up short
+  };
+  void AddFault(Fault fault) { faults_.push_back(fault); }
+
+  FileStatus Seek(std::int64_t position) override;
+  FileStatus Read(std::span<std::uint8_t> into) override;
+  FileStatus Write(std::span<const std::uint8_t> bytes) override;
+  FileStatus Flush() override { return Done{}; }
+
+  const Bytes& bytes() const { return bytes_; }
+  int writes() const { return writes_; }
+
+ private:
+  std::optional<Fault> Due(FileOp op, int call) const;
+  Bytes bytes_;
+  std::int64_t position_ = 0;
+  int seeks_ = 0, reads_ = 0, writes_ = 0;
+  std::vector<Fault> faults_;
+};
+
+// Runs `body` in a child process that is not root (root may write to read-only files) and
+// returns what it returned (0-255).
+int RunAsOrdinaryUser(const std::function<int()>& body);
+
+}  // namespace velmor::test
