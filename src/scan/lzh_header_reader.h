@@ -79,7 +79,8 @@ struct LzhHeaderFailure {
   std::size_t offset = 0;  // from the header's first byte: the field or extended header at fault
 };
 
-struct LzhExtendedHeader {
+// One extended header of a header's chain.
+struct LzhChainLink {
   std::uint8_t type = 0;
   std::size_t offset = 0;  // of its type byte, from the header's first byte
   std::size_t size = 0;    // type byte, data and next-size field
@@ -95,7 +96,7 @@ struct LzhHeader {
   std::uint32_t timeField = 0;  // MS-DOS date/time (levels 0, 1) or Unix time (level 2)
   std::optional<std::uint64_t> lastWriteFileTime;  // level 2: extended header 0x41
   std::string fileName;  // directory and name joined, separators turned into "/"
-  std::vector<LzhExtendedHeader> extendedHeaders;  // in chain order, when asked for
+  std::vector<LzhChainLink> extendedHeaders;  // in chain order, when asked for
 
   // From this header's first byte to the next header's.
   std::int64_t DistanceToNextHeader() const {
