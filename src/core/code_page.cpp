@@ -88,8 +88,7 @@ Result<CodePage, CodePageFailure> CodePage::Open(const std::string& iconvName) {
   for (int b = 0; b < 0x80; ++b) {
     const char byte = static_cast<char>(b);
     std::string text;
-    if (converter->Convert(std::string_view(&byte, 1), &text) != Converter::Outcome::Converted ||
-        text.empty()) {
+    if (converter->Convert(std::string_view(&byte, 1), &text) != Converter::Outcome::Converted || text.empty()) {
       return Failure{CodePageFailure{CodePageError::NotAsciiCompatible, 0, iconvName}};
     }
     asciiIdentity = asciiIdentity && text.size() == 1 && text[0] == byte;
@@ -114,9 +113,12 @@ std::size_t CodePage::MultiByteCharLength(std::string_view bytes, std::size_t at
       // Grow the candidate until iconv takes it as one whole character.
       for (std::size_t length = 1; length <= kLongestCharacter && at + length <= bytes.size(); ++length) {
         switch (converter_->Convert(bytes.substr(at, length), nullptr)) {
-          case Converter::Outcome::Converted: return length;
-          case Converter::Outcome::Invalid: return 1;
-          case Converter::Outcome::Incomplete: break;
+          case Converter::Outcome::Converted:
+            return length;
+          case Converter::Outcome::Invalid:
+            return 1;
+          case Converter::Outcome::Incomplete:
+            break;
         }
       }
       return 1;

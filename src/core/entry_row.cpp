@@ -8,8 +8,7 @@
 namespace velmor {
 
 EntryFormat FormatOf(const TZipHeader& entry) {
-  return std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(),
-                    entry.CentralHeader.begin())
+  return std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), entry.CentralHeader.begin())
              ? EntryFormat::Zip
              : EntryFormat::Lzh;
 }

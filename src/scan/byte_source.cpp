@@ -34,9 +34,7 @@ Result<FileByteSource, FileOpenError> FileByteSource::Open(const std::string& pa
   return FileByteSource(fd, static_cast<std::int64_t>(info.st_size));
 }
 
-FileByteSource::FileByteSource(FileByteSource&& other) noexcept : fd_(other.fd_), size_(other.size_) {
-  other.fd_ = -1;
-}
+FileByteSource::FileByteSource(FileByteSource&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
 
 FileByteSource::~FileByteSource() {
   if (fd_ >= 0) ::close(fd_);

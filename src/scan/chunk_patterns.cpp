@@ -43,8 +43,7 @@ bool PatternFinder::Answers(const Known& known, std::int64_t chunkStart, std::in
 
 void PatternFinder::SearchPkFamily(ScanPattern target, std::int64_t chunkStart, std::int64_t chunkEnd,
                                    std::span<const std::uint8_t> bytesAhead) {
-  constexpr ScanPattern kFamily[] = {ScanPattern::PkPair, ScanPattern::LocalSignature,
-                                     ScanPattern::CentralSignature};
+  constexpr ScanPattern kFamily[] = {ScanPattern::PkPair, ScanPattern::LocalSignature, ScanPattern::CentralSignature};
   std::array<std::optional<std::int64_t>, 4> found{};
   std::int64_t searchedTo = chunkStart + static_cast<std::int64_t>(bytesAhead.size());
   const std::size_t size = bytesAhead.size();
@@ -76,8 +75,7 @@ void PatternFinder::SearchPkFamily(ScanPattern target, std::int64_t chunkStart, 
   }
 }
 
-std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64_t chunkStart,
-                                                 std::size_t chunkLength,
+std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64_t chunkStart, std::size_t chunkLength,
                                                  std::span<const std::uint8_t> bytesAhead) {
   const PatternBytes& bytes = kPatterns[static_cast<int>(pattern)];
   const std::size_t length = bytes.length;

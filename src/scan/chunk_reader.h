@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <memory>
+#include <span>
 
 #include "scan/byte_source.h"
 
@@ -37,8 +37,7 @@ class ChunkReader {
 
  private:
   struct Window {
-    explicit Window(std::size_t size)
-        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), capacity(size) {}
+    explicit Window(std::size_t size) : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), capacity(size) {}
     // Left uninitialised: a scan of a small file touches only the pages it reads into.
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t capacity;

@@ -18,8 +18,7 @@ constexpr std::size_t kLzhCrcFieldSize = 2;
 std::string_view NameBytes(std::span<const std::uint8_t> field) {
   const auto* begin = reinterpret_cast<const char*>(field.data());
   const void* zero = std::memchr(begin, 0, field.size());
-  return {begin, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin)
-                                 : field.size()};
+  return {begin, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : field.size()};
 }
 
 // The data of an extended header: between its type byte and its next-size field.
@@ -110,9 +109,8 @@ Failure<LzhHeaderFailure> Fail(LzhHeaderError error, std::size_t offset) {
 bool IsListedLzhMethodId(std::span<const std::uint8_t> header) {
   if (header.size() < kLzhMethodIdOffset + kLzhMethodIdSize) return false;
   const auto* id = reinterpret_cast<const char*>(header.data() + kLzhMethodIdOffset);
-  return std::any_of(kLzhMethodIds.begin(), kLzhMethodIds.end(), [id](const auto& listed) {
-    return std::memcmp(listed.data(), id, kLzhMethodIdSize) == 0;
-  });
+  return std::any_of(kLzhMethodIds.begin(), kLzhMethodIds.end(),
+                     [id](const auto& listed) { return std::memcmp(listed.data(), id, kLzhMethodIdSize) == 0; });
 }
 
 bool ReachedLevelChecks(LzhHeaderError error) {
@@ -148,8 +146,7 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::Read(LzhHeaderSource& sourc
 }
 
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header,
-                                                                   const CodePage& codePage,
-                                                                   bool listExtendedHeaders) {
+                                                                   const CodePage& codePage, bool listExtendedHeaders) {
   const std::size_t baseSize = header.image[kLzhSizeOffset] + kLzhBytesBeforeH;
   buffer_.resize(baseSize);
   source.ReadAt(0, buffer_);
@@ -190,8 +187,7 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
 }
 
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource& source, LzhHeader header,
-                                                                const CodePage& codePage,
-                                                                bool listExtendedHeaders) {
+                                                                const CodePage& codePage, bool listExtendedHeaders) {
   const std::size_t total = le::Get16<kLzhSizeOffset>(header.image);
   if (total < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
   buffer_.resize(total);
@@ -225,8 +221,7 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   return header;
 }
 
-Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes,
-                                                   const CodePage& codePage) {
+Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes, const CodePage& codePage) {
   SpanSource source(bytes);
   LzhHeaderReader reader;
   return reader.Read(source, codePage, true);

@@ -43,17 +43,25 @@ inline constexpr std::uint8_t kLzhExtendedName = 0x01;
 inline constexpr std::uint8_t kLzhExtendedDirectory = 0x02;
 inline constexpr std::uint8_t kLzhExtendedWindowsTime = 0x41;
 inline constexpr std::uint8_t kLzhExtendedUnixTime = 0x54;
-inline constexpr std::size_t kLzhCrcMinimumSize = 5;                 // type, CRC, next size
-inline constexpr std::size_t kLzhWindowsLastWriteOffset = 9;         // second FILETIME
-inline constexpr std::size_t kLzhWindowsLastWriteMinimumSize = 19;   // up to the last-write time
+inline constexpr std::size_t kLzhCrcMinimumSize = 5;                // type, CRC, next size
+inline constexpr std::size_t kLzhWindowsLastWriteOffset = 9;        // second FILETIME
+inline constexpr std::size_t kLzhWindowsLastWriteMinimumSize = 19;  // up to the last-write time
 inline constexpr std::uint8_t kLzhDirectorySeparator = 0xFF;
 
 inline constexpr std::size_t kLzhMethodIdCount = 12;
 inline constexpr std::array<std::array<char, kLzhMethodIdSize>, kLzhMethodIdCount> kLzhMethodIds{{
-    {'-', 'l', 'h', '0', '-'}, {'-', 'l', 'h', '1', '-'}, {'-', 'l', 'h', '2', '-'},
-    {'-', 'l', 'h', '3', '-'}, {'-', 'l', 'h', '4', '-'}, {'-', 'l', 'h', '5', '-'},
-    {'-', 'l', 'h', '6', '-'}, {'-', 'l', 'h', '7', '-'}, {'-', 'l', 'h', 'd', '-'},
-    {'-', 'l', 'z', 's', '-'}, {'-', 'l', 'z', '4', '-'}, {'-', 'l', 'z', '5', '-'},
+    {'-', 'l', 'h', '0', '-'},
+    {'-', 'l', 'h', '1', '-'},
+    {'-', 'l', 'h', '2', '-'},
+    {'-', 'l', 'h', '3', '-'},
+    {'-', 'l', 'h', '4', '-'},
+    {'-', 'l', 'h', '5', '-'},
+    {'-', 'l', 'h', '6', '-'},
+    {'-', 'l', 'h', '7', '-'},
+    {'-', 'l', 'h', 'd', '-'},
+    {'-', 'l', 'z', 's', '-'},
+    {'-', 'l', 'z', '4', '-'},
+    {'-', 'l', 'z', '5', '-'},
 }};
 
 // The 5 bytes at offset 2 form one of the listed ids (letter case counts).
@@ -89,14 +97,14 @@ struct LzhChainLink {
 struct LzhHeader {
   int level = 0;
   std::array<std::uint8_t, kLzhHeaderImageSize> image{};  // the first 26 bytes as stored
-  std::size_t baseSize = 0;   // H + 2 (levels 0, 1) or T (level 2)
-  std::size_t totalSize = 0;  // up to the compressed data: level 1 adds its extended headers
+  std::size_t baseSize = 0;                               // H + 2 (levels 0, 1) or T (level 2)
+  std::size_t totalSize = 0;         // up to the compressed data: level 1 adds its extended headers
   std::uint32_t compressedSize = 0;  // the field at 7; at level 1 it counts the extended headers
   std::uint32_t uncompressedSize = 0;
-  std::uint32_t timeField = 0;  // MS-DOS date/time (levels 0, 1) or Unix time (level 2)
+  std::uint32_t timeField = 0;                     // MS-DOS date/time (levels 0, 1) or Unix time (level 2)
   std::optional<std::uint64_t> lastWriteFileTime;  // level 2: extended header 0x41
-  std::string fileName;  // directory and name joined, separators turned into "/"
-  std::vector<LzhChainLink> extendedHeaders;  // in chain order, when asked for
+  std::string fileName;                            // directory and name joined, separators turned into "/"
+  std::vector<LzhChainLink> extendedHeaders;       // in chain order, when asked for
 
   // From this header's first byte to the next header's.
   std::int64_t DistanceToNextHeader() const {
@@ -119,18 +127,17 @@ class LzhHeaderReader {
                                            bool listExtendedHeaders = false);
 
  private:
-  Result<LzhHeader, LzhHeaderFailure> ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header,
-                                                    const CodePage& codePage, bool listExtendedHeaders);
-  Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header,
-                                                 const CodePage& codePage, bool listExtendedHeaders);
+  Result<LzhHeader, LzhHeaderFailure> ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
+                                                    bool listExtendedHeaders);
+  Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
+                                                 bool listExtendedHeaders);
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
 };
 
 // The same checks over a header image in memory, starting at the header's first byte (for
 // level 1 with its extended headers after it). Bytes past its end count as zero, as past
 // the end of a file. Lists the extended headers.
-Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes,
-                                                   const CodePage& codePage);
+Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes, const CodePage& codePage);
 
 // Turns every `separator` that stands as a character of its own into "/"; the second byte
 // of a double-byte character is left alone.

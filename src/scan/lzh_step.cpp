@@ -11,8 +11,7 @@ namespace {
 // The header reader's view of the archive: offsets count from the candidate's first byte.
 class ChunkReaderHeaderSource final : public LzhHeaderSource {
  public:
-  ChunkReaderHeaderSource(ChunkReader& reader, std::int64_t headerStart)
-      : reader_(reader), headerStart_(headerStart) {}
+  ChunkReaderHeaderSource(ChunkReader& reader, std::int64_t headerStart) : reader_(reader), headerStart_(headerStart) {}
   void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
     reader_.Read(headerStart_ + static_cast<std::int64_t>(offset), out);
   }
@@ -33,8 +32,7 @@ void SetLevel2Times(TZipHeader& record, const LzhHeader& header) {
     const auto converted = FileTimeToLocalDateTime(*header.lastWriteFileTime);
     if (converted) windowsTime = *converted;
   }
-  record.DateTime =
-      windowsTime != 0 ? windowsTime : UTCToLocal(UnixSecondsToDateTime(header.timeField));
+  record.DateTime = windowsTime != 0 ? windowsTime : UTCToLocal(UnixSecondsToDateTime(header.timeField));
   // The MS-DOS slot holds the encoding of the 0x41 time, also when that is 0.
   record.SetDosDateTime(DateTimeToDosDateTime(windowsTime));
 }

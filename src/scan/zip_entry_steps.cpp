@@ -23,8 +23,7 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
 
   record.HeaderPos = signatureOffset;
   record.FileName.resize(nameLength);
-  scan.reader.Read(afterRecord,
-                   std::span(reinterpret_cast<std::uint8_t*>(record.FileName.data()), nameLength));
+  scan.reader.Read(afterRecord, std::span(reinterpret_cast<std::uint8_t*>(record.FileName.data()), nameLength));
   record.FileName.resize(std::strlen(record.FileName.c_str()));  // up to the first zero byte
 
   // The offset counts from the file's first byte, also in a self-extracting archive.

@@ -34,7 +34,7 @@ ScanMode ScanModeForName(const std::string& fileName);
 
 struct ScanOutcome {
   std::int64_t entriesReported = 0;
-  bool stoppedEarly = false;  // RequestStop ended it before the end of the file
+  bool stoppedEarly = false;            // RequestStop ended it before the end of the file
   ScanMode mode = ScanMode::Undecided;  // where the scan ended up
 };
 

@@ -23,9 +23,9 @@ BuiltZip MixedZipBytes() {
   return BuildZip({
       {"docs/", {}, 0x3C21'0000},
       {"docs/a.txt", Bytes(4567, 'a'), 0x46CF'645C},
-      {"\x95\x5C.txt", ToBytes("cp932"), 0x46CF'645C},                    // 表.txt in CP932
-      {"\xE5\x90\x8D.txt", ToBytes("utf8"), 0x46CF'645C, 0x0800},         // 名.txt, UTF-8 flag
-      {"no-time.txt", ToBytes("x"), 0},                                    // date and time 0
+      {"\x95\x5C.txt", ToBytes("cp932"), 0x46CF'645C},             // 表.txt in CP932
+      {"\xE5\x90\x8D.txt", ToBytes("utf8"), 0x46CF'645C, 0x0800},  // 名.txt, UTF-8 flag
+      {"no-time.txt", ToBytes("x"), 0},                            // date and time 0
       {"tab\there \"q\" \\.txt", ToBytes("y"), 0x46CF'645C},
   });
 }
@@ -45,10 +45,8 @@ TEST(ListCommand, OneTabSeparatedLinePerEntryInScanOrder) {
   const ProcessResult r = List({MixedZip(dir).string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");  // no progress line: standard error is no terminal here
-  EXPECT_EQ(r.out, Pos(0) + "\t\t2010/01/01 00:00:00\tdocs/\n" +
-                       Pos(1) + "\t4,567\t2015/06/15 12:34:56\tdocs/a.txt\n" +
-                       Pos(2) + "\t5\t2015/06/15 12:34:56\t表.txt\n" +
-                       Pos(3) + "\t4\t2015/06/15 12:34:56\t名.txt\n" +
+  EXPECT_EQ(r.out, Pos(0) + "\t\t2010/01/01 00:00:00\tdocs/\n" + Pos(1) + "\t4,567\t2015/06/15 12:34:56\tdocs/a.txt\n" +
+                       Pos(2) + "\t5\t2015/06/15 12:34:56\t表.txt\n" + Pos(3) + "\t4\t2015/06/15 12:34:56\t名.txt\n" +
                        Pos(4) + "\t1\t\tno-time.txt\n" +  // no valid time: listed all the same
                        Pos(5) + "\t1\t2015/06/15 12:34:56\ttab\xEF\xBF\xBDhere \"q\" \\.txt\n");
 }
@@ -66,12 +64,12 @@ TEST(ListCommand, JsonArrayReadsBackWithEveryField) {
        "    print(e['pos'], e['format'], 'level' in e, e['size'], e['time'], repr(e['name']), e['name_hex'])\n"},
       {}, r.out);
   ASSERT_EQ(check.exitCode, 0) << check.err << r.out;
-  EXPECT_EQ(check.out, Pos(0) + " zip False None 2010/01/01 00:00:00 'docs/' 646f63732f\n" +
-                           Pos(1) + " zip False 4567 2015/06/15 12:34:56 'docs/a.txt' 646f63732f612e747874\n" +
-                           Pos(2) + " zip False 5 2015/06/15 12:34:56 '表.txt' 955c2e747874\n" +
-                           Pos(3) + " zip False 4 2015/06/15 12:34:56 '名.txt' e5908d2e747874\n" +
-                           Pos(4) + " zip False 1 None 'no-time.txt' 6e6f2d74696d652e747874\n" +
-                           Pos(5) + " zip False 1 2015/06/15 12:34:56 'tab\\there \"q\" \\\\.txt' " +
+  EXPECT_EQ(check.out, Pos(0) + " zip False None 2010/01/01 00:00:00 'docs/' 646f63732f\n" + Pos(1) +
+                           " zip False 4567 2015/06/15 12:34:56 'docs/a.txt' 646f63732f612e747874\n" + Pos(2) +
+                           " zip False 5 2015/06/15 12:34:56 '表.txt' 955c2e747874\n" + Pos(3) +
+                           " zip False 4 2015/06/15 12:34:56 '名.txt' e5908d2e747874\n" + Pos(4) +
+                           " zip False 1 None 'no-time.txt' 6e6f2d74696d652e747874\n" + Pos(5) +
+                           " zip False 1 2015/06/15 12:34:56 'tab\\there \"q\" \\\\.txt' " +
                            "746162096865726520227122205c2e747874\n");
 }
 
@@ -133,11 +131,8 @@ TEST(ListCommand, UsageHelpAndVersion) {
     bool usageOnStderr;
   };
   const std::vector<Case> cases{
-      {{}, 2, false, true},
-      {{"--bogus", zip}, 2, false, true},
-      {{zip, zip}, 2, false, true},
-      {{"--help"}, 0, true, false},
-      {{"-h", zip}, 0, true, false},
+      {{}, 2, false, true},         {{"--bogus", zip}, 2, false, true}, {{zip, zip}, 2, false, true},
+      {{"--help"}, 0, true, false}, {{"-h", zip}, 0, true, false},
   };
   for (const Case& c : cases) {
     const ProcessResult r = List(c.args);

@@ -1,8 +1,9 @@
 // What a list row shows for an entry.
 
+#include "core/entry_row.h"
+
 #include <gtest/gtest.h>
 
-#include "core/entry_row.h"
 #include "core/time_stamps.h"
 #include "support/test_support.h"
 

@@ -1,11 +1,12 @@
 // The pattern finder answers every chunk exactly as a plain search of that chunk would,
 // whatever it remembers from the chunks before.
 
+#include "scan/chunk_patterns.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "scan/chunk_patterns.h"
 #include "support/test_support.h"
 
 namespace velmor::test {
@@ -27,7 +28,7 @@ TEST(PatternFinder, AgreesWithAPlainSearchOfEachChunk) {
     for (int step = 0; step < 400; ++step) {
       // Mostly forward by small or chunk-sized steps, as a scan moves; now and then anywhere.
       const int kind = static_cast<int>(random() % 10);
-      start = kind < 5 ? start + static_cast<std::int64_t>(random() % 80)
+      start = kind < 5   ? start + static_cast<std::int64_t>(random() % 80)
               : kind < 9 ? start + 3997
                          : static_cast<std::int64_t>(random() % bytes.size());
       if (start >= size) start = static_cast<std::int64_t>(random() % bytes.size());

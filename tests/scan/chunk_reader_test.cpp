@@ -1,11 +1,12 @@
 // The read-ahead windows hand out exactly the bytes at the offsets asked for, whatever the
 // window sizes, and spare the source a read per step.
 
+#include "scan/chunk_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "scan/chunk_reader.h"
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
 
@@ -42,8 +43,8 @@ TEST(ChunkReader, ChunksAndReadsMatchTheBytesForAnyWindowSizes) {
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   const std::int64_t size = static_cast<std::int64_t>(bytes.size());
 
-  for (const auto& [ahead, side] : {std::pair<std::size_t, std::size_t>{4000, 1}, {4001, 97},
-                                    {65536, 65536}, {1 << 20, 1 << 16}}) {
+  for (const auto& [ahead, side] :
+       {std::pair<std::size_t, std::size_t>{4000, 1}, {4001, 97}, {65536, 65536}, {1 << 20, 1 << 16}}) {
     MemoryByteSource source(bytes);
     ChunkReader reader(source, ahead, side);
     std::int64_t position = 0;

@@ -119,8 +119,11 @@ TEST_P(ChunkScan, ModeComesFromTheNameOrTheFirstHeaderMet) {
   const BuiltZip sfxZip = BuildZip({{"z1.txt", ToBytes("one")}, {"z2.txt", ToBytes("two")}}, stub);
   const std::vector<Case> cases{
       {"stub signature makes it ZIP", "setup.exe", Concat({stubWithSignature, lzh}), {}, ScanMode::Zip},
-      {"first LZH header makes it LZH", "setup.exe", Concat({stub, lzh, BuildZip({{"z.txt", {}}}).bytes}),
-       {"l1.txt", "l2.txt"}, ScanMode::Lzh},
+      {"first LZH header makes it LZH",
+       "setup.exe",
+       Concat({stub, lzh, BuildZip({{"z.txt", {}}}).bytes}),
+       {"l1.txt", "l2.txt"},
+       ScanMode::Lzh},
       {"self-extracting ZIP", "SETUP.EXE", sfxZip.bytes, {"z1.txt", "z2.txt"}, ScanMode::Zip},
       {"ZIP by name, holding LZH", "archive.ZIP", lzh, {}, ScanMode::Zip},
       {"LZH by name in any case", "archive.Lzh", lzh, {"l1.txt", "l2.txt"}, ScanMode::Lzh},

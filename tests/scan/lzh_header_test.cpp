@@ -45,9 +45,7 @@ LzhFixture Level2(std::vector<LzhExtendedFixture> extended) {
 LzhExtendedFixture Name(const std::string& n) { return {kLzhExtendedName, NameData(n)}; }
 LzhExtendedFixture Directory(const std::string& d) { return {kLzhExtendedDirectory, NameData(d)}; }
 
-Result<LzhHeader, LzhHeaderFailure> Parse(const Bytes& bytes) {
-  return ParseLzhHeader(bytes, CodePage::Cp932());
-}
+Result<LzhHeader, LzhHeaderFailure> Parse(const Bytes& bytes) { return ParseLzhHeader(bytes, CodePage::Cp932()); }
 
 LzhHeaderError ErrorOf(const Bytes& bytes) {
   const auto parsed = Parse(bytes);
@@ -131,9 +129,9 @@ TEST_P(LzhScan, NextHeaderFollowsHeaderAndDataAtEveryLevel) {
     layout.data.clear();  // a directory has no data: the next header follows at once
     return BuildLzhEntry(layout);
   }();
-  const std::vector<Bytes> entries{
-      BuildLzhEntry(Level0("zero.txt")), BuildLzhEntry(Level1("one.txt", {Name("one.txt"), {0x54, Bytes(4)}})),
-      dirEntry, BuildLzhEntry(Level2({Name("two.txt")}))};
+  const std::vector<Bytes> entries{BuildLzhEntry(Level0("zero.txt")),
+                                   BuildLzhEntry(Level1("one.txt", {Name("one.txt"), {0x54, Bytes(4)}})), dirEntry,
+                                   BuildLzhEntry(Level2({Name("two.txt")}))};
   Bytes bytes;
   std::vector<std::int64_t> positions;
   for (const Bytes& e : entries) {
@@ -155,10 +153,17 @@ TEST(LzhHeaderReader, SeparatorsFollowTheLevelAndSpareTrailBytes) {
   };
   const std::vector<Case> cases{
       {"level 0: \\ becomes /", BuildLzhEntry(Level0("dir\\" + hyo + "\\a.txt")), "dir/" + hyo + "/a.txt"},
-      {"level 0: 0xFF stays", BuildLzhEntry(Level0("a\xFF" "b")), "a\xFF" "b"},
+      {"level 0: 0xFF stays",
+       BuildLzhEntry(Level0("a\xFF"
+                            "b")),
+       "a\xFF"
+       "b"},
       {"level 1: 0xFF becomes /, \\ stays", BuildLzhEntry(Level1("x", {Name("a\\b"), Directory(hyo + "\xFF")})),
        hyo + "/a\\b"},
-      {"level 2: 0xFF becomes /, \\ stays", BuildLzhEntry(Level2({Directory("d\xFF" "e\xFF"), Name("f\\g")})),
+      {"level 2: 0xFF becomes /, \\ stays",
+       BuildLzhEntry(Level2({Directory("d\xFF"
+                                       "e\xFF"),
+                             Name("f\\g")})),
        "d/e/f\\g"},
   };
   for (const Case& c : cases) {
@@ -170,9 +175,13 @@ TEST(LzhHeaderReader, SeparatorsFollowTheLevelAndSpareTrailBytes) {
 
 TEST(LzhHeaderReader, SeparatorRuleReadsCharactersInTheArchiveCodePage) {
   // 0xB3 0x5C: one character in GBK, but a half-width katakana and a "\" in CP932.
-  const Bytes bytes = BuildLzhEntry(Level0("\xB3\x5C" "a"));
+  const Bytes bytes =
+      BuildLzhEntry(Level0("\xB3\x5C"
+                           "a"));
   EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Cp932())->fileName, "\xB3/a");
-  EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Open("CP936").value())->fileName, "\xB3\x5C" "a");
+  EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Open("CP936").value())->fileName,
+            "\xB3\x5C"
+            "a");
 }
 
 TEST(LzhHeaderReader, DirectoryAndNameHeadersCombineInEitherOrder) {
@@ -188,7 +197,10 @@ TEST(LzhHeaderReader, DirectoryAndNameHeadersCombineInEitherOrder) {
       {"level 1, no extended header", BuildLzhEntry(Level1("base")), "base"},
       {"level 2, name then directory", BuildLzhEntry(Level2({Name("n.txt"), Directory("d\xFF")})), "d/n.txt"},
       {"level 2, directory then name", BuildLzhEntry(Level2({Directory("d\xFF"), Name("n.txt")})), "d/n.txt"},
-      {"level 2, directory only", BuildLzhEntry(Level2({Directory("a\xFF" "b\xFF")})), "a/b/"},
+      {"level 2, directory only",
+       BuildLzhEntry(Level2({Directory("a\xFF"
+                                       "b\xFF")})),
+       "a/b/"},
       {"level 2, the last name wins", BuildLzhEntry(Level2({Name("old"), Name("new")})), "new"},
       {"level 2, name cut at a zero byte", BuildLzhEntry(Level2({Name(std::string("ab\0cd", 5))})), "ab"},
   };

@@ -73,12 +73,10 @@ inline int PercentOf(std::int64_t position, std::int64_t size) {
 // Scan tests run once per window size.
 class ScanTest : public ::testing::TestWithParam<WindowSizes> {
  protected:
-  ScanTrace Scan(const Bytes& bytes, const std::string& fileName) {
-    return ScanBytes(bytes, fileName, GetParam());
-  }
+  ScanTrace Scan(const Bytes& bytes, const std::string& fileName) { return ScanBytes(bytes, fileName, GetParam()); }
 };
 
-#define VELMOR_SCAN_TEST_WINDOWS(Suite)                                                          \
+#define VELMOR_SCAN_TEST_WINDOWS(Suite)                                                           \
   INSTANTIATE_TEST_SUITE_P(Windows, Suite, ::testing::ValuesIn(::velmor::test::AllWindowSizes()), \
                            [](const auto& info) { return std::string(info.param.label); })
 

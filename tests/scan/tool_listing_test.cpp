@@ -40,10 +40,7 @@ std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::ini
   for (const auto& e : entries) {
     std::string row;
     for (const Field f : fields) {
-      row += f == Field::Name   ? e.name
-             : f == Field::Size ? e.size
-             : f == Field::Time ? e.time
-                                : e.time.substr(0, 10);
+      row += f == Field::Name ? e.name : f == Field::Size ? e.size : f == Field::Time ? e.time : e.time.substr(0, 10);
       row += " | ";
     }
     rows.push_back(row);
@@ -107,8 +104,7 @@ TEST(ToolListing, PythonZipWithCp932AndUtf8Names) {
   const Listing ours = OurListing(zip);
   EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
             (std::vector<std::string>{"日本語.txt | 3 | 2001/02/03 04:05:06 | ",
-                                      "名前.txt | 2 | 2001/02/03 04:05:06 | ",
-                                      "表示/ | 0 | 1999/09/09 09:09:08 | "}));
+                                      "名前.txt | 2 | 2001/02/03 04:05:06 | ", "表示/ | 0 | 1999/09/09 09:09:08 | "}));
   EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
 }
 

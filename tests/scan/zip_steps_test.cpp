@@ -62,8 +62,7 @@ TEST_P(ZipSteps, CentralRecordWhoseLocalOffsetLeadsNowhereIsNotReported) {
   for (const Case& c : {Case{"inside a local header", 1}, Case{"past the end of the file", 0x7FFF'0000},
                         Case{"at a central record", 0}}) {
     BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("2")}});
-    const std::uint32_t offset =
-        c.localOffset == 0 ? static_cast<std::uint32_t>(zip.centralOffsets[1]) : c.localOffset;
+    const std::uint32_t offset = c.localOffset == 0 ? static_cast<std::uint32_t>(zip.centralOffsets[1]) : c.localOffset;
     le::Store32(zip.bytes.data() + zip.centralOffsets[0] + kCentralLocalOffsetOffset, offset);
     EXPECT_EQ(Scan(zip.bytes, "nowhere.zip").Names(), std::vector<std::string>{"b.txt"}) << c.what;
   }

@@ -20,13 +20,13 @@ struct LzhExtendedFixture {
 struct LzhFixture {
   int level = 2;
   std::string method = "-lh0-";
-  std::string name;             // levels 0 and 1: the base header's name
-  Bytes data;                   // stored after the header
+  std::string name;  // levels 0 and 1: the base header's name
+  Bytes data;        // stored after the header
   std::uint32_t uncompressedSize = 0;
-  std::uint32_t time = 0;       // MS-DOS (levels 0, 1) or Unix time (level 2)
+  std::uint32_t time = 0;                    // MS-DOS (levels 0, 1) or Unix time (level 2)
   std::vector<LzhExtendedFixture> extended;  // levels 1 and 2, in chain order
-  bool crcHeader = true;        // level 2: a 0x00 header first in the chain, holding the CRC
-  std::size_t paddingInsideT = 0;  // level 2: bytes of T after the chain's end
+  bool crcHeader = true;                     // level 2: a 0x00 header first in the chain, holding the CRC
+  std::size_t paddingInsideT = 0;            // level 2: bytes of T after the chain's end
 };
 
 // Level 2 helpers for extended-header data.
