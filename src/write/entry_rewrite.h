@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/entry_row.h"
 #include "core/result.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
@@ -18,8 +19,6 @@ struct BytePatch {
   std::vector<std::uint8_t> original;     // as read from the file
   std::vector<std::uint8_t> replacement;  // same length
 };
-
-enum class EntryFormat { Zip, Lzh };
 
 struct WriteOptions {
   // Only the DOS fields of ZIP entries and the base-header and extended-header fields of LZH

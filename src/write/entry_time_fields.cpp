@@ -12,8 +12,8 @@ namespace {
 std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
   std::vector<TimeField> fields;
   for (const auto& ext : layout.extended) {
-    const std::size_t data = ext.offset + kLzhExtDataOffset;
-    if (ext.type == kLzhExtWindowsTimes) {
+    const std::size_t data = ext.offset + kLzhExtendedDataOffset;
+    if (ext.type == kLzhExtendedWindowsTime) {
       TimeField field{TimeFieldKind::LzhWindowsTimes, ext.offset, {}};
       const TimeRole roles[] = {TimeRole::Creation, TimeRole::Modification, TimeRole::Access};
       for (std::size_t i = 0; i < 3; ++i) {
@@ -21,7 +21,7 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
             {roles[i], TimeEncoding::FileTime64, data + 8 * i, le::Load64(header.data() + data + 8 * i)});
       }
       fields.push_back(std::move(field));
-    } else if (ext.type == kLzhExtUnixTime) {
+    } else if (ext.type == kLzhExtendedUnixTime) {
       const TimeValueSlot modification{TimeRole::Modification, TimeEncoding::UnixSeconds32, data,
                                        le::Load32(header.data() + data)};
       fields.push_back({TimeFieldKind::LzhUnixTime, ext.offset, {modification}});

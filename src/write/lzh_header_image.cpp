@@ -12,20 +12,17 @@ namespace velmor {
 
 namespace {
 
-constexpr std::array<const char*, 12> kListedMethods = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-",
-                                                        "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz4-", "-lz5-"};
-
 struct ExtendedHeaderRule {
   std::uint8_t type;
   std::size_t minimumSize;
 };
-// Type byte + data + next-size field: the header CRC needs 2 data bytes, the Windows times
-// three FILETIMEs, the Unix time 4 bytes; any other type only its frame.
-constexpr std::size_t kExtendedFrameSize = 3;
+// The writer stores all three FILETIMEs of 0x41, so it needs them all, where a listing reads
+// only the last-write time; any other type needs only its frame.
+constexpr std::size_t kExtendedFrameSize = kLzhExtendedMinimumSize;
 constexpr std::array<ExtendedHeaderRule, 3> kExtendedHeaderRules = {{
-    {kLzhExtHeaderCrc, kExtendedFrameSize + 2},
-    {kLzhExtWindowsTimes, kExtendedFrameSize + 3 * 8},
-    {kLzhExtUnixTime, kExtendedFrameSize + 4},
+    {kLzhExtendedCrc, kLzhCrcMinimumSize},
+    {kLzhExtendedWindowsTime, kLzhWindowsTimesMinimumSize},
+    {kLzhExtendedUnixTime, kLzhUnixTimeMinimumSize},
 }};
 
 Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
@@ -68,12 +65,6 @@ std::optional<EntryWriteError> CheckBaseHeader(std::span<const std::uint8_t> bas
 
 }  // namespace
 
-bool IsListedLzhMethod(std::span<const std::uint8_t> id) {
-  if (id.size() != kLzhMethodIdSize) return false;
-  return std::any_of(kListedMethods.begin(), kListedMethods.end(),
-                     [&](const char* listed) { return std::memcmp(listed, id.data(), kLzhMethodIdSize) == 0; });
-}
-
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type) {
   for (const auto& rule : kExtendedHeaderRules) {
     if (rule.type == type) return rule.minimumSize;
@@ -87,10 +78,10 @@ std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const Lz
   static constexpr std::array<std::uint8_t, 2> kZeroCrc{};
   for (const auto& ext : layout.extended) {
     const auto bytes = header.subspan(ext.offset, ext.size);
-    if (ext.type == kLzhExtHeaderCrc) {
-      CRC16Update(bytes.first(kLzhExtDataOffset), crc);
+    if (ext.type == kLzhExtendedCrc) {
+      CRC16Update(bytes.first(kLzhExtendedDataOffset), crc);
       CRC16Update(kZeroCrc, crc);
-      CRC16Update(bytes.subspan(kLzhExtDataOffset + kZeroCrc.size()), crc);
+      CRC16Update(bytes.subspan(kLzhExtendedDataOffset + kZeroCrc.size()), crc);
     } else {
       CRC16Update(bytes, crc);
     }
@@ -100,7 +91,7 @@ std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const Lz
 
 Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uint8_t> header) {
   if (header.size() < kLzhMinimumHeaderSize) return Failure{EntryWriteError::LzhMalformed};
-  if (!IsListedLzhMethod(header.subspan(kLzhMethodIdOffset, kLzhMethodIdSize))) {
+  if (!IsListedLzhMethodId(header)) {
     return Failure{EntryWriteError::NoHeaderAtPosition};
   }
   LzhHeaderLayout layout;
@@ -138,7 +129,7 @@ Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uin
     // The CRC stored last wins, and a header without one must sum to 0, as when it was listed.
     std::uint16_t stored = 0;
     for (const auto& ext : layout.extended) {
-      if (ext.type == kLzhExtHeaderCrc) stored = le::Load16(header.data() + ext.offset + kLzhExtDataOffset);
+      if (ext.type == kLzhExtendedCrc) stored = le::Load16(header.data() + ext.offset + kLzhExtendedDataOffset);
     }
     if (ComputeLzhHeaderCrc(header, layout) != stored) {
       return Failure{EntryWriteError::LzhChecksumMismatch};
@@ -156,7 +147,7 @@ Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t 
   if (auto failed = ReadFailure(file.ReadAt(position, bytes), position)) return Failure{*failed};
 
   // Method and level first: a position that holds no LZH header is not read any further.
-  if (!IsListedLzhMethod(std::span(bytes).subspan(kLzhMethodIdOffset, kLzhMethodIdSize))) {
+  if (!IsListedLzhMethodId(bytes)) {
     return Fail(EntryWriteError::NoHeaderAtPosition, position);
   }
   const int level = bytes[kLzhLevelOffset];

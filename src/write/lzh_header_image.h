@@ -9,34 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "core/lzh_layout.h"
 #include "core/result.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
 
 namespace velmor {
-
-inline constexpr std::size_t kLzhSizeOffset = 0;      // H (levels 0, 1) or T (level 2)
-inline constexpr std::size_t kLzhChecksumOffset = 1;  // levels 0 and 1
-inline constexpr std::size_t kLzhMethodIdOffset = 2;
-inline constexpr std::size_t kLzhMethodIdSize = 5;
-inline constexpr std::size_t kLzhTimeOffset = 15;  // DOS (levels 0, 1) or Unix (level 2)
-inline constexpr std::size_t kLzhLevelOffset = 20;
-inline constexpr std::size_t kLzhNameLengthOffset = 21;  // levels 0 and 1
-inline constexpr std::size_t kLzhNameOffset = 22;        // levels 0 and 1
-inline constexpr std::size_t kLzhDataCrcSize = 2;
-// Level 0 with an empty name: everything up to the name-length byte.
-inline constexpr std::size_t kLzhMinimumHeaderSize = 22;
-// Level 1 after the name: data CRC (2), OS id (1), first extended-header size (2).
-inline constexpr std::size_t kLzhLevel1BytesAfterName = 5;
-inline constexpr std::size_t kLzhLevel2BaseSize = 26;
-inline constexpr std::size_t kLzhLevel2FirstExtendedSizeOffset = 24;
-inline constexpr std::size_t kLzhNextSizeWidth = 2;
-
-// Extended header types the writer touches.
-inline constexpr std::uint8_t kLzhExtHeaderCrc = 0x00;
-inline constexpr std::uint8_t kLzhExtWindowsTimes = 0x41;
-inline constexpr std::uint8_t kLzhExtUnixTime = 0x54;
-inline constexpr std::size_t kLzhExtDataOffset = 1;  // after the type byte
 
 struct LzhExtendedHeader {
   std::size_t offset = 0;  // from the first byte of the header
@@ -50,8 +28,6 @@ struct LzhHeaderLayout {
   std::size_t nameLength = 0;               // levels 0 and 1
   std::vector<LzhExtendedHeader> extended;  // the chain in order
 };
-
-bool IsListedLzhMethod(std::span<const std::uint8_t> id);
 
 // The smallest size an extended header of `type` may have: the table every check uses.
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type);

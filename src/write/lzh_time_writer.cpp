@@ -28,7 +28,7 @@ std::optional<TimeField> Level0UnixArea(std::span<const std::uint8_t> header, co
 
 // Whether writing the entry needs a 32-bit Unix field.
 bool NeedsUnixField(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout, const WriteOptions& options) {
-  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtUnixTime) ||
+  return layout.level == 2 || HasExtendedHeader(layout, kLzhExtendedUnixTime) ||
          Level0UnixArea(header, layout, options).has_value();
 }
 
@@ -46,10 +46,10 @@ void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& la
     StoreTimeFields(header, {*area}, picked.Unix32(), picked.fileTime);
   }
   for (const auto& ext : layout.extended) {
-    std::uint8_t* const data = h + ext.offset + kLzhExtDataOffset;
-    if (ext.type == kLzhExtWindowsTimes) {
+    std::uint8_t* const data = h + ext.offset + kLzhExtendedDataOffset;
+    if (ext.type == kLzhExtendedWindowsTime) {
       for (std::size_t i = 0; i < kWindowsTimeCount; ++i) le::Store64(data + i * kFileTimeSize, picked.fileTime);
-    } else if (ext.type == kLzhExtUnixTime) {
+    } else if (ext.type == kLzhExtendedUnixTime) {
       le::Store32(data, picked.Unix32());
     }
   }
@@ -58,7 +58,7 @@ void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& la
   if (layout.level == 0) return;
   const std::uint16_t crc = ComputeLzhHeaderCrc(header, layout);
   for (const auto& ext : layout.extended) {
-    if (ext.type == kLzhExtHeaderCrc) le::Store16(h + ext.offset + kLzhExtDataOffset, crc);
+    if (ext.type == kLzhExtendedCrc) le::Store16(h + ext.offset + kLzhExtendedDataOffset, crc);
   }
 }
 
