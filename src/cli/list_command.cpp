@@ -5,14 +5,17 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/list_format.h"
 #include "cli/output_buffer.h"
 #include "cli/progress_line.h"
+#include "cli/time_fields_json.h"
 #include "core/code_page.h"
 #include "scan/zip_thread.h"
+#include "write/posix_archive_file.h"
 
 namespace velmor::cli {
 
@@ -27,7 +30,9 @@ constexpr const char* kListUsage =
     "\n"
     "Options:\n"
     "  --json       print a JSON array of objects with pos, format, level (LZH only),\n"
-    "               size, time, name and name_hex instead\n"
+    "               size, time, name, name_hex and time_fields (the extended time fields\n"
+    "               an extractor applies: UT, NTFS, UX, PKWARE-Unix, level0-Unix, 0x41,\n"
+    "               0x54) instead\n"
     "  --help       show this help\n"
     "  --version    show the version\n"
     "\n"
@@ -37,8 +42,6 @@ constexpr const char* kListUsage =
     "Exit status: 0 entries listed, 1 no entry found, 2 bad usage or the archive\n"
     "cannot be opened.\n";
 
-constexpr const char* kCannotOpen = "ファイルが開けません。";
-constexpr const char* kNoEntries = "書庫内ファイルが見つかりません。";
 
 struct ListOptions {
   bool json = false;
@@ -91,7 +94,14 @@ int RunList(const Arguments& args) {
   OutputBuffer out(STDOUT_FILENO);
   out.SetBeforeWrite([&progress] { progress.Clear(); });
   std::string line;
+  std::string timeFields;
   bool firstObject = true;
+  // The JSON form also shows each entry's extended time fields, read back as the writer
+  // reads them; without read access to them the entries are listed all the same.
+  std::unique_ptr<PosixArchiveFile> fieldReader;
+  if (options.json) {
+    if (auto opened = PosixArchiveFile::OpenForReading(options.archive)) fieldReader = std::move(opened.value());
+  }
 
   TZipThread scanner;
   scanner.FFileName = options.archive;
@@ -100,7 +110,9 @@ int RunList(const Arguments& args) {
     line.clear();
     if (options.json) {
       line += firstObject ? "[\n" : ",\n";
-      AppendJsonObject(line, entry, sender.FCodePage);
+      timeFields.clear();
+      if (fieldReader) AppendTimeFieldsJson(timeFields, ReadEntryTimeFields(*fieldReader, entry.HeaderPos));
+      AppendJsonObject(line, entry, sender.FCodePage, timeFields);
       firstObject = false;
     } else {
       AppendTextLine(line, entry, sender.FCodePage);
@@ -113,8 +125,7 @@ int RunList(const Arguments& args) {
   const auto outcome = scanner.Execute();
   progress.Clear();
   if (!outcome) {
-    std::setlocale(LC_MESSAGES, "");  // the system's description in the user's language
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpen, std::strerror(outcome.error().systemError));
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, std::strerror(outcome.error().systemError));
     return kExitUsage;
   }
   if (options.json) out.Append(firstObject ? "[]\n" : "\n]\n");
@@ -123,7 +134,7 @@ int RunList(const Arguments& args) {
     return kExitUsage;
   }
   if (outcome->entriesReported == 0) {
-    std::fprintf(stderr, "%s\n", kNoEntries);
+    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
     return kExitNothingFound;
   }
   return kExitOk;

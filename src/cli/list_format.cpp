@@ -29,6 +29,11 @@ void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& a
   out += '\t';
   AppendEntryTimeText(out, entry);
   out += '\t';
+  AppendListedName(out, entry, archiveCodePage);
+  out += '\n';
+}
+
+void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
   const std::size_t nameStart = out.size();
   AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
   if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameStart), out.end(), IsControl)) {
@@ -42,7 +47,6 @@ void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& a
       }
     }
   }
-  out += '\n';
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -85,7 +89,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
+void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
+                      std::string_view moreMembers) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "{\"pos\":";
   AppendNumber(out, entry.HeaderPos);
@@ -117,7 +122,9 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
     out += kHex[b >> 4];
     out += kHex[b & 0x0F];
   }
-  out += "\"}";
+  out += '"';
+  out += moreMembers;
+  out += '}';
 }
 
 }  // namespace velmor::cli

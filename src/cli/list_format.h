@@ -2,6 +2,7 @@
 // The two forms of `velmor-cli list`: tab-separated lines, and a JSON array.
 
 #include <string>
+#include <string_view>
 
 #include "core/code_page.h"
 #include "core/zip_header.h"
@@ -12,9 +13,15 @@ namespace velmor::cli {
 // U+FFFD, so that every entry stays one line of four fields.
 void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
 
+// The name as the text line shows it (and as set-time selects it): UTF-8, control characters
+// turned into U+FFFD.
+void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
+
 // One JSON object: pos, format, level (LZH only), size (null for a folder), time (or
 // null), name, and name_hex (the name's bytes as stored in the record).
-void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
+// `moreMembers` (",\"key\":value...") is put in before the closing brace.
+void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
+                      std::string_view moreMembers = {});
 
 // A JSON string literal of UTF-8 text.
 void AppendJsonString(std::string& out, std::string_view text);

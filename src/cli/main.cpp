@@ -1,5 +1,6 @@
 // velmor-cli: lists the entries of ZIP and LZH archives and changes their time stamps in place.
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   using namespace velmor::cli;
+  std::setlocale(LC_MESSAGES, "");  // the system's descriptions of errors in the user's language
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;

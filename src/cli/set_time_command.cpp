@@ -1,12 +1,233 @@
+// velmor-cli set-time: writes one picked time into the chosen entries of an archive, in
+// place, and says for every entry what it now holds or why it was left alone.
+
+#include <unistd.h>
+
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/list_format.h"
+#include "cli/output_buffer.h"
+#include "cli/picked_time_option.h"
+#include "cli/progress_line.h"
+#include "core/code_page.h"
+#include "scan/zip_thread.h"
+#include "write/entry_time_change.h"
+#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
-int RunSetTime(const Arguments&) {
-  std::fputs("velmor-cli set-time: not available yet\n", stderr);
+namespace {
+
+constexpr const char* kSetTimeUsage =
+    "Usage: velmor-cli set-time --time \"YYYY/MM/DD hh:mm:ss\" (--all | --pos N... | NAME...)\n"
+    "                           [--dry-run] [--dos-only] ARCHIVE\n"
+    "\n"
+    "Writes the time (local time) into the chosen entries, in place: the archive keeps its\n"
+    "length and every byte but the time fields and the LZH checksums and CRCs that cover them.\n"
+    "\n"
+    "  --all        every entry that `velmor-cli list` shows\n"
+    "  --pos N      the entry whose header lies at N (the first column of the listing);\n"
+    "               may be given more than once\n"
+    "  NAME         the entry listed with exactly this name; may be given more than once\n"
+    "  --dry-run    check every entry and print what would be written, writing nothing\n"
+    "  --dos-only   write only the MS-DOS time of ZIP entries and the LZH header fields,\n"
+    "               leaving the extended time fields (UT, NTFS, UX, Unix) as they are\n"
+    "\n"
+    "Prints one line per entry written: position, the time now stored, name. Entries left\n"
+    "unchanged are listed on standard error with the reason.\n"
+    "Exit status: 0 every chosen entry written, 3 some were not, 1 no entry in the archive,\n"
+    "2 bad usage or the archive cannot be opened.\n";
+
+struct SetTimeOptions {
+  std::optional<std::string> timeText;
+  bool all = false;
+  std::vector<std::int64_t> positions;
+  std::vector<std::string> names;
+  bool dryRun = false;
+  ChangeOptions change;
+  std::string archive;
+};
+
+struct ListedEntry {
+  std::int64_t pos = 0;
+  std::string name;  // as the listing prints it
+};
+
+int UsageError(const std::string& why) {
+  std::fprintf(stderr, "velmor-cli set-time: %s\n\n%s", why.c_str(), kSetTimeUsage);
   return kExitUsage;
+}
+
+std::optional<std::int64_t> ParsePosition(const std::string& text) {
+  std::int64_t value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// Fills `options`; an error text for bad usage, nullopt when all is well. `--help` is
+// handled by the caller.
+std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options) {
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* option) -> std::optional<std::string> {
+      const std::string prefix = std::string(option) + "=";
+      if (arg.starts_with(prefix)) return arg.substr(prefix.size());
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--time" || arg.starts_with("--time=")) {
+      options.timeText = value("--time");
+      if (!options.timeText) return "--time needs a value";
+    } else if (arg == "--pos" || arg.starts_with("--pos=")) {
+      const auto text = value("--pos");
+      const auto pos = text ? ParsePosition(*text) : std::nullopt;
+      if (!pos) return "--pos needs a header position (a whole number of 0 or more)";
+      options.positions.push_back(*pos);
+    } else if (arg == "--all") {
+      options.all = true;
+    } else if (arg == "--dry-run") {
+      options.change.dryRun = true;
+    } else if (arg == "--dos-only") {
+      options.change.write.dosOnly = true;
+    } else {
+      return "unknown option '" + arg + "'";
+    }
+  }
+  if (!options.timeText) return "--time is required";
+  if (operands.empty()) return "no archive given";
+  options.archive = operands.back();
+  operands.pop_back();
+  options.names = std::move(operands);
+  const int kinds = (options.all ? 1 : 0) + (options.positions.empty() ? 0 : 1) + (options.names.empty() ? 0 : 1);
+  if (kinds != 1) return "choose the entries with exactly one of --all, --pos or names";
+  return std::nullopt;
+}
+
+// The entries chosen, in scan order; an error text when a position or a name matches none.
+Result<std::vector<ListedEntry>, std::string> Choose(const std::vector<ListedEntry>& listed,
+                                                     const SetTimeOptions& options) {
+  if (options.all) return listed;
+  std::vector<ListedEntry> chosen;
+  std::set<std::int64_t> wantedPositions(options.positions.begin(), options.positions.end());
+  std::set<std::string> wantedNames(options.names.begin(), options.names.end());
+  std::set<std::int64_t> foundPositions;
+  std::set<std::string> foundNames;
+  for (const ListedEntry& entry : listed) {
+    const bool byPos = wantedPositions.contains(entry.pos);
+    const bool byName = wantedNames.contains(entry.name);
+    if (byPos) foundPositions.insert(entry.pos);
+    if (byName) foundNames.insert(entry.name);
+    if (byPos || byName) chosen.push_back(entry);
+  }
+  for (const std::int64_t pos : wantedPositions) {
+    if (!foundPositions.contains(pos)) return Failure{"no entry is listed at position " + std::to_string(pos)};
+  }
+  for (const std::string& name : wantedNames) {
+    if (!foundNames.contains(name)) return Failure{"no entry is listed with the name '" + name + "'"};
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int RunSetTime(const Arguments& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kSetTimeUsage, stdout);
+      return kExitOk;
+    }
+  }
+  SetTimeOptions options;
+  if (const auto usage = ParseArguments(args, options)) return UsageError(*usage);
+  const auto picked = ParsePickedTimeOption(*options.timeText);
+  if (!picked) return UsageError(picked.error());
+
+  auto codePage = ArchiveCodePageFromEnvironment();
+  if (!codePage) {
+    std::fprintf(stderr, "velmor-cli set-time: %s=%s cannot be used as a code page\n", kCodePageVariable,
+                 codePage.error().name.c_str());
+    return kExitUsage;
+  }
+
+  // The entries as `list` shows them; only their positions go to the writer, which reads
+  // every header again from the file.
+  std::vector<ListedEntry> listed;
+  ProgressLine progress;
+  TZipThread scanner;
+  scanner.FFileName = options.archive;
+  scanner.FCodePage = codePage.value();
+  scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
+    ListedEntry row{entry.HeaderPos, {}};
+    AppendListedName(row.name, entry, sender.FCodePage);
+    listed.push_back(std::move(row));
+  };
+  scanner.FOnProgress = [&](TZipThread&, int percent) { progress.Update(percent); };
+  const auto scanned = scanner.Execute();
+  progress.Clear();
+  if (!scanned) {
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, std::strerror(scanned.error().systemError));
+    return kExitUsage;
+  }
+  if (listed.empty()) {
+    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
+    return kExitNothingFound;
+  }
+  const auto chosen = Choose(listed, options);
+  if (!chosen) {
+    std::fprintf(stderr, "velmor-cli set-time: %s\n", chosen.error().c_str());
+    return kExitUsage;
+  }
+
+  std::vector<std::int64_t> positions;
+  positions.reserve(chosen->size());
+  for (const ListedEntry& entry : *chosen) positions.push_back(entry.pos);
+  const auto changed = ChangeEntryTimes(options.archive, positions, *picked, options.change);
+  if (!changed) {
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(changed.error()).c_str());
+    return kExitUsage;
+  }
+
+  OutputBuffer out(STDOUT_FILENO);
+  std::string problems;
+  bool allWritten = true;
+  std::string line;
+  for (std::size_t i = 0; i < changed->entries.size(); ++i) {
+    const EntryOutcome& outcome = changed->entries[i];
+    const std::string& name = (*chosen)[i].name;
+    line = std::to_string(outcome.headerPos) + '\t';
+    if (outcome.stored) {
+      line += FormatDateTimeText(*outcome.stored) + '\t' + name + '\n';
+      out.Append(line);
+    } else {
+      allWritten = false;
+      problems += line + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
+    }
+  }
+  if (!out.Flush()) {
+    std::fprintf(stderr, "velmor-cli set-time: cannot print the results: %s\n", std::strerror(out.error()));
+    allWritten = false;
+  }
+  std::fputs(problems.c_str(), stderr);
+  if (changed->flushError) {
+    std::fprintf(stderr, "%s\n", FlushErrorText(*changed->flushError).c_str());
+    allWritten = false;
+  }
+  return allWritten ? kExitOk : kExitPartlyWritten;
 }
 
 }  // namespace velmor::cli

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "core/calendar.h"
+#include "cli/picked_time_option.h"
 #include "write/archive_file_time.h"
+#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -51,18 +52,12 @@ int RunTouch(const Arguments& args) {
   }
   if (!timeText) return UsageError("--time is required");
   if (!archive) return UsageError("no archive given");
-  const std::optional<TDateTime> picked = ParseDateTimeText(*timeText);
-  if (!picked) return UsageError("the time must read \"YYYY/MM/DD hh:mm:ss\": '" + *timeText + "'");
+  const auto picked = ParsePickedTimeOption(*timeText);
+  if (!picked) return UsageError(picked.error());
 
   const auto set = SetArchiveFileTime(*archive, *picked);
   if (set) return kExitOk;
-  if (set.error().kind == ArchiveTimeError::PickedTimeOutOfRange) {
-    return UsageError("the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59");
-  }
-  const FileError& file = set.error().file;
-  const char* description = file.cameShort() ? "I/O error" : std::strerror(file.sysErrno);
-  if (LockedByAnotherProgram(file)) description = "the archive is in use by another program (locked)";
-  std::fprintf(stderr, "ファイルが開けません。\n%s\n", description);
+  std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(set.error().file).c_str());
   return kExitUsage;
 }
 

@@ -1,0 +1,91 @@
+#include "cli/time_fields_json.h"
+
+#include "cli/list_format.h"
+#include "core/time_stamps.h"
+
+namespace velmor::cli {
+
+namespace {
+
+const char* KindName(TimeFieldKind kind) {
+  switch (kind) {
+    case TimeFieldKind::ZipExtendedTimestamp: return "UT";
+    case TimeFieldKind::ZipNtfs: return "NTFS";
+    case TimeFieldKind::ZipInfoZipUnix: return "UX";
+    case TimeFieldKind::ZipPkwareUnix: return "PKWARE-Unix";
+    case TimeFieldKind::LzhLevel0Unix: return "level0-Unix";
+    case TimeFieldKind::LzhWindowsTimes: return "0x41";
+    case TimeFieldKind::LzhUnixTime: return "0x54";
+  }
+  return "unknown";
+}
+
+const char* RoleName(TimeRole role) {
+  switch (role) {
+    case TimeRole::Modification: return "mtime";
+    case TimeRole::Access: return "atime";
+    case TimeRole::Creation: return "ctime";
+  }
+  return "unknown";
+}
+
+// The stored value in local time, or null when it names no time that can be shown.
+void AppendLocalTime(std::string& out, const TimeValueSlot& slot) {
+  if (slot.encoding == TimeEncoding::UnixSeconds32) {
+    out += '"' + FormatDateTimeText(UTCToLocal(UnixSecondsToDateTime(static_cast<std::int64_t>(slot.stored)))) + '"';
+    return;
+  }
+  const auto local = FileTimeToLocalDateTime(slot.stored);
+  if (local && *local != 0) {
+    out += '"' + FormatDateTimeText(*local) + '"';
+  } else {
+    out += "null";
+  }
+}
+
+void AppendFields(std::string& out, const std::vector<TimeField>& fields, const char* record, bool& first) {
+  for (const TimeField& field : fields) {
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"field\":\"";
+    out += KindName(field.kind);
+    out += '"';
+    if (record != nullptr) {
+      out += ",\"record\":\"";
+      out += record;
+      out += '"';
+    }
+    for (const TimeValueSlot& slot : field.values) {
+      out += ",\"";
+      out += RoleName(slot.role);
+      out += "\":";
+      AppendLocalTime(out, slot);
+      out += ",\"";
+      out += RoleName(slot.role);
+      out += "_raw\":";
+      out += std::to_string(slot.stored);
+    }
+    out += '}';
+  }
+}
+
+}  // namespace
+
+void AppendTimeFieldsJson(std::string& out, const Result<EntryTimeFields, EntryError>& fields) {
+  out += ",\"time_fields\":";
+  if (!fields) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  bool first = true;
+  if (fields->format == EntryFormat::Zip) {
+    AppendFields(out, fields->central, "central", first);
+    AppendFields(out, fields->local, "local", first);
+  } else {
+    AppendFields(out, fields->lzh, nullptr, first);
+  }
+  out += ']';
+}
+
+}  // namespace velmor::cli

@@ -1,0 +1,48 @@
+#include "write/write_error_text.h"
+
+#include <cstring>
+
+namespace velmor {
+
+std::string FileErrorText(const FileError& error) {
+  if (LockedByAnotherProgram(error)) return "他のプログラムが書庫を使用中です。";
+  if (error.cameShort()) {
+    return error.op == FileOp::Read ? "ファイルの終わりに達しました。" : "書き込みが途中で止まりました。";
+  }
+  return std::strerror(error.sysErrno);
+}
+
+std::string EntryErrorText(const EntryError& error) {
+  const std::string cause = error.file ? FileErrorText(*error.file) : std::string();
+  switch (error.kind) {
+    case EntryWriteError::PickedTimeOutOfRange:
+      return "日時は 1980/01/01 00:00:00 から 2107/12/31 23:59:59 の範囲で指定してください。";
+    case EntryWriteError::NoHeaderAtPosition:
+      return "この位置に書庫内ファイルのヘッダーがありません（一覧の後で書庫が変更された可能性があります）。";
+    case EntryWriteError::HeaderPastEndOfFile:
+      return "ヘッダーがファイルの終わりを越えています（一覧の後で書庫が変更された可能性があります）。";
+    case EntryWriteError::ZipLocalHeaderMissing:
+      return "ローカルヘッダーが見つかりません。";
+    case EntryWriteError::ZipEncryptedWithDescriptor:
+      return "暗号化されていて、更新日時がパスワードの確認に使われているため変更できません。";
+    case EntryWriteError::LzhLevelUnsupported:
+      return "対応していないヘッダーレベルです。";
+    case EntryWriteError::LzhChecksumMismatch:
+      return "ヘッダーのチェックサムまたは CRC が合いません（一覧の後で書庫が変更された可能性があります）。";
+    case EntryWriteError::LzhMalformed:
+      return "ヘッダーが壊れています。";
+    case EntryWriteError::UnixTimeOverflow:
+      return "この書庫内ファイルの Unix 時刻には 2106/02/07 06:28:15 (UTC) より後の日時を記録できません。";
+    case EntryWriteError::IoFailed:
+      return "読み書きに失敗したため変更していません: " + cause;
+    case EntryWriteError::HalfWritten:
+      return "書き込みに失敗し、元に戻すこともできませんでした。このヘッダーは壊れている可能性があります: " + cause;
+  }
+  return "変更できませんでした。";
+}
+
+std::string FlushErrorText(const FileError& error) {
+  return "書き込んだ内容をディスクに書き出せませんでした: " + FileErrorText(error);
+}
+
+}  // namespace velmor

@@ -1,0 +1,22 @@
+#pragma once
+// The Japanese texts that tell a user why an entry or the archive was not changed. The window
+// and the command line show the same words, so they live here, beside the errors.
+
+#include <string>
+
+#include "write/archive_file.h"
+#include "write/entry_write_error.h"
+
+namespace velmor {
+
+// What went wrong with the file: "another program holds the archive", or the system's own
+// description of the error.
+std::string FileErrorText(const FileError& error);
+
+// Why an entry was not written (or, for HalfWritten, why it may be damaged).
+std::string EntryErrorText(const EntryError& error);
+
+// Shown when the writes succeeded but could not be put on the disk.
+std::string FlushErrorText(const FileError& error);
+
+}  // namespace velmor

@@ -1,0 +1,266 @@
+// velmor-cli set-time and touch: the archive a user gets back lists again with every entry,
+// shows the picked time, keeps its length, and the tools still test it clean.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "support/tool_archives.h"
+
+namespace velmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPicked = "2010/05/01 12:34:57";
+
+ProcessResult Cli(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{VELMOR_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
+struct Listed {
+  std::string pos, size, time, name;
+  bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> List(const fs::path& archive) {
+  const ProcessResult r = Cli({"list", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<Listed> rows;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    Listed row;
+    std::istringstream fields(line);
+    std::getline(fields, row.pos, '\t');
+    std::getline(fields, row.size, '\t');
+    std::getline(fields, row.time, '\t');
+    std::getline(fields, row.name);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// What each maker's archive is checked with after the change.
+struct ToolCase {
+  const char* what;
+  std::function<fs::path(const TempDir&)> make;
+  std::vector<std::string> witness;  // the archive's path is appended
+  const char* shownTime;             // DOS fields show even seconds, level 2 the Unix time
+};
+
+std::vector<ToolCase> ToolCases() {
+  return {
+      {"Info-ZIP with UT fields", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); },
+       {"unzip", "-tq"}, "2010/05/01 12:34:56"},
+      {"7-Zip", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }, {"7zz", "t", "-bso0"},
+       "2010/05/01 12:34:56"},
+      {"streamed zip", [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); }, {"unzip", "-tq"},
+       "2010/05/01 12:34:56"},
+      {"self-extracting zip",
+       [](const TempDir& d) { return MakeSelfExtractingZip(d, MakeInfoZip(d, SampleTree()), ToBytes("MZ stub")); },
+       {"unzip", "-tq"}, "2010/05/01 12:34:56"},
+      {"jlha level 0", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 0); }, {"lhasa", "t"},
+       "2010/05/01 12:34:56"},
+      {"jlha level 1", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); }, {"lhasa", "t"},
+       "2010/05/01 12:34:56"},
+      {"jlha level 2", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 2); }, {"lhasa", "t"},
+       "2010/05/01 12:34:57"},
+  };
+}
+
+TEST(SetTimeCommand, AllEntriesOfRealArchivesListAgainWithThePickedTime) {
+  for (const char* tool : {"zip", "unzip", "7zz", "jlha", "lhasa"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  for (const ToolCase& c : ToolCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path archive = c.make(dir);
+    const auto before = List(archive);
+    const auto size = fs::file_size(archive);
+    ASSERT_FALSE(before.empty());
+
+    const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Every header is accepted again, at the same place, with the same name and size.
+    const auto after = List(archive);
+    ASSERT_EQ(after.size(), before.size());
+    std::string expectedOut;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].pos, before[i].pos);
+      EXPECT_EQ(after[i].name, before[i].name);
+      EXPECT_EQ(after[i].size, before[i].size);
+      EXPECT_EQ(after[i].time, c.shownTime) << after[i].name;
+      expectedOut += before[i].pos + "\t" + c.shownTime + "\t" + before[i].name + "\n";
+    }
+    EXPECT_EQ(r.out, expectedOut);
+    EXPECT_EQ(fs::file_size(archive), size);
+
+    std::vector<std::string> witness = c.witness;
+    witness.push_back(archive.string());
+    RunTool(witness);
+  }
+}
+
+TEST(SetTimeCommand, OnlyTheChosenEntriesChange) {
+  VELMOR_REQUIRE_TOOL("jlha");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = MakeJlha(dir, SampleTree(), 2);
+  const auto before = List(archive);
+  ASSERT_GE(before.size(), 4u);
+
+  // One entry by position, one by its Japanese name as the listing prints it.
+  const Listed& byPos = before[0];
+  const auto named = std::find_if(before.begin(), before.end(), [](const Listed& l) { return l.name == "表示/ソ.txt"; });
+  ASSERT_NE(named, before.end());
+  ASSERT_NE(named, before.begin());
+  const Listed& byName = *named;
+  const ProcessResult r =
+      Cli({"set-time", "--time", kPicked, "--pos", byPos.pos, archive.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const ProcessResult r2 = Cli({"set-time", "--time=" + std::string(kPicked), byName.name, archive.string()});
+  ASSERT_EQ(r2.exitCode, 0) << r2.err;
+  EXPECT_EQ(r2.out, byName.pos + "\t2010/05/01 12:34:57\t表示/ソ.txt\n");
+
+  const auto after = List(archive);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool chosen = i == 0 || after[i].name == byName.name;
+    EXPECT_EQ(after[i].time, chosen ? "2010/05/01 12:34:57" : before[i].time) << after[i].name;
+  }
+}
+
+TEST(SetTimeCommand, DryRunPrintsWhatWouldBeWrittenAndWritesNothing) {
+  VELMOR_REQUIRE_TOOL("zip");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(archive);
+  const ProcessResult r = Cli({"set-time", "--dry-run", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(List(archive).size()));
+  EXPECT_NE(r.out.find("\t2010/05/01 12:34:56\treadme.txt\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(archive), original);
+}
+
+TEST(SetTimeCommand, DosOnlyLeavesTheExtendedTimesAlone) {
+  VELMOR_REQUIRE_TOOL("zip");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = MakeInfoZip(dir, {{"a.txt", "a", "2001-02-03 04:05:06"}});
+  ASSERT_EQ(Cli({"set-time", "--dos-only", "--time", kPicked, "--all", archive.string()}).exitCode, 0);
+  const ProcessResult json = Cli({"list", "--json", archive.string()});
+  EXPECT_NE(json.out.find("\"time\":\"2010/05/01 12:34:56\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"field\":\"UT\",\"record\":\"central\",\"mtime\":\"2001/02/03 04:05:06\""),
+            std::string::npos)
+      << json.out;
+
+  ASSERT_EQ(Cli({"set-time", "--time", kPicked, "--all", archive.string()}).exitCode, 0);
+  const ProcessResult json2 = Cli({"list", "--json", archive.string()});
+  EXPECT_NE(json2.out.find("{\"field\":\"UT\",\"record\":\"central\",\"mtime\":\"2010/05/01 12:34:57\""),
+            std::string::npos)
+      << json2.out;
+}
+
+TEST(SetTimeCommand, EntriesThatCannotBeWrittenAreNamedAndTheRestGoOn) {
+  VELMOR_REQUIRE_TOOL("zip");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  MakeTree(dir / "src", {{"plain.txt", "p"}, {"secret.txt", "s"}});
+  const fs::path archive = dir / "mixed.zip";
+  RunTool({"zip", "-q", archive.string(), "plain.txt"}, dir / "src");
+  // Info-ZIP always gives encrypted entries a data descriptor: their DOS time checks the password.
+  RunTool({"zip", "-q", "-e", "-P", "pw", archive.string(), "secret.txt"}, dir / "src");
+  const auto before = List(archive);
+  ASSERT_EQ(before.size(), 2u);
+
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, before[0].pos + "\t2010/05/01 12:34:56\tplain.txt\n");
+  EXPECT_EQ(r.err.rfind(before[1].pos + "\tsecret.txt\t暗号化", 0), 0u) << r.err;
+  EXPECT_EQ(List(archive)[1].time, before[1].time);
+}
+
+TEST(SetTimeCommand, UsageErrorsWriteNothing) {
+  VELMOR_REQUIRE_TOOL("zip");
+  TempDir dir;
+  const fs::path archive = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(archive);
+  const std::vector<std::vector<std::string>> bad = {
+      {"set-time", "--all", archive.string()},                                    // no time
+      {"set-time", "--time", "2010/05/01", "--all", archive.string()},            // not a whole time
+      {"set-time", "--time", "1979/12/31 23:59:59", "--all", archive.string()},   // before DOS dates
+      {"set-time", "--time", kPicked, archive.string()},                          // nothing chosen
+      {"set-time", "--time", kPicked, "--all", "readme.txt", archive.string()},   // two ways to choose
+      {"set-time", "--time", kPicked, "--pos", "x1", archive.string()},           // not a position
+      {"set-time", "--time", kPicked, "--pos", "1", archive.string()},            // no entry there
+      {"set-time", "--time", kPicked, "no-such-name.txt", archive.string()},      // no such entry
+      {"set-time", "--time", kPicked, "--all", "--bogus", archive.string()},      // unknown option
+  };
+  for (const auto& args : bad) {
+    const ProcessResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2) << args[args.size() - 2];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  EXPECT_EQ(ReadBytes(archive), original);
+}
+
+// Holds the archive's lock as a change in progress does.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& file) : fd_(open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~LockHolder() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(SetTimeCommand, ArchiveThatCannotBeOpenedIsRefusedWithTheOpenMessage) {
+  VELMOR_REQUIRE_TOOL("zip");
+  TempDir dir;
+  const fs::path archive = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(archive);
+  {
+    // Another change of ours in progress: refused, never interleaved.
+    LockHolder busy(archive);
+    for (const auto& args : {std::vector<std::string>{"set-time", "--time", kPicked, "--all", archive.string()},
+                             std::vector<std::string>{"touch", "--time", kPicked, archive.string()}}) {
+      const ProcessResult r = Cli(args);
+      EXPECT_EQ(r.exitCode, 2) << args[0];
+      EXPECT_EQ(r.err, "ファイルが開けません。\n他のプログラムが書庫を使用中です。\n") << args[0];
+    }
+  }
+  EXPECT_EQ(ReadBytes(archive), original);
+
+  const ProcessResult missing = Cli({"set-time", "--time", kPicked, "--all", (dir / "missing.zip").string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.rfind("ファイルが開けません。\n", 0), 0u) << missing.err;
+}
+
+TEST(TouchCommand, SetsAccessAndModificationTimeOfTheArchive) {
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = dir / "a.zip";
+  WriteBytes(archive, ToBytes("not even an archive: touch does not read it"));
+  const ProcessResult r = Cli({"touch", "--time", kPicked, archive.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat(archive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 0x4BDBA161);  // 2010-05-01 03:34:57 UTC
+  EXPECT_EQ(st.st_atim.tv_sec, 0x4BDBA161);
+}
+
+}  // namespace
+}  // namespace velmor::test
