@@ -2,6 +2,7 @@
 
 #include "write/lzh_time_writer.h"
 #include "write/posix_archive_file.h"
+#include "write/read_caching_file.h"
 #include "write/zip_time_writer.h"
 
 namespace velmor {
@@ -48,8 +49,11 @@ Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& ar
   auto opened = PosixArchiveFile::Open(archive);
   if (!opened) return Failure{opened.error()};
   PosixArchiveFile& file = *opened.value();
+  std::error_code noSize;
+  const auto size = std::filesystem::file_size(archive, noSize);
+  ReadCachingFile cached(file, noSize ? 0 : static_cast<std::int64_t>(size));
   ChangeReport report;
-  report.entries = ChangeEntryTimes(file, positions, picked, options);
+  report.entries = ChangeEntryTimes(cached, positions, picked, options);
   if (const FileStatus closed = file.Close(); !closed) report.flushError = closed.error();
   return report;
 }

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Times `velmor-cli set-time --all` against `velmor-cli list` on the same archive, best of 3
+with a warm page cache (the rewrite includes its fsync), and prints our peak memory and
+whether rewriting every entry costs at most three times listing them."""
+
+import os
+import subprocess
+import sys
+import time
+
+RUNS = 3
+PICKED = "2010/05/01 12:34:57"
+
+
+def best_time(command):
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    best = None
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def peak_kib(command):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, check=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def main():
+    cli = sys.argv[1]
+    held_all = True
+    for archive in sys.argv[2:]:
+        listing = [cli, "list", archive]
+        rewrite = [cli, "set-time", "--time", PICKED, "--all", archive]
+        list_s = best_time(listing)
+        write_s = best_time(rewrite)
+        ratio = write_s / list_s
+        held = ratio <= 3.0
+        held_all &= held
+        print(f"{os.path.basename(archive)}  ({os.path.getsize(archive) / 2**20:.1f} MiB)")
+        print(f"  velmor-cli list           {list_s * 1000:9.1f} ms  peak {peak_kib(listing)} KiB")
+        print(f"  velmor-cli set-time --all {write_s * 1000:9.1f} ms  peak {peak_kib(rewrite)} KiB")
+        print(f"  set-time / list = {ratio:.2f}  {'held' if held else 'MISSED'} (aim: at most 3)")
+    sys.exit(0 if held_all else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,96 @@
+#include "write/read_caching_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmor {
+
+namespace {
+
+// The part of [position, position + size) that lies in [start, start + length), if any.
+bool Overlaps(std::int64_t start, std::size_t length, std::int64_t position, std::size_t size) {
+  return position < start + static_cast<std::int64_t>(length) && start < position + static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+ReadCachingFile::Window* ReadCachingFile::Find(std::int64_t position, std::size_t size) {
+  for (Window& window : windows_) {
+    if (!window.bytes.empty() && position >= window.start &&
+        position + static_cast<std::int64_t>(size) <= window.start + static_cast<std::int64_t>(window.bytes.size())) {
+      return &window;
+    }
+  }
+  return nullptr;
+}
+
+void ReadCachingFile::Forget(std::int64_t position, std::size_t size) {
+  for (Window& window : windows_) {
+    if (Overlaps(window.start, window.bytes.size(), position, size)) window.bytes.clear();
+  }
+}
+
+void ReadCachingFile::Take(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  for (Window& window : windows_) {
+    if (!Overlaps(window.start, window.bytes.size(), position, bytes.size())) continue;
+    const std::int64_t from = std::max(position, window.start);
+    const std::int64_t to = std::min(position + static_cast<std::int64_t>(bytes.size()),
+                                     window.start + static_cast<std::int64_t>(window.bytes.size()));
+    std::memcpy(window.bytes.data() + (from - window.start), bytes.data() + (from - position),
+                static_cast<std::size_t>(to - from));
+  }
+}
+
+FileStatus ReadCachingFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (position < 0 || into.size() > kWindowSize || position + static_cast<std::int64_t>(into.size()) > fileSize_) {
+    return file_.ReadAt(position, into);  // large, or reaching past the end: the file answers itself
+  }
+  Window* window = Find(position, into.size());
+  if (window == nullptr) {
+    window = &*std::min_element(windows_.begin(), windows_.end(),
+                                [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    window->start = position;
+    window->bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(kWindowSize, fileSize_ - position)));
+    if (!file_.ReadAt(position, window->bytes)) {
+      window->bytes.clear();
+      return file_.ReadAt(position, into);  // the file's own answer for the bytes asked for
+    }
+  }
+  window->lastUse = ++uses_;
+  std::memcpy(into.data(), window->bytes.data() + (position - window->start), into.size());
+  return Done{};
+}
+
+FileStatus ReadCachingFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  const FileStatus written = file_.WriteAt(position, bytes);
+  if (written) {
+    Take(position, bytes);
+  } else {
+    Forget(position, bytes.size());  // a failed write may have changed part of its range
+  }
+  return written;
+}
+
+FileStatus ReadCachingFile::Seek(std::int64_t position) {
+  streamPosition_ = position;
+  return file_.Seek(position);
+}
+
+FileStatus ReadCachingFile::Read(std::span<std::uint8_t> into) {
+  const FileStatus read = file_.Read(into);
+  if (read) streamPosition_ += static_cast<std::int64_t>(into.size());
+  return read;
+}
+
+FileStatus ReadCachingFile::Write(std::span<const std::uint8_t> bytes) {
+  const FileStatus written = file_.Write(bytes);
+  if (written) {
+    Take(streamPosition_, bytes);
+    streamPosition_ += static_cast<std::int64_t>(bytes.size());
+  } else {
+    Forget(streamPosition_, bytes.size());
+  }
+  return written;
+}
+
+}  // namespace velmor

@@ -1,0 +1,49 @@
+#pragma once
+// Serves the writer's many small header reads from a few windows of the file, so that a
+// change of every entry does not cost a system call per field. The entries are visited in
+// file order, so one window follows the central directory and another the local headers.
+// Writes go straight through, one for one, so every write still reports its own failure;
+// the windows take the bytes written, and forget a range whose write failed.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "write/archive_file.h"
+
+namespace velmor {
+
+class ReadCachingFile final : public ArchiveFile {
+ public:
+  static constexpr std::size_t kWindowSize = 64 * 1024;
+  static constexpr std::size_t kWindowCount = 4;
+
+  // `fileSize` is the file's length when it was opened: windows are never filled past it,
+  // and a read that reaches beyond it goes to the file itself.
+  ReadCachingFile(ArchiveFile& file, std::int64_t fileSize) : file_(file), fileSize_(fileSize) {}
+
+  FileStatus Seek(std::int64_t position) override;
+  FileStatus Read(std::span<std::uint8_t> into) override;
+  FileStatus Write(std::span<const std::uint8_t> bytes) override;
+  FileStatus Flush() override { return file_.Flush(); }
+  FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
+  FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
+
+ private:
+  struct Window {
+    std::int64_t start = 0;
+    std::vector<std::uint8_t> bytes;  // empty: holds nothing
+    std::uint64_t lastUse = 0;
+  };
+  Window* Find(std::int64_t position, std::size_t size);
+  void Forget(std::int64_t position, std::size_t size);
+  void Take(std::int64_t position, std::span<const std::uint8_t> bytes);
+
+  ArchiveFile& file_;
+  std::int64_t fileSize_;
+  std::array<Window, kWindowCount> windows_;
+  std::uint64_t uses_ = 0;
+  std::int64_t streamPosition_ = 0;  // for Seek/Read/Write, which no window serves
+};
+
+}  // namespace velmor
