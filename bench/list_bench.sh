@@ -4,16 +4,7 @@
 # velmor-cli when needed (VELMOR_CLI names another binary), then times it against unzip,
 # bsdtar, 7-Zip and lhasa on the same files. Not run by CI.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(dirname "$here")
-cache=${VELMOR_BENCH_CACHE:-/var/tmp/velmor-bench}
-cli=${VELMOR_CLI:-}
-
-if [ -z "$cli" ]; then
-  cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$repo/build" --target velmor-cli >/dev/null
-  cli="$repo/build/src/cli/velmor-cli"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 for tool in unzip bsdtar 7zz lhasa python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done

@@ -3,16 +3,7 @@
 # the 100,000-entry ZIP and the 50,000-entry LZH of the listing benchmark, rewritten on
 # copies kept in the cache (the originals stay as generated). Not run by CI.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(dirname "$here")
-cache=${VELMOR_BENCH_CACHE:-/var/tmp/velmor-bench}
-cli=${VELMOR_CLI:-}
-
-if [ -z "$cli" ]; then
-  cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$repo/build" --target velmor-cli >/dev/null
-  cli="$repo/build/src/cli/velmor-cli"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mapfile -t archives < <(python3 "$here/make_archives.py" "$cache")
 copies=()
