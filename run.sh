@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs velmor-cli on ARCHIVE. With no argument it
-# works on a fresh temporary copy of the sample archive, so nothing of yours is touched.
+# Installs what is missing, builds, and runs velmor-cli: `./run.sh ARCHIVE` lists it,
+# `./run.sh COMMAND ...` runs that command (list, set-time, touch, --help). With no argument
+# it works on a fresh temporary copy of the sample archive, so nothing of yours is touched.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/ensure-deps.sh"
@@ -18,4 +19,7 @@ if [ $# -eq 0 ]; then
   echo
   exec "$cli" list "$archive"
 fi
-exec "$cli" list "$@"
+case "$1" in
+  list | set-time | touch | help | --help | -h | --version) exec "$cli" "$@" ;;
+  *) exec "$cli" list "$@" ;;
+esac
