@@ -5,7 +5,6 @@ namespace velmor {
 namespace {
 constexpr std::int64_t kTicksPerMillisecond = 10'000;
 constexpr std::int64_t kTicksPerMinute = 600'000'000;
-constexpr std::int64_t kTicksPerDay = kMillisecondsPerDay * kTicksPerMillisecond;
 }  // namespace
 
 std::uint64_t DateTimeToFileTimeUTC(TDateTime local) {
