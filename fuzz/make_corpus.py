@@ -32,6 +32,8 @@ def tree(root):
         with open(path, "wb") as f:
             f.write(data)
         os.utime(path, (1262304000, 1262304000))  # 2010-01-01 UTC
+    for folder in ("docs/sub", "docs"):  # the same bytes on every run
+        os.utime(os.path.join(root, folder), (1262304000, 1262304000))
     return ["a.txt", "docs", JAPANESE]
 
 
@@ -62,7 +64,13 @@ def tool_archives(work):
         z.writestr(zipfile.ZipInfo("folder/", (1980, 1, 1, 0, 0, 0)), b"")
     with open(path, "rb") as f:
         out["python.zip"] = f.read()
-    out["self-extracting.exe"] = b"MZ" + b"\x90" * 200 + b"-lh5- stub text PK" + out["infozip.zip"]
+    # A stub in front, offsets then adjusted by zip -A as self-extracting archives have them.
+    sfx = os.path.join(work, "self-extracting.exe")
+    with open(sfx, "wb") as f:
+        f.write(b"MZ" + b"\x90" * 200 + b"-lh5- stub text PK" + out["infozip.zip"])
+    run(["zip", "-q", "-A", sfx], work)
+    with open(sfx, "rb") as f:
+        out["self-extracting.exe"] = f.read()
     return out
 
 

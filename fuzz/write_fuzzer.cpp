@@ -124,17 +124,19 @@ std::pair<int, std::int64_t> LzhVerdict(std::span<const std::uint8_t> b, std::si
   return {ReachedLevelChecks(header.error().error) ? 2 : 0, 0};
 }
 
-// The fields a ZIP signature step reads to decide and to jump: lengths, sizes, the local
-// offset and whether that offset holds a local signature.
-std::array<std::uint64_t, 6> ZipVerdict(std::span<const std::uint8_t> b, std::size_t at) {
+// The fields a ZIP signature step reads to decide and to jump: for a local header its sizes
+// and lengths, for a central record its lengths, its local offset and whether that offset
+// holds a local signature.
+std::array<std::uint64_t, 5> ZipVerdict(std::span<const std::uint8_t> b, std::size_t at) {
   auto get = [&b](std::uint64_t i, int n) {
     std::uint64_t v = 0;
     for (int k = n - 1; k >= 0; --k) v = v << 8 | (i + k < b.size() ? b[i + k] : 0);
     return v;
   };
+  if ((PatternsAt(b, at) & 8) != 0) return {get(at + 18, 4), get(at + 26, 2), get(at + 28, 2), 0, 0};
   const std::uint64_t local = get(at + 42, 4);
-  return {get(at + 18, 4), get(at + 26, 4), get(at + 28, 4), get(at + 32, 2), local,
-          local + 4 <= b.size() && PatternsAt(b, local) & 8};
+  return {get(at + 28, 2), get(at + 30, 2), get(at + 32, 2), local,
+          static_cast<std::uint64_t>(local + 4 <= b.size() && (PatternsAt(b, local) & 8) != 0)};
 }
 
 enum class Relaxed { No, SharedBytes, Patterns, Candidate };
