@@ -33,6 +33,7 @@ constexpr std::int64_t kLzhChecksum = 1, kLzhTime = 15, kLzhLevel = 20, kLzhName
 constexpr std::int64_t kUnixAreaTime = 2;  // "U", a version byte, then the time
 constexpr std::int64_t kUnixAreaSize = 12;
 constexpr std::int64_t kExtendedMinimum = 3;
+constexpr std::int64_t kNoLimit = INT64_MAX / 2;  // a level-1 chain ends where the file does
 
 class Marker {
  public:
@@ -130,7 +131,8 @@ std::vector<ByteRange> EntryFootprint(Bytes bytes, std::int64_t pos) {
   }
   const LzhLayout l = LzhLayoutAt(bytes, pos);
   if (l.level == 1) {
-    const std::int64_t end = WalkChain(bytes, l.chainAt, l.chainSize, l.limit, [](std::int64_t, std::int64_t) {});
+    // As the scanner reads it: past the end of the file every byte is zero.
+    const std::int64_t end = WalkChain(bytes, l.chainAt, l.chainSize, kNoLimit, [](std::int64_t, std::int64_t) {});
     return {clip(pos, std::max(end, pos + kLzhLevel2Base))};
   }
   return {clip(pos, std::max(l.baseEnd, pos + kLzhLevel2Base))};
@@ -146,7 +148,6 @@ bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos) {
   if (l.baseEnd > static_cast<std::int64_t>(bytes.size())) return true;
   if (l.level != 1) return false;
   // Past the end every byte reads as zero, so the chain ends there at the latest.
-  constexpr std::int64_t kNoLimit = INT64_MAX / 2;
   const std::int64_t end = WalkChain(bytes, l.chainAt, l.chainSize, kNoLimit, [](std::int64_t, std::int64_t) {});
   return end > static_cast<std::int64_t>(bytes.size());
 }
