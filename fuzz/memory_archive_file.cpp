@@ -17,7 +17,8 @@ FileStatus FuzzArchiveFile::Seek(std::int64_t position) {
 FileStatus FuzzArchiveFile::Read(std::span<std::uint8_t> into) {
   const auto size = static_cast<std::int64_t>(bytes_.size());
   const std::int64_t available = position_ < size ? size - position_ : 0;
-  const auto count = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(into.size())));
+  const auto count =
+      static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(into.size())));
   if (count > 0) std::memcpy(into.data(), bytes_.data() + position_, count);
   position_ += static_cast<std::int64_t>(count);
   if (count < into.size()) return Failure{FileError{FileOp::Read, 0}};

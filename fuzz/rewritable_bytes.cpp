@@ -95,10 +95,10 @@ std::int64_t WalkChain(Bytes bytes, std::int64_t at, std::int64_t size, std::int
 
 struct LzhLayout {
   int level = -1;
-  std::int64_t baseEnd = 0;   // after the base header (level 0, 1) or T (level 2)
-  std::int64_t chainAt = 0;   // first extended header
-  std::int64_t chainSize = 0; // its size
-  std::int64_t limit = 0;     // where the chain must end
+  std::int64_t baseEnd = 0;    // after the base header (level 0, 1) or T (level 2)
+  std::int64_t chainAt = 0;    // first extended header
+  std::int64_t chainSize = 0;  // its size
+  std::int64_t limit = 0;      // where the chain must end
 };
 
 LzhLayout LzhLayoutAt(Bytes bytes, std::int64_t pos) {
@@ -175,10 +175,17 @@ std::vector<bool> RewritableBytes(Bytes bytes, std::int64_t pos, bool dosOnly) {
   WalkChain(bytes, l.chainAt, l.chainSize, l.limit, [&](std::int64_t at, std::int64_t size) {
     const std::int64_t dataEnd = at + size - 2;
     switch (At(bytes, at)) {
-      case 0x00: marker.Mark(at + 1, std::min(at + 3, dataEnd)); break;
-      case 0x41: marker.Mark(at + 1, std::min(at + 25, dataEnd)); break;
-      case 0x54: marker.Mark(at + 1, std::min(at + 5, dataEnd)); break;
-      default: break;
+      case 0x00:
+        marker.Mark(at + 1, std::min(at + 3, dataEnd));
+        break;
+      case 0x41:
+        marker.Mark(at + 1, std::min(at + 25, dataEnd));
+        break;
+      case 0x54:
+        marker.Mark(at + 1, std::min(at + 5, dataEnd));
+        break;
+      default:
+        break;
     }
   });
   return marker.Take();

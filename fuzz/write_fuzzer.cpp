@@ -38,9 +38,9 @@ using Bytes = std::vector<std::uint8_t>;
 // --- the trailer ----------------------------------------------------------------------------
 constexpr std::size_t kTrailerSize = 6;
 constexpr std::uint8_t kDosOnlyFlag = 0x01;
-constexpr int kNameShift = 1;      // two bits: kScanNames index (3 counts as the last)
+constexpr int kNameShift = 1;  // two bits: kScanNames index (3 counts as the last)
 constexpr std::uint8_t kEdgeFlag = 0x08;
-constexpr int kEdgeShift = 4;      // three bits: index into the edge times
+constexpr int kEdgeShift = 4;  // three bits: index into the edge times
 
 struct Trailer {
   TDateTime picked = 0;
@@ -55,14 +55,22 @@ TDateTime LocalFromUnix(std::int64_t seconds) { return UTCToLocal(UnixSecondsToD
 TDateTime EdgeTime(int index, TDateTime first, TDateTime last) {
   constexpr std::int64_t kSigned32Max = 0x7FFF'FFFF;
   switch (index) {
-    case 0: return first;
-    case 1: return last;
-    case 2: return LocalFromUnix(kSigned32Max);
-    case 3: return LocalFromUnix(kSigned32Max + 1);
-    case 4: return LocalFromUnix(kUnixFieldMax);
-    case 5: return LocalFromUnix(kUnixFieldMax + 1);
-    case 6: return LocalFromUnix(kUnixFieldMax - 1) + 0.5 / 86400;
-    default: return first + 0.999 / 86400;
+    case 0:
+      return first;
+    case 1:
+      return last;
+    case 2:
+      return LocalFromUnix(kSigned32Max);
+    case 3:
+      return LocalFromUnix(kSigned32Max + 1);
+    case 4:
+      return LocalFromUnix(kUnixFieldMax);
+    case 5:
+      return LocalFromUnix(kUnixFieldMax + 1);
+    case 6:
+      return LocalFromUnix(kUnixFieldMax - 1) + 0.5 / 86400;
+    default:
+      return first + 0.999 / 86400;
   }
 }
 
@@ -105,13 +113,15 @@ bool IsPair(std::span<const std::uint8_t> b, std::size_t i, char x, char y) {
 }
 
 // The patterns the scanner searches chunks for: "-l", "PK", and which "PK" start signatures.
+constexpr std::uint8_t kLzhMarkFound = 1, kPkPairFound = 2, kCentralSignatureFound = 4, kLocalSignatureFound = 8;
+
 std::uint8_t PatternsAt(std::span<const std::uint8_t> b, std::size_t i) {
   std::uint8_t found = 0;
-  if (IsPair(b, i, '-', 'l')) found |= 1;
+  if (IsPair(b, i, '-', 'l')) found |= kLzhMarkFound;
   if (IsPair(b, i, 'P', 'K')) {
-    found |= 2;
-    if (IsPair(b, i + 2, 1, 2)) found |= 4;
-    if (IsPair(b, i + 2, 3, 4)) found |= 8;
+    found |= kPkPairFound;
+    if (IsPair(b, i + 2, 1, 2)) found |= kCentralSignatureFound;
+    if (IsPair(b, i + 2, 3, 4)) found |= kLocalSignatureFound;
   }
   return found;
 }
@@ -133,10 +143,14 @@ std::array<std::uint64_t, 5> ZipVerdict(std::span<const std::uint8_t> b, std::si
     for (int k = n - 1; k >= 0; --k) v = v << 8 | (i + k < b.size() ? b[i + k] : 0);
     return v;
   };
-  if ((PatternsAt(b, at) & 8) != 0) return {get(at + 18, 4), get(at + 26, 2), get(at + 28, 2), 0, 0};
-  const std::uint64_t local = get(at + 42, 4);
-  return {get(at + 28, 2), get(at + 30, 2), get(at + 32, 2), local,
-          static_cast<std::uint64_t>(local + 4 <= b.size() && (PatternsAt(b, local) & 8) != 0)};
+  if ((PatternsAt(b, at) & kLocalSignatureFound) != 0) {
+    return {get(at + kLocalCompressedSizeOffset, 4), get(at + kLocalNameLengthOffset, 2),
+            get(at + kLocalExtraLengthOffset, 2), 0, 0};
+  }
+  const std::uint64_t local = get(at + kCentralLocalOffsetOffset, 4);
+  return {get(at + kCentralNameLengthOffset, 2), get(at + kCentralExtraLengthOffset, 2),
+          get(at + kCentralCommentLengthOffset, 2), local,
+          static_cast<std::uint64_t>(local + 4 <= b.size() && (PatternsAt(b, local) & kLocalSignatureFound) != 0)};
 }
 
 enum class Relaxed { No, SharedBytes, Patterns, Candidate };
@@ -172,11 +186,13 @@ Relaxed RescanMayDiffer(std::span<const std::uint8_t> before, std::span<const st
   const std::size_t lastChanged = changed.back();
   for (std::size_t i = 0; i <= lastChanged && i < before.size(); ++i) {
     const std::uint8_t p = PatternsAt(before, i);
-    if ((p & 1) != 0 && i >= 2 && !std::binary_search(positions.begin(), positions.end(), std::int64_t(i) - 2) &&
-        LzhVerdict(before, i - 2) != LzhVerdict(after, i - 2)) {
+    if ((p & kLzhMarkFound) != 0 && i >= kLzhMarkOffset &&
+        !std::binary_search(positions.begin(), positions.end(), std::int64_t(i - kLzhMarkOffset)) &&
+        LzhVerdict(before, i - kLzhMarkOffset) != LzhVerdict(after, i - kLzhMarkOffset)) {
       return Relaxed::Candidate;
     }
-    if ((p & 12) != 0 && ZipVerdict(before, i) != ZipVerdict(after, i)) return Relaxed::Candidate;
+    if ((p & (kCentralSignatureFound | kLocalSignatureFound)) != 0 && ZipVerdict(before, i) != ZipVerdict(after, i))
+      return Relaxed::Candidate;
   }
   return Relaxed::No;
 }
@@ -247,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // sizes: a level-1 base header without room for the data CRC, OS id and first size, an
         // extended header shorter than its type needs.
         VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
-                          kind == EntryWriteError::ZipEncryptedWithDescriptor || kind == EntryWriteError::LzhMalformed ||
+                          kind == EntryWriteError::ZipEncryptedWithDescriptor ||
+                          kind == EntryWriteError::LzhMalformed ||
                           (kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos)));
         if (kind == EntryWriteError::LzhMalformed) ++tally.counts["listed entry refused as malformed"];
         if (kind == EntryWriteError::HeaderPastEndOfFile) ++tally.counts["listed entry refused: past the end"];
@@ -261,7 +278,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     VELMOR_FUZZ_CHECK(*stored == values.dosShown || *stored == values.unixShown);
     written[pos] = *stored;
-    // Written again, the entry already holds every value: no byte changes.
+    // Written again, the entry already holds every value: no byte changes. Not where a crafted
+    // ZIP entry's local header overlaps its own central record: the central time may then be
+    // the local header's extra length, and the second reading finds another header.
+    const std::vector<ByteRange> own = EntryFootprint(before, pos);
+    const bool selfOverlap = own.size() == 2 && own[0].first < own[1].second && own[1].first < own[0].second;
+    if (selfOverlap) {
+      ++tally.counts["entry overlaps itself: not written again"];
+      continue;
+    }
     const Bytes once = after;
     const auto again = ChangeEntryTimes(file, single, trailer.picked, options);
     VELMOR_FUZZ_CHECK(again[0].stored && *again[0].stored == *stored);

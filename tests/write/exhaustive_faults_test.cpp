@@ -30,10 +30,12 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes Le32(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}; }
+Bytes Le32(std::uint32_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
 Bytes Le64(std::uint64_t v) { return Cat({Le32(std::uint32_t(v)), Le32(std::uint32_t(v >> 32))}); }
 
-constexpr std::uint32_t kOldUnix = 981173106;                // 2001-02-03 04:05:06 UTC
+constexpr std::uint32_t kOldUnix = 981173106;               // 2001-02-03 04:05:06 UTC
 constexpr std::uint64_t kOldFileTime = 126259467060000000;  // the same instant
 constexpr std::uint32_t kOldDos = 0x2A4320A3;
 
@@ -192,7 +194,8 @@ RunSummary CheckRun(const Reference& ref, const MemoryArchiveFile& file, const s
     EXPECT_EQ(error.position, entry.position) << "the error names another entry";
     if (error.kind == EntryWriteError::HalfWritten) {
       ++summary.halfWritten;
-      EXPECT_TRUE(restoreMayFail) << "entry at " << entry.position << " HalfWritten although its restore could not fail";
+      EXPECT_TRUE(restoreMayFail) << "entry at " << entry.position
+                                  << " HalfWritten although its restore could not fail";
       EXPECT_TRUE(error.file.has_value());
     } else {
       EXPECT_EQ(state, State::Old) << "entry at " << entry.position << " reported not written (kind "
@@ -236,8 +239,10 @@ TEST_P(ExhaustiveFaults, EveryCallFailingOnceLeavesEachEntryOldOrNew) {
     int sysErrno;  // 0: the call comes up short
     int calls;
   };
-  const Kind kinds[] = {{FileOp::Seek, EIO, ref_.seeks},  {FileOp::Read, EIO, ref_.reads},
-                        {FileOp::Read, 0, ref_.reads},    {FileOp::Write, ENOSPC, ref_.writes},
+  const Kind kinds[] = {{FileOp::Seek, EIO, ref_.seeks},
+                        {FileOp::Read, EIO, ref_.reads},
+                        {FileOp::Read, 0, ref_.reads},
+                        {FileOp::Write, ENOSPC, ref_.writes},
                         {FileOp::Write, 0, ref_.writes}};
   int runs = 0;
   for (const Kind& kind : kinds) {
