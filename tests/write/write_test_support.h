@@ -103,6 +103,7 @@ class MemoryArchiveFile final : public ArchiveFile {
 
   const Bytes& bytes() const { return bytes_; }
   int writes() const { return writes_; }
+  int seeks() const { return seeks_; }
   int reads() const { return reads_; }
 
  private:

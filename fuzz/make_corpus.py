@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Regenerates the seed corpus in fuzz/corpus/{scan,write}: small archives from the real tools
+(zip, 7zz, jlha, Python's zipfile) and hand-made ones (NTFS times, LZH level-0 Unix area, level-1
+and level-2 extended headers, a self-extracting stub). Each write seed is an archive followed by
+the 6-byte trailer the write fuzzer reads: 4 bytes of seconds, a millisecond byte, a flags byte.
+
+Run from anywhere: python3 fuzz/make_corpus.py"""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+JAPANESE = "日本語の名前.txt"
+
+
+def tree(root):
+    files = {
+        "a.txt": b"hello\n",
+        "docs/readme.txt": b"read me " * 20,
+        "docs/sub/empty.txt": b"",
+        JAPANESE: "テキスト\n".encode("utf-8"),
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.utime(path, (1262304000, 1262304000))  # 2010-01-01 UTC
+    for folder in ("docs/sub", "docs"):  # the same bytes on every run
+        os.utime(os.path.join(root, folder), (1262304000, 1262304000))
+    return ["a.txt", "docs", JAPANESE]
+
+
+def run(argv, cwd):
+    subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tool_archives(work):
+    src = os.path.join(work, "src")
+    top = tree(src)
+    out = {}
+    def made(name, argv):
+        path = os.path.join(work, name)
+        run(argv(path), src)
+        with open(path, "rb") as f:
+            out[name] = f.read()
+    made("infozip.zip", lambda p: ["zip", "-q", "-r", p] + top)
+    made("infozip-no-extra.zip", lambda p: ["zip", "-q", "-r", "-X", p] + top)
+    made("infozip-streamed.zip", lambda p: ["sh", "-c", "zip -q -fd - a.txt > " + p])
+    made("7zz.zip", lambda p: ["7zz", "a", "-tzip", "-bd", "-bso0", p] + top)
+    for level in (0, 1, 2):
+        made("jlha-level%d.lzh" % level,
+             lambda p, level=level: ["env", "LC_ALL=C.UTF-8", "jlha", "a%dy" % level, p] + top)
+    path = os.path.join(work, "python.zip")
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr(zipfile.ZipInfo("python/a.txt", (2010, 5, 1, 12, 34, 56)), b"a" * 30)
+        z.writestr(zipfile.ZipInfo(JAPANESE, (2020, 2, 29, 23, 59, 58)), b"b")
+        z.writestr(zipfile.ZipInfo("folder/", (1980, 1, 1, 0, 0, 0)), b"")
+    with open(path, "rb") as f:
+        out["python.zip"] = f.read()
+    # A stub in front, offsets then adjusted by zip -A as self-extracting archives have them.
+    sfx = os.path.join(work, "self-extracting.exe")
+    with open(sfx, "wb") as f:
+        f.write(b"MZ" + b"\x90" * 200 + b"-lh5- stub text PK" + out["infozip.zip"])
+    run(["zip", "-q", "-A", sfx], work)
+    with open(sfx, "rb") as f:
+        out["self-extracting.exe"] = f.read()
+    return out
+
+
+# --- hand-made ZIP with an NTFS extra field --------------------------------------------------
+def ntfs_zip():
+    filetime = 129172076970000000
+    ntfs = struct.pack("<HHIHH", 0x000A, 32, 0, 0x0001, 24) + struct.pack("<QQQ", filetime, filetime, filetime)
+    data = b"ntfs times\n"
+    crc = zlib.crc32(data)
+    name = b"ntfs.txt"
+    dos_time, dos_date = 0x6000, 0x3C9F
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, dos_time, dos_date, crc, len(data), len(data),
+                        len(name), len(ntfs)) + name + ntfs
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, dos_time, dos_date, crc, len(data),
+                          len(data), len(name), len(ntfs), 0, 0, 0, 0, 0) + name + ntfs
+    body = local + data
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(body), 0)
+    return body + central + end
+
+
+# --- hand-made LZH ---------------------------------------------------------------------------
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def lzh_level0_unix(name=b"unix.txt", data=b"level 0 with a unix area\n"):
+    unix = b"U\x00" + struct.pack("<IHHH", 1262304000, 0o100644, 1000, 1000)
+    body = b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), 0x3C216000, 0x20, 0) + bytes([len(name)]) + name
+    body += struct.pack("<H", crc16(data)) + unix
+    return bytes([len(body), sum(body) & 0xFF]) + body + data
+
+
+def ext(kind, payload):
+    return bytes([kind]) + payload
+
+
+def chain(exts):
+    """Extended headers, each followed by the next one's size (0 after the last)."""
+    out = b""
+    for i, e in enumerate(exts):
+        nxt = len(exts[i + 1]) + 2 if i + 1 < len(exts) else 0
+        out += e + struct.pack("<H", nxt)
+    return out
+
+
+def lzh_level1(name=b"one.txt", data=b"level 1 entry\n"):
+    exts = [ext(0x00, b"\x00\x00"), ext(0x54, struct.pack("<I", 1262304000)), ext(0x02, b"dir\xff")]
+    rest = chain(exts)
+    body = b"-lh0-" + struct.pack("<IIIBB", len(data) + len(rest), len(data), 0x3C216000, 0x20, 1)
+    body += bytes([len(name)]) + name + struct.pack("<H", crc16(data)) + b"U" + struct.pack("<H", len(exts[0]) + 2)
+    base = bytes([len(body), sum(body) & 0xFF]) + body
+    crc = crc16(base + rest)
+    rest = rest[:1] + struct.pack("<H", crc) + rest[3:]
+    return base + rest + data
+
+
+def lzh_level2(name=b"two.txt", data=b"level 2 entry\n"):
+    filetime = 129172076970000000
+    exts = [ext(0x00, b"\x00\x00"), ext(0x01, name), ext(0x41, struct.pack("<QQQ", filetime, filetime, filetime)),
+            ext(0x54, struct.pack("<I", 1262304000))]
+    rest = chain(exts)
+    total = 26 + len(rest)
+    base = struct.pack("<H", total) + b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), 1262304000, 0x20, 2)
+    base += struct.pack("<HB", crc16(data), ord("U")) + struct.pack("<H", len(exts[0]) + 2)
+    header = base + rest
+    crc = crc16(header)
+    header = header[:27] + struct.pack("<H", crc) + header[29:]
+    return header + data
+
+
+def hand_made():
+    return {
+        "ntfs.zip": ntfs_zip(),
+        "level0-unix.lzh": lzh_level0_unix() + lzh_level0_unix(b"b.txt", b"") + b"\x00",
+        "level1-ext.lzh": lzh_level1() + lzh_level1(b"two/three.txt") + b"\x00",
+        "level2-ext.lzh": lzh_level2() + lzh_level2("名前.txt".encode("cp932")) + b"\x00",
+        "mixed-levels.lzh": lzh_level0_unix() + lzh_level1() + lzh_level2() + b"\x00",
+        "lzh-and-zip.exe": b"MZ" + b"\x00" * 64 + lzh_level2() + ntfs_zip(),
+    }
+
+
+# The trailers: a few picked times and flags (DOS only, scan name, the edge times).
+TRAILERS = [
+    (0x12345678, 0, 0x00),   # ".zip" name
+    (0x0BADCAFE, 250, 0x02),  # ".lzh" name, with milliseconds
+    (0x7FFFFFFF, 0, 0x05),   # ".exe" name, DOS only
+    (0, 0, 0x08 | 0x40),     # the unsigned Unix limit
+    (0, 0, 0x08 | 0x50),     # one second past it
+]
+
+
+def trailer_for(name, index):
+    seconds, millis, flags = TRAILERS[index % len(TRAILERS)]
+    scan_name = {".zip": 0, ".lzh": 1}.get(os.path.splitext(name)[1], 2)
+    flags = (flags & ~0x06) | scan_name << 1
+    return struct.pack("<IBB", seconds, millis, flags)
+
+
+def main():
+    archives = {}
+    with tempfile.TemporaryDirectory() as work:
+        archives.update(tool_archives(work))
+    archives.update(hand_made())
+    for kind in ("scan", "write"):
+        folder = os.path.join(CORPUS, kind)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    for index, (name, data) in enumerate(sorted(archives.items())):
+        with open(os.path.join(CORPUS, "scan", name), "wb") as f:
+            f.write(data)
+        for variant in range(2):
+            with open(os.path.join(CORPUS, "write", "%s.%d" % (name, variant)), "wb") as f:
+                f.write(data + trailer_for(name, index + variant * 3))
+    print("%d archives, %d bytes" % (len(archives), sum(len(d) for d in archives.values())))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,83 @@
+// The scanner on hostile bytes: an archive's bytes served from memory, scanned under a ".zip",
+// an ".lzh" and an undecided (".exe") name. Beyond what the sanitizers catch, every scan must
+// move forward, report only headers that lie inside the input, in file order, and list the same
+// entries whatever the size of its read-ahead windows.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "core/byte_order.h"
+#include "core/entry_row.h"
+#include "fuzz_check.h"
+#include "scan/lzh_header_reader.h"
+
+namespace velmor::fuzz {
+namespace {
+
+// Every step moves the read position forward by at least one byte, so a scan takes at most
+// one step per byte of the input, and one more for the step that finds the end.
+void CheckMovesForward(const Listing& listing, std::size_t size) {
+  VELMOR_FUZZ_CHECK(listing.steps <= static_cast<std::int64_t>(size) + 1);
+  VELMOR_FUZZ_CHECK(listing.outcome.entriesReported == static_cast<std::int64_t>(listing.entries.size()));
+  VELMOR_FUZZ_CHECK(!listing.outcome.stoppedEarly);
+}
+
+void CheckHeadersInside(const Listing& listing, std::span<const std::uint8_t> bytes) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  std::int64_t previous = -1;
+  for (const TZipHeader& entry : listing.entries) {
+    VELMOR_FUZZ_CHECK(entry.HeaderPos > previous);  // one forward pass: file order, no repeats
+    previous = entry.HeaderPos;
+    VELMOR_FUZZ_CHECK(entry.HeaderPos >= 0 && entry.HeaderPos < size);
+    if (FormatOf(entry) == EntryFormat::Zip) {
+      // A central record is reported only when its local-header offset leads to a signature.
+      VELMOR_FUZZ_CHECK(static_cast<std::int64_t>(entry.LocalHeaderOffset()) + 4 <= size);
+      VELMOR_FUZZ_CHECK(entry.HeaderPos + 4 <= size);
+    } else {
+      // The method id was found in the file; the rest of the header may run past its end,
+      // where the reader sees zeros, and still pass the checks.
+      const int level = entry.LzhLevel();
+      VELMOR_FUZZ_CHECK(level >= 0 && level <= 2);
+      VELMOR_FUZZ_CHECK(entry.HeaderPos + static_cast<std::int64_t>(kLzhMethodIdOffset + kLzhMethodIdSize) <= size);
+    }
+  }
+}
+
+bool SameEntries(const Listing& a, const Listing& b) {
+  if (a.entries.size() != b.entries.size()) return false;
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    const TZipHeader& x = a.entries[i];
+    const TZipHeader& y = b.entries[i];
+    if (x.HeaderPos != y.HeaderPos || x.FileName != y.FileName || x.LocalHeader != y.LocalHeader ||
+        x.CentralHeader != y.CentralHeader || x.LzhHeader != y.LzhHeader || x.DateTime != y.DateTime) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace velmor::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("TZ", "Asia/Tokyo", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velmor;
+  using namespace velmor::fuzz;
+  const std::span<const std::uint8_t> bytes(data, size);
+  for (const char* name : kScanNames) {
+    const Listing listing = ScanBytes(bytes, name);
+    CheckMovesForward(listing, size);
+    CheckHeadersInside(listing, bytes);
+    // The smallest windows the reader allows: every read crosses a window edge somewhere.
+    const Listing narrow = ScanBytes(bytes, name, {TZipThread::kChunkSize, 1});
+    VELMOR_FUZZ_CHECK(SameEntries(listing, narrow));
+    VELMOR_FUZZ_CHECK(narrow.steps == listing.steps);
+  }
+  return 0;
+}
