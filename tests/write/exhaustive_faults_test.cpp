@@ -74,23 +74,7 @@ Bytes LzhWithExtendedTimes(int level) {
 Bytes ZipWithNtfsTimes(const TempDir& dir) {
   const Bytes ntfs = Cat({Bytes{0x0A, 0x00, 32, 0}, Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, WindowsTimes()});
   const Bytes ut = Cat({Bytes{0x55, 0x54, 5, 0, 0x01}, Le32(kOldUnix)});
-  const fs::path script = dir / "ntfs.py";
-  std::ofstream(script) << "import sys, zipfile\n"
-                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                           "    for arg in sys.argv[2:]:\n"
-                           "        name, extra = arg.split(':')\n"
-                           "        info = zipfile.ZipInfo(name, (2001, 2, 3, 13, 5, 6))\n"
-                           "        info.extra = bytes.fromhex(extra)\n"
-                           "        z.writestr(info, name.encode() * 3)\n";
-  auto hex = [](const Bytes& b) {
-    std::string s;
-    for (const std::uint8_t c : b) s += "0123456789abcdef"[c >> 4], s += "0123456789abcdef"[c & 15];
-    return s;
-  };
-  const fs::path out = dir / "ntfs.zip";
-  RunTool({"python3", script.string(), out.string(), "a.txt:" + hex(ntfs), "dir/b.txt:" + hex(ntfs),
-           "c.txt:" + hex(Cat({ut, ntfs}))});
-  return ReadBytes(out);
+  return ReadBytes(MakeZipWithExtras(dir, {{"a.txt", ntfs}, {"dir/b.txt", ntfs}, {"c.txt", Cat({ut, ntfs})}}));
 }
 
 Bytes InfoZipWithUtFields(const TempDir& dir) {

@@ -27,16 +27,6 @@ namespace fs = std::filesystem;
 // 2010/05/01 12:34:57 in Tokyo: 2010-05-01 03:34:57 UTC.
 constexpr std::time_t kPickedUtc = 1272684897;
 
-std::string Hex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (const std::uint8_t b : bytes) {
-    h += digits[b >> 4];
-    h += digits[b & 15];
-  }
-  return h;
-}
-
 Bytes Record(std::uint16_t id, const Bytes& data) {
   Bytes r(4);
   le::Store16(r.data(), id);
@@ -60,10 +50,6 @@ const Bytes kOldFileTime = {0x00, 0x80, 0x3E, 0xD5, 0xDE, 0x8D, 0xC0, 0x01};
 
 // Extra fields no tool here writes, stored in both the local header and the central record
 // by Python's zipfile.
-struct ExtraEntry {
-  std::string name;
-  Bytes extra;
-};
 const std::vector<ExtraEntry> kHandMadeExtras = {
     {"ux.txt", Record(0x5855, Cat({Le32(kOld), Le32(kOld)}))},
     {"pkware-unix.txt", Record(0x000D, Cat({Le32(kOld), Le32(kOld), Bytes{0xE8, 0x03, 0xE8, 0x03}}))},
@@ -75,21 +61,6 @@ const std::vector<ExtraEntry> kHandMadeExtras = {
           Record(0x000A, Cat({Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, kOldFileTime, kOldFileTime, kOldFileTime}))})},
 };
 
-fs::path MakeZipWithExtras(const TempDir& dir, const std::vector<ExtraEntry>& entries) {
-  const fs::path script = dir / "extras.py";
-  std::ofstream(script) << "import sys, zipfile\n"
-                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                           "    for arg in sys.argv[2:]:\n"
-                           "        name, extra = arg.split(':')\n"
-                           "        info = zipfile.ZipInfo(name, (2001, 2, 3, 13, 5, 6))\n"
-                           "        info.extra = bytes.fromhex(extra)\n"
-                           "        z.writestr(info, name.encode() * 3)\n";
-  const fs::path out = dir / "extras.zip";
-  std::vector<std::string> argv{"python3", script.string(), out.string()};
-  for (const auto& e : entries) argv.push_back(e.name + ":" + Hex(e.extra));
-  RunTool(argv);
-  return out;
-}
 
 // Every time value of the known records may change, with the DOS time of each record.
 std::set<std::int64_t> ZipTimeOffsets(const Bytes& zip) {
