@@ -157,6 +157,22 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
   if (header.level == 0) {
     name = baseName;
     ReplaceLzhSeparators(name, '\\', codePage);
+  } else if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders) {
+    const std::size_t first = le::Load16(buffer_.data() + baseSize - 2);
+    const auto chain = WalkRememberedChain(source, *origin, baseSize, first);
+    if (!chain) return Failure{chain.error()};
+    ExtendedFields fields;
+    auto take = [&](std::int64_t position, std::size_t size, std::optional<std::string>& into) {
+      if (position < 0) return;
+      buffer_.resize(size);
+      source.ReadAt(static_cast<std::size_t>(position - *origin), buffer_);
+      into = std::string(NameBytes(DataOf(buffer_)));
+    };
+    take(chain->lastDirectory, chain->lastDirectorySize, fields.directory);
+    take(chain->lastName, chain->lastNameSize, fields.name);
+    header.totalSize = static_cast<std::size_t>(chain->end - *origin);
+    name = JoinName(fields, baseName);
+    ReplaceLzhSeparators(name, static_cast<char>(kLzhDirectorySeparator), codePage);
   } else {
     // The extended headers follow the base header, whose last two bytes give the first size.
     ExtendedFields fields;
@@ -177,6 +193,41 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
   if (name.empty()) return Fail(LzhHeaderError::EmptyName, kLzhNameOffset);
   header.fileName = std::move(name);
   return header;
+}
+
+Result<LzhChainSuffix, LzhHeaderFailure> LzhHeaderReader::WalkRememberedChain(LzhHeaderSource& source,
+                                                                           std::int64_t origin, std::size_t at,
+                                                                           std::size_t size) {
+  // Chains only go forward, and the scan does too: what lies before this header is done with.
+  chains_.ForgetBefore(origin);
+  walked_.clear();
+  LzhChainSuffix tail;
+  bool ended = false;
+  while (size != 0) {
+    const std::int64_t position = origin + static_cast<std::int64_t>(at);
+    if (const LzhChainSuffix* known = chains_.Find(position, size)) {
+      tail = *known;
+      ended = true;
+      break;
+    }
+    if (size < kLzhExtendedMinimumSize) {
+      tail.fails = true;
+      tail.failsAt = position;
+      ended = true;
+      break;
+    }
+    buffer_.resize(size);
+    source.ReadAt(at, buffer_);
+    walked_.push_back({position, size, buffer_[0]});
+    at += size;
+    size = le::Load16(buffer_.data() + size - 2);
+  }
+  if (!ended) tail.end = origin + static_cast<std::int64_t>(at);
+  const LzhChainSuffix chain = chains_.Remember(walked_, tail);
+  if (chain.fails) {
+    return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - origin));
+  }
+  return chain;
 }
 
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource& source, LzhHeader header,

@@ -15,6 +15,7 @@
 #include "core/lzh_layout.h"
 #include "core/result.h"
 #include "core/zip_header.h"
+#include "scan/lzh_chain_memo.h"
 
 namespace velmor {
 
@@ -68,6 +69,9 @@ class LzhHeaderSource {
  public:
   virtual ~LzhHeaderSource() = default;
   virtual void ReadAt(std::size_t offset, std::span<std::uint8_t> out) = 0;
+  // The file offset of the header's first byte, when the bytes are a file's: then the
+  // chains of level-1 extended headers are remembered across headers.
+  virtual std::optional<std::int64_t> FilePosition() const { return std::nullopt; }
 };
 
 class LzhHeaderReader {
@@ -82,7 +86,14 @@ class LzhHeaderReader {
                                                     bool listExtendedHeaders);
   Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
                                                  bool listExtendedHeaders);
+  // Level 1: the directory, name and end of the extended-header chain after the base header,
+  // or the failure; each chain is walked once per scan.
+  Result<LzhChainSuffix, LzhHeaderFailure> WalkRememberedChain(LzhHeaderSource& source, std::int64_t origin,
+                                                              std::size_t at, std::size_t size);
+
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
+  LzhChainMemo chains_;
+  std::vector<LzhChainMemo::Step> walked_;
 };
 
 // The same checks over a header image in memory, starting at the header's first byte (for

@@ -15,6 +15,7 @@ class ChunkReaderHeaderSource final : public LzhHeaderSource {
   void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
     reader_.Read(headerStart_ + static_cast<std::int64_t>(offset), out);
   }
+  std::optional<std::int64_t> FilePosition() const override { return headerStart_; }
 
  private:
   ChunkReader& reader_;
