@@ -261,9 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // and agree on its checks. It may still refuse, safely, a header that runs past the end
         // of the file (the scanner reads zeros there) or that breaks one of its stricter rules on
         // sizes: a level-1 base header without room for the data CRC, OS id and first size, an
-        // extended header shorter than its type needs.
+        // extended header shorter than its type needs; or a ZIP entry whose local header carries
+        // another name than its central record (the scanner looks at the signature only).
         VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
                           kind == EntryWriteError::ZipEncryptedWithDescriptor ||
+                          kind == EntryWriteError::ZipLocalNameMismatch ||
                           kind == EntryWriteError::LzhMalformed ||
                           (kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos)));
         if (kind == EntryWriteError::LzhMalformed) ++tally.counts["listed entry refused as malformed"];

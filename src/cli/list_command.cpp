@@ -16,6 +16,7 @@
 #include "core/code_page.h"
 #include "scan/zip_thread.h"
 #include "write/posix_archive_file.h"
+#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -125,7 +126,9 @@ int RunList(const Arguments& args) {
   const auto outcome = scanner.Execute();
   progress.Clear();
   if (!outcome) {
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, std::strerror(outcome.error().systemError));
+    const ScanFailure& failure = outcome.error();
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage,
+                 failure.notRegularFile ? kNotRegularFileText : std::strerror(failure.systemError));
     return kExitUsage;
   }
   if (options.json) out.Append(firstObject ? "[]\n" : "\n]\n");

@@ -18,26 +18,34 @@ std::size_t MemoryByteSource::ReadAt(std::int64_t offset, std::span<std::uint8_t
 }
 
 Result<FileByteSource, FileOpenError> FileByteSource::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failure{FileOpenError{errno}};
+  FileByteSource source(fd, 0, true);  // closes it on every way out
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Failure{FileOpenError{error}};
-  }
-  // A folder opens read-only on POSIX, but it is no archive file.
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return Failure{FileOpenError{EISDIR}};
-  }
-  return FileByteSource(fd, static_cast<std::int64_t>(info.st_size));
+  if (::fstat(fd, &info) != 0) return Failure{FileOpenError{errno}};
+  // A folder opens read-only on POSIX, but it is no archive file; a device or a FIFO
+  // would never end or wait for a writer.
+  if (S_ISDIR(info.st_mode)) return Failure{FileOpenError{EISDIR}};
+  if (!S_ISREG(info.st_mode)) return Failure{FileOpenError{0, true}};
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Failure{FileOpenError{errno}};
+  source.size_ = static_cast<std::int64_t>(info.st_size);
+  source.identity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return source;
 }
 
-FileByteSource::FileByteSource(FileByteSource&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+FileByteSource FileByteSource::Borrow(int fd, std::int64_t size) { return FileByteSource(fd, size, false); }
+
+FileByteSource::FileByteSource(FileByteSource&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), owned_(other.owned_), identity_(other.identity_) {
+  other.fd_ = -1;
+}
 
 FileByteSource::~FileByteSource() {
-  if (fd_ >= 0) ::close(fd_);
+  if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
 std::size_t FileByteSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> out) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "core/file_identity.h"
 #include "core/result.h"
 
 namespace velmor {
@@ -33,13 +34,19 @@ class MemoryByteSource final : public ByteSource {
 };
 
 struct FileOpenError {
-  int systemError = 0;  // errno of the failing call
+  int systemError = 0;          // errno of the failing call
+  bool notRegularFile = false;  // a folder, a device, a FIFO or a socket: refused unread
 };
 
 // A file opened read-only; closed by the destructor.
 class FileByteSource final : public ByteSource {
  public:
+  // Only a regular file (after following symbolic links) is opened, without blocking on a
+  // FIFO or a device: those would never end, or wait for a writer.
   static Result<FileByteSource, FileOpenError> Open(const std::string& path);
+  // Reads through a descriptor that someone else owns and keeps open for the scan (the
+  // change command scans the archive it holds locked).
+  static FileByteSource Borrow(int fd, std::int64_t size);
   FileByteSource(FileByteSource&& other) noexcept;
   FileByteSource& operator=(FileByteSource&&) = delete;
   FileByteSource(const FileByteSource&) = delete;
@@ -47,11 +54,14 @@ class FileByteSource final : public ByteSource {
 
   std::int64_t Size() const override { return size_; }
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
+  FileIdentity Identity() const { return identity_; }
 
  private:
-  FileByteSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  FileByteSource(int fd, std::int64_t size, bool owned) : fd_(fd), size_(size), owned_(owned) {}
   int fd_;
   std::int64_t size_;
+  bool owned_;
+  FileIdentity identity_;
 };
 
 }  // namespace velmor

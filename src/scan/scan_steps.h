@@ -3,7 +3,9 @@
 // of header. Each step returns the file offset where the next chunk starts.
 
 #include <cstdint>
+#include <optional>
 
+#include "core/zip_central_directory.h"
 #include "core/zip_header.h"
 #include "scan/chunk_patterns.h"
 #include "scan/chunk_reader.h"
@@ -22,6 +24,9 @@ struct ScanContext {
   TZipHeader record;  // cleared before each step
   LzhHeaderReader lzhReader;
   PatternFinder patterns;
+  // The archive's own central directory, when its end record checks out: then only the
+  // records inside it are entries.
+  std::optional<ZipCentralDirectory> directory;
   std::int64_t entriesReported = 0;
 
   void ReportEntry() {
@@ -30,11 +35,13 @@ struct ScanContext {
   }
 };
 
-// A local header: no entry; skips its name, extra field and compressed data.
+// A local header: no entry; skips its name, extra field and compressed data, but never
+// past the start of the central directory, whatever its size says.
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
 
 // A central record: reports the entry when it has a name and its local-header offset
-// leads to a local-header signature.
+// leads to a local-header signature. One outside the archive's central directory lies in
+// an entry's data and is passed over.
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
 
 // An LZH header candidate starting at `headerStart`, 2 bytes before an "-l" (never negative).

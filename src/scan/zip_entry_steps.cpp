@@ -1,6 +1,7 @@
 // The two ZIP steps. Entries are reported from the central directory only: the local
 // header is read just to check that the central record's offset leads to one.
 
+#include <algorithm>
 #include <cstring>
 
 #include "scan/scan_steps.h"
@@ -10,11 +11,19 @@ namespace velmor::scan_detail {
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset) {
   TZipHeader& record = scan.record;
   scan.reader.Read(signatureOffset, record.LocalHeader);
-  return signatureOffset + static_cast<std::int64_t>(kZipLocalHeaderSize) + record.LocalNameLength() +
-         record.LocalExtraLength() + static_cast<std::int64_t>(record.LocalCompressedSize());
+  const std::int64_t next = signatureOffset + static_cast<std::int64_t>(kZipLocalHeaderSize) +
+                            record.LocalNameLength() + record.LocalExtraLength() +
+                            static_cast<std::int64_t>(record.LocalCompressedSize());
+  // An entry's data ends before the directory: a header inside another entry's data must not
+  // carry the scan past the records of the archive itself.
+  if (scan.directory && signatureOffset < scan.directory->start) return std::min(next, scan.directory->start);
+  return next;
 }
 
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) {
+  if (scan.directory && !scan.directory->Contains(signatureOffset)) {
+    return signatureOffset + static_cast<std::int64_t>(kCentralHeaderSignature.size());
+  }
   TZipHeader& record = scan.record;
   scan.reader.Read(signatureOffset, record.CentralHeader);
   const std::int64_t afterRecord = signatureOffset + static_cast<std::int64_t>(kZipCentralHeaderSize);

@@ -77,14 +77,20 @@ ScanMode ScanModeForName(const std::string& fileName) {
 
 Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
   auto source = FileByteSource::Open(FFileName);
-  if (!source) return Failure{ScanFailure{ScanError::CannotOpen, source.error().systemError}};
-  return ExecuteOn(source.value());
+  if (!source) {
+    return Failure{ScanFailure{ScanError::CannotOpen, source.error().systemError, source.error().notRegularFile}};
+  }
+  ScanOutcome outcome = ExecuteOn(source.value());
+  outcome.file = source.value().Identity();
+  return outcome;
 }
 
 ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
   ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
   ScanContext scan(*this, reader, ScanModeForName(FFileName));
   const std::int64_t size = source.Size();
+  scan.directory = FindZipCentralDirectory(
+      size, [&reader](std::int64_t offset, std::span<std::uint8_t> out) { return reader.Read(offset, out); });
 
   ScanOutcome outcome;
   std::int64_t chunkStart = 0;

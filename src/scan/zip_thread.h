@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/code_page.h"
+#include "core/file_identity.h"
 #include "core/result.h"
 #include "core/zip_header.h"
 #include "scan/byte_source.h"
@@ -36,13 +38,16 @@ struct ScanOutcome {
   std::int64_t entriesReported = 0;
   bool stoppedEarly = false;            // RequestStop ended it before the end of the file
   ScanMode mode = ScanMode::Undecided;  // where the scan ended up
+  // The file that was read (Execute): a change later writes only into this same file.
+  std::optional<FileIdentity> file;
 };
 
 enum class ScanError { CannotOpen };
 
 struct ScanFailure {
   ScanError error = ScanError::CannotOpen;
-  int systemError = 0;  // errno of the failing open
+  int systemError = 0;          // errno of the failing open
+  bool notRegularFile = false;  // a folder, a device, a FIFO or a socket
 };
 
 class TZipThread {

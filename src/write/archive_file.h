@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "core/file_identity.h"
 #include "core/result.h"
 
 namespace velmor {
@@ -15,8 +17,12 @@ enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes };
 struct FileError {
   FileOp op = FileOp::Open;
   int sysErrno = 0;  // errno of the failed call; 0 when a read or write came up short
-  bool cameShort() const { return sysErrno == 0; }
+  bool notRegularFile = false;  // the open found a folder, a device, a FIFO or a socket
+  bool cameShort() const { return sysErrno == 0 && !notRegularFile; }
 };
+
+inline FileError NotRegularFileError() { return FileError{FileOp::Open, 0, true}; }
+
 
 // True when the open failed only because another program holds the archive's lock.
 bool LockedByAnotherProgram(const FileError& error);
@@ -35,6 +41,10 @@ class ArchiveFile {
   virtual FileStatus Write(std::span<const std::uint8_t> bytes) = 0;
   // Puts what was written on the disk.
   virtual FileStatus Flush() = 0;
+  // The file's length now.
+  virtual Result<std::int64_t, FileError> Size() = 0;
+  // Nothing for files that are not on a file system (tests).
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 
   // Seek, then read or write: what every header access is made of. A file may do both in
   // one call; where it does not, these are exactly the two calls.

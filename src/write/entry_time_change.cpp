@@ -16,22 +16,24 @@ Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optio
 }  // namespace
 
 PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
-                         const WriteOptions& options) {
+                         const WriteOptions& options, ZipArchiveDirectory& directory) {
   if (!IsPickableTime(picked.local)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
   // Four bytes decide: an LZH header too may begin with "PK".
   auto central = ReadCentralRecordAt(file, headerPos);
   if (!central) return Failure{central.error()};
   if (!central->has_value()) return PlanLzhEntryTime(file, headerPos, picked, options);
+  if (auto outside = directory.Check(headerPos)) return Failure{*outside};
   return PlanZipEntryTime(file, headerPos, **central, picked, options);
 }
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
                                            const ChangeOptions& options) {
   const PickedTime values = MakePickedTime(picked);
+  ZipArchiveDirectory directory(file);
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(positions.size());
   for (const std::int64_t position : positions) {
-    PlanResult plan = PlanEntryTime(file, position, values, options.write);
+    PlanResult plan = PlanEntryTime(file, position, values, options.write, directory);
     if (!plan) {
       outcomes.push_back({position, Failure{plan.error()}});
     } else if (options.dryRun) {

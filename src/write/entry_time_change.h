@@ -12,13 +12,15 @@
 
 #include "write/entry_rewrite.h"
 #include "write/picked_time.h"
+#include "write/zip_archive_directory.h"
 
 namespace velmor {
 
 // Tells ZIP from LZH by the four bytes at `headerPos` and plans the rewrite of that entry;
-// writes nothing.
+// writes nothing. A ZIP central record is planned only when it lies in the archive's own
+// central directory.
 PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
-                         const WriteOptions& options = {});
+                         const WriteOptions& options, ZipArchiveDirectory& directory);
 
 struct EntryOutcome {
   std::int64_t headerPos = 0;

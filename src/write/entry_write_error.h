@@ -14,6 +14,9 @@ enum class EntryWriteError {
   NoHeaderAtPosition,          // neither a ZIP central record nor an LZH header starts there now
   HeaderPastEndOfFile,         // the header (or its extended headers) would run past the end of the file
   ZipLocalHeaderMissing,       // the central record's local-header offset holds no "PK\3\4"
+  ZipLocalNameMismatch,        // the local header there carries another name than the central record
+  ZipRecordOutsideDirectory,   // a central record inside an entry's data, not in the archive's directory
+  ChangedSinceListing,         // another file, or another header, than the one that was listed
   ZipEncryptedWithDescriptor,  // encrypted with a data descriptor: the DOS time is the password check
   LzhLevelUnsupported,         // a listed method id, but a level other than 0, 1 or 2
   LzhChecksumMismatch,         // level 0/1 checksum or level 2 header CRC no longer matches

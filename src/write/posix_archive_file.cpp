@@ -36,16 +36,20 @@ FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
     const std::filesystem::path& path, int flags) {
   int fd = -1;
+  // Without waiting: opening a FIFO or a device may block until another program comes.
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(FileOp::Open, errno);
   // Owned from here on, so every failure below closes it.
   std::unique_ptr<PosixArchiveFile> file(new PosixArchiveFile(fd));
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Fail(FileOp::Open, errno);
-  // A pipe or a device would block or be changed by a read.
-  if (!S_ISREG(info.st_mode)) return Fail(FileOp::Open, EINVAL);
+  // A pipe or a device would block, never end, or be changed by a read.
+  if (!S_ISREG(info.st_mode)) return Failure{NotRegularFileError()};
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(FileOp::Open, errno);
+  file->identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return file;
 }
 
@@ -104,6 +108,12 @@ FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std:
 FileStatus PosixArchiveFile::Flush() {
   if (::fsync(fd_) != 0) return Fail(FileOp::Flush, errno);
   return Done{};
+}
+
+Result<std::int64_t, FileError> PosixArchiveFile::Size() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return Fail(FileOp::Read, errno);
+  return static_cast<std::int64_t>(info.st_size);
 }
 
 FileStatus PosixArchiveFile::SetTimes(const struct timespec& accessAndModification) {

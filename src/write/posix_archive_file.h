@@ -15,7 +15,7 @@ class PosixArchiveFile final : public ArchiveFile {
  public:
   // Opens `path` for reading and writing (never creates it) and takes an exclusive lock
   // without waiting. Fails with op Lock when another holder has the lock, and refuses
-  // anything that is not a regular file (op Open, EINVAL).
+  // anything that is not a regular file (NotRegularFileError), without blocking on it.
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> Open(const std::filesystem::path& path);
   // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
   // a write through it fails.
@@ -29,6 +29,7 @@ class PosixArchiveFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override;
+  Result<std::int64_t, FileError> Size() override;
   // One system call each (pread, pwrite) instead of a seek and a read or write.
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
@@ -39,11 +40,16 @@ class PosixArchiveFile final : public ArchiveFile {
   // Flushes, releases the lock and closes; reports the first failure.
   FileStatus Close();
 
+  std::optional<FileIdentity> Identity() const override { return identity_; }
+  // For reading through the same open file (a scan under the lock); owned by this object.
+  int Descriptor() const { return fd_; }
+
  private:
   explicit PosixArchiveFile(int fd) : fd_(fd) {}
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
                                                                               int flags);
   int fd_ = -1;
+  FileIdentity identity_;
 };
 
 }  // namespace velmor

@@ -6,6 +6,7 @@ namespace velmor {
 
 std::string FileErrorText(const FileError& error) {
   if (LockedByAnotherProgram(error)) return "他のプログラムが書庫を使用中です。";
+  if (error.notRegularFile) return kNotRegularFileText;
   if (error.cameShort()) {
     return error.op == FileOp::Read ? "ファイルの終わりに達しました。" : "書き込みが途中で止まりました。";
   }
@@ -23,6 +24,12 @@ std::string EntryErrorText(const EntryError& error) {
       return "ヘッダーがファイルの終わりを越えています（一覧の後で書庫が変更された可能性があります）。";
     case EntryWriteError::ZipLocalHeaderMissing:
       return "ローカルヘッダーが見つかりません。";
+    case EntryWriteError::ZipLocalNameMismatch:
+      return "ローカルヘッダーの名前が中央ディレクトリの名前と一致しません。";
+    case EntryWriteError::ZipRecordOutsideDirectory:
+      return "書庫の中央ディレクトリにないレコードです（書庫内ファイルのデータの一部です）。";
+    case EntryWriteError::ChangedSinceListing:
+      return "一覧を表示した後で書庫が変更されたため、変更していません。";
     case EntryWriteError::ZipEncryptedWithDescriptor:
       return "暗号化されていて、更新日時がパスワードの確認に使われているため変更できません。";
     case EntryWriteError::LzhLevelUnsupported:

@@ -9,6 +9,10 @@
 
 namespace velmor {
 
+// Why a folder, a device, a FIFO or a socket named as the archive is not opened.
+inline constexpr const char* kNotRegularFileText =
+    "通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。";
+
 // What went wrong with the file: "another program holds the archive", or the system's own
 // description of the error.
 std::string FileErrorText(const FileError& error);

@@ -18,18 +18,21 @@ EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteEr
   return {EntryWriteError::IoFailed, position, error};
 }
 
-// Reads the name and extra field that follow a record's fixed part and finds the time fields
-// of the extra field.
+// Reads the name and extra field that follow a record's fixed part and, when asked, finds
+// the time fields of the extra field.
 std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
-                                           std::size_t nameLength, std::size_t extraLength, ZipRecordKind where) {
+                                           std::size_t nameLength, std::size_t extraLength, ZipRecordKind where,
+                                           bool withTimes) {
   const std::size_t fixed = record.bytes.size();
   record.bytes.resize(fixed + nameLength + extraLength);
   const std::int64_t at = record.position + static_cast<std::int64_t>(fixed);
   if (const FileStatus read = file.ReadAt(at, std::span(record.bytes).subspan(fixed)); !read) {
     return ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile);
   }
+  record.nameOffset = fixed;
+  record.nameLength = nameLength;
   record.extraOffset = fixed + nameLength;
-  record.times = FindZipExtraTimeFields(std::span(record.bytes).subspan(record.extraOffset), where);
+  if (withTimes) record.times = FindZipExtraTimeFields(std::span(record.bytes).subspan(record.extraOffset), where);
   return std::nullopt;
 }
 
@@ -62,12 +65,10 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
                                                         CentralRecordBytes central, bool withExtraFields) {
   if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
   ZipEntryRecords records;
-  records.central = {headerPos,
-                     {central.begin(), central.end()},
-                     kCentralDosTimeOffset,
-                     0,
-                     {},
-                     le::Load16(central.data() + kCentralFlagsOffset)};
+  records.central.position = headerPos;
+  records.central.bytes.assign(central.begin(), central.end());
+  records.central.dosOffset = kCentralDosTimeOffset;
+  records.central.flags = le::Load16(central.data() + kCentralFlagsOffset);
 
   const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
   std::vector<std::uint8_t> local(kZipLocalHeaderSize);
@@ -77,19 +78,26 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
   if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
     return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
   }
-  records.local = {localPos, std::move(local), kLocalDosTimeOffset, 0, {}, 0};
+  records.local.position = localPos;
+  records.local.bytes = std::move(local);
+  records.local.dosOffset = kLocalDosTimeOffset;
   const std::uint8_t* const l = records.local.bytes.data();
   records.local.flags = le::Load16(l + kLocalFlagsOffset);
-  if (!withExtraFields) return records;
 
   if (auto failed = ReadNameAndExtra(file, headerPos, records.local, le::Load16(l + kLocalNameLengthOffset),
-                                     le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local)) {
+                                     le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local, withExtraFields)) {
     return Failure{*failed};
   }
-  if (auto failed =
-          ReadNameAndExtra(file, headerPos, records.central, le::Load16(central.data() + kCentralNameLengthOffset),
-                           le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central)) {
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.central,
+                                     le::Load16(central.data() + kCentralNameLengthOffset),
+                                     le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central,
+                                     withExtraFields)) {
     return Failure{*failed};
+  }
+  // As libzip does before trusting the pair: a local header of another entry (or one inside
+  // an entry's data) carries another name.
+  if (!std::ranges::equal(records.local.Name(), records.central.Name())) {
+    return Fail(EntryWriteError::ZipLocalNameMismatch, headerPos);
   }
   return records;
 }

@@ -30,9 +30,13 @@ struct ZipRecordImage {
   std::int64_t position = 0;
   std::vector<std::uint8_t> bytes;  // fixed part, then name and extra field when read
   std::size_t dosOffset = 0;
-  std::size_t extraOffset = 0;  // within `bytes`; 0 when name and extra field were not read
+  std::size_t nameOffset = 0;   // within `bytes`
+  std::size_t nameLength = 0;
+  std::size_t extraOffset = 0;  // within `bytes`
   ExtraFieldTimes times;        // offsets relative to the extra field
   std::uint16_t flags = 0;
+
+  std::span<const std::uint8_t> Name() const { return std::span(bytes).subspan(nameOffset, nameLength); }
 };
 
 struct ZipEntryRecords {
@@ -40,9 +44,11 @@ struct ZipEntryRecords {
   ZipRecordImage local;
 };
 
-// `central` is the fixed part read at `headerPos`. Fails with ZipLocalHeaderMissing when the
-// local-header offset holds no "PK\3\4", and with HeaderPastEndOfFile when a name or extra
-// field runs past the end of the file.
+// `central` is the fixed part read at `headerPos`. Reads both names and extra fields; finds
+// the extra-field times when asked. Fails with ZipLocalHeaderMissing when the local-header
+// offset holds no "PK\3\4", with ZipLocalNameMismatch when the local header there carries
+// another name, and with HeaderPastEndOfFile when a name or extra field runs past the end of
+// the file.
 Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
                                                         CentralRecordBytes central, bool withExtraFields);
 

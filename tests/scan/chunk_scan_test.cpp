@@ -164,6 +164,8 @@ TEST_P(ChunkScan, SkipPastTheEndReportsMoreThan100AndEnds) {
     BuiltZip zip = BuildZip({{"a.txt", ToBytes("hello")}});
     Append(zip.bytes, Filler(c.padding));
     le::Store32(zip.bytes.data() + kLocalCompressedSizeOffset, 0xFFFFFFF0);
+    // Without an end record nothing says where the entry's data must end.
+    zip.bytes[zip.bytes.size() - c.padding - 22] = 0;
     const ScanTrace trace = Scan(zip.bytes, "skip.zip");
     EXPECT_TRUE(trace.entries.empty());
     const int expected = c.percent >= 0 ? c.percent : PercentOf(landing, zip.bytes.size());

@@ -68,17 +68,40 @@ TEST_P(ZipSteps, CentralRecordWhoseLocalOffsetLeadsNowhereIsNotReported) {
   }
 }
 
-TEST_P(ZipSteps, DataDescriptorEntryMakesTheScanReadOnInsideItsData) {
-  // A local header with zero sizes (as streamed entries have): the scan continues in the
-  // data, where a stored central record of another archive is found and listed.
+// An archive stored inside a streamed one (zero sizes in the local header): the scan reads on
+// inside the data and meets the inner archive's central record, whose local-header offset
+// leads to a real local header. It belongs to the outer archive only when the outer end
+// record says nothing about where the directory is.
+BuiltZip StreamedOuterWithStoredInner(const std::string& outerName) {
   const BuiltZip inner = BuildZip({{"inner.txt", ToBytes("i")}});
-  BuiltZip zip = BuildZip({{"outer.bin", inner.bytes}});
+  BuiltZip zip = BuildZip({{outerName, inner.bytes}});
   le::Store32(zip.bytes.data() + zip.localOffsets[0] + kLocalCompressedSizeOffset, 0);
-  const std::size_t innerStart = zip.localOffsets[0] + 30 + 9;
-  // The inner central record points at the inner local header counted from the outer file.
+  const std::size_t innerStart = zip.localOffsets[0] + 30 + outerName.size();
   le::Store32(zip.bytes.data() + innerStart + inner.centralOffsets[0] + kCentralLocalOffsetOffset,
               static_cast<std::uint32_t>(innerStart));
-  EXPECT_EQ(Scan(zip.bytes, "streamed.zip").Names(), (std::vector<std::string>{"inner.txt", "outer.bin"}));
+  return zip;
+}
+
+TEST_P(ZipSteps, CentralRecordInsideAnEntrysDataIsNoEntry) {
+  const BuiltZip zip = StreamedOuterWithStoredInner("outer.bin");
+  EXPECT_EQ(Scan(zip.bytes, "streamed.zip").Names(), std::vector<std::string>{"outer.bin"});
+  EXPECT_EQ(Scan(zip.bytes, "streamed.exe").Names(), std::vector<std::string>{"outer.bin"});
+
+  // A damaged archive without its end record lists as before: every record with a local header.
+  Bytes damaged = zip.bytes;
+  damaged.resize(damaged.size() - 22);
+  EXPECT_EQ(Scan(damaged, "streamed.zip").Names(), (std::vector<std::string>{"inner.txt", "outer.bin"}));
+}
+
+TEST_P(ZipSteps, LocalHeaderInsideAnEntrysDataDoesNotCarryTheScanPastTheDirectory) {
+  // A stored file holding a local-header signature whose size reaches past the end: the
+  // directory after it is still read.
+  Bytes fake = ToBytes("PK\x03\x04");
+  fake.resize(30, 0);
+  le::Store32(fake.data() + kLocalCompressedSizeOffset, 0x7FFFFFFF);
+  BuiltZip zip = BuildZip({{"a.bin", fake}, {"b.txt", ToBytes("b")}});
+  le::Store32(zip.bytes.data() + zip.localOffsets[0] + kLocalCompressedSizeOffset, 0);
+  EXPECT_EQ(Scan(zip.bytes, "fake.zip").Names(), (std::vector<std::string>{"a.bin", "b.txt"}));
 }
 
 TEST_P(ZipSteps, StubBeforeUnadjustedOffsetsHidesTheEntries) {

@@ -1,0 +1,33 @@
+#include "write/zip_archive_directory.h"
+
+#include <algorithm>
+
+namespace velmor {
+
+std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
+  if (!looked_) {
+    const auto size = file_.Size();
+    if (!size) return EntryError{EntryWriteError::IoFailed, headerPos, size.error()};
+    std::optional<FileError> failed;
+    directory_ = FindZipCentralDirectory(*size, [&](std::int64_t offset, std::span<std::uint8_t> out) -> std::size_t {
+      if (failed) return 0;
+      // What lies past the end is not there: the finder asks for the tail and a signature.
+      const std::int64_t available = std::max<std::int64_t>(0, *size - offset);
+      const auto count = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(out.size())));
+      if (count == 0) return 0;
+      if (const FileStatus read = file_.ReadAt(offset, out.first(count)); !read) {
+        failed = read.error();
+        return 0;
+      }
+      return count;
+    });
+    if (failed) return EntryError{EntryWriteError::IoFailed, headerPos, *failed};
+    looked_ = true;
+  }
+  if (directory_ && !directory_->Contains(headerPos)) {
+    return EntryError{EntryWriteError::ZipRecordOutsideDirectory, headerPos, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmor

@@ -1,0 +1,32 @@
+#pragma once
+// The writer's view of where the archive's own central directory lies, looked up once per
+// change. A central record outside it lies inside some entry's data (an archive stored in
+// the archive) and is never written: its local-header offset may well lead to a real local
+// header of the outer archive, and the bytes changed would be that entry's data.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/zip_central_directory.h"
+#include "write/archive_file.h"
+#include "write/entry_write_error.h"
+
+namespace velmor {
+
+class ZipArchiveDirectory {
+ public:
+  explicit ZipArchiveDirectory(ArchiveFile& file) : file_(file) {}
+
+  // Nothing when the central record at `headerPos` may be written: the file has no end
+  // record that checks out (then every record counts, as the scanner lists them), or the
+  // record lies inside the directory. Otherwise why not: ZipRecordOutsideDirectory, or
+  // IoFailed when the end of the file could not be read (asked again at the next entry).
+  std::optional<EntryError> Check(std::int64_t headerPos);
+
+ private:
+  ArchiveFile& file_;
+  bool looked_ = false;
+  std::optional<ZipCentralDirectory> directory_;
+};
+
+}  // namespace velmor
