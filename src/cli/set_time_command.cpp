@@ -19,6 +19,7 @@
 #include "core/code_page.h"
 #include "scan/zip_thread.h"
 #include "write/entry_time_change.h"
+#include "write/locked_archive.h"
 #include "write/write_error_text.h"
 
 namespace velmor::cli {
@@ -55,9 +56,10 @@ struct SetTimeOptions {
   std::string archive;
 };
 
-struct ListedEntry {
+struct ListedRow {
   std::int64_t pos = 0;
   std::string name;  // as the listing prints it
+  ListedEntry entry;  // what the writer checks the header against
 };
 
 int UsageError(const std::string& why) {
@@ -118,15 +120,15 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
 }
 
 // The entries chosen, in scan order; an error text when a position or a name matches none.
-Result<std::vector<ListedEntry>, std::string> Choose(const std::vector<ListedEntry>& listed,
-                                                     const SetTimeOptions& options) {
+Result<std::vector<ListedRow>, std::string> Choose(const std::vector<ListedRow>& listed,
+                                                   const SetTimeOptions& options) {
   if (options.all) return listed;
-  std::vector<ListedEntry> chosen;
+  std::vector<ListedRow> chosen;
   std::set<std::int64_t> wantedPositions(options.positions.begin(), options.positions.end());
   std::set<std::string> wantedNames(options.names.begin(), options.names.end());
   std::set<std::int64_t> foundPositions;
   std::set<std::string> foundNames;
-  for (const ListedEntry& entry : listed) {
+  for (const ListedRow& entry : listed) {
     const bool byPos = wantedPositions.contains(entry.pos);
     const bool byName = wantedNames.contains(entry.name);
     if (byPos) foundPositions.insert(entry.pos);
@@ -164,25 +166,29 @@ int RunSetTime(const Arguments& args) {
     return kExitUsage;
   }
 
-  // The entries as `list` shows them; only their positions go to the writer, which reads
-  // every header again from the file.
-  std::vector<ListedEntry> listed;
+  // Opened and locked before the listing, written through the same open file: nothing can
+  // come between what is listed and what is written.
+  auto locked = LockedArchive::Open(options.archive);
+  if (!locked) {
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(locked.error()).c_str());
+    return kExitUsage;
+  }
+
+  // The entries as `list` shows them; the writer reads every header again from the file and
+  // writes it only when it still carries the listed name and sizes.
+  std::vector<ListedRow> listed;
   ProgressLine progress;
   TZipThread scanner;
   scanner.FFileName = options.archive;
   scanner.FCodePage = codePage.value();
   scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
-    ListedEntry row{entry.HeaderPos, {}};
+    ListedRow row{entry.HeaderPos, {}, ListedEntryOf(entry)};
     AppendListedName(row.name, entry, sender.FCodePage);
     listed.push_back(std::move(row));
   };
   scanner.FOnProgress = [&](TZipThread&, int percent) { progress.Update(percent); };
-  const auto scanned = scanner.Execute();
+  locked.value().Scan(scanner);
   progress.Clear();
-  if (!scanned) {
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, std::strerror(scanned.error().systemError));
-    return kExitUsage;
-  }
   if (listed.empty()) {
     std::fprintf(stderr, "%s\n", kNoEntriesMessage);
     return kExitNothingFound;
@@ -193,21 +199,17 @@ int RunSetTime(const Arguments& args) {
     return kExitUsage;
   }
 
-  std::vector<std::int64_t> positions;
-  positions.reserve(chosen->size());
-  for (const ListedEntry& entry : *chosen) positions.push_back(entry.pos);
-  const auto changed = ChangeEntryTimes(options.archive, positions, *picked, options.change);
-  if (!changed) {
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(changed.error()).c_str());
-    return kExitUsage;
-  }
+  ListedArchive target = locked.value().Listing(scanner);
+  target.entries.reserve(chosen->size());
+  for (const ListedRow& row : *chosen) target.entries.push_back(row.entry);
+  const ChangeReport changed = locked.value().Change(target, *picked, options.change);
 
   OutputBuffer out(STDOUT_FILENO);
   std::string problems;
   bool allWritten = true;
   std::string line;
-  for (std::size_t i = 0; i < changed->entries.size(); ++i) {
-    const EntryOutcome& outcome = changed->entries[i];
+  for (std::size_t i = 0; i < changed.entries.size(); ++i) {
+    const EntryOutcome& outcome = changed.entries[i];
     const std::string& name = (*chosen)[i].name;
     line = std::to_string(outcome.headerPos) + '\t';
     if (outcome.stored) {
@@ -223,8 +225,8 @@ int RunSetTime(const Arguments& args) {
     allWritten = false;
   }
   std::fputs(problems.c_str(), stderr);
-  if (changed->flushError) {
-    std::fprintf(stderr, "%s\n", FlushErrorText(*changed->flushError).c_str());
+  if (changed.flushError) {
+    std::fprintf(stderr, "%s\n", FlushErrorText(*changed.flushError).c_str());
     allWritten = false;
   }
   return allWritten ? kExitOk : kExitPartlyWritten;

@@ -26,6 +26,7 @@ inline constexpr std::size_t kLocalExtraLengthOffset = 28;
 // ZIP central directory record offsets.
 inline constexpr std::size_t kCentralFlagsOffset = 8;
 inline constexpr std::size_t kCentralDosTimeOffset = 12;
+inline constexpr std::size_t kCentralCompressedSizeOffset = 20;
 inline constexpr std::size_t kCentralUncompressedSizeOffset = 24;
 inline constexpr std::size_t kCentralNameLengthOffset = 28;
 inline constexpr std::size_t kCentralExtraLengthOffset = 30;

@@ -33,7 +33,7 @@ Result<FileByteSource, FileOpenError> FileByteSource::Open(const std::string& pa
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Failure{FileOpenError{errno}};
   source.size_ = static_cast<std::int64_t>(info.st_size);
-  source.identity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  source.identity_ = IdentityOf(fd);
   return source;
 }
 

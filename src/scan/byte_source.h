@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -54,14 +55,14 @@ class FileByteSource final : public ByteSource {
 
   std::int64_t Size() const override { return size_; }
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override;
-  FileIdentity Identity() const { return identity_; }
+  std::optional<FileIdentity> Identity() const { return identity_; }
 
  private:
   FileByteSource(int fd, std::int64_t size, bool owned) : fd_(fd), size_(size), owned_(owned) {}
   int fd_;
   std::int64_t size_;
   bool owned_;
-  FileIdentity identity_;
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace velmor

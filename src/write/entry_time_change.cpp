@@ -13,6 +13,44 @@ Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optio
   return Failure{EntryError{kind, position, file}};
 }
 
+// Plans and writes entries 0 .. count - 1 in order. `positionOf(i)` is entry i's header
+// position; `refusal(i)` says why entry i must not be written at all, before it is planned.
+template <class PositionOf, class Refusal>
+std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, PositionOf positionOf, Refusal refusal,
+                                     TDateTime picked, const ChangeOptions& options) {
+  const PickedTime values = MakePickedTime(picked);
+  ZipArchiveDirectory directory(file);
+  std::vector<EntryOutcome> outcomes;
+  outcomes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t position = positionOf(i);
+    if (std::optional<EntryError> refused = refusal(i)) {
+      outcomes.push_back({position, Failure{*refused}});
+      continue;
+    }
+    PlanResult plan = PlanEntryTime(file, position, values, options.write, directory);
+    if (!plan) {
+      outcomes.push_back({position, Failure{plan.error()}});
+    } else if (options.dryRun) {
+      outcomes.push_back({position, plan->storedTime});
+    } else {
+      outcomes.push_back({position, ApplyEntryRewrite(file, *plan)});
+    }
+  }
+  return outcomes;
+}
+
+// Opens the archive as a change does; the header reads go through a few windows of it.
+template <class Change>
+Result<ChangeReport, FileError> OpenAndChange(const std::filesystem::path& archive, Change change) {
+  auto opened = PosixArchiveFile::Open(archive);
+  if (!opened) return Failure{opened.error()};
+  PosixArchiveFile& file = *opened.value();
+  const auto size = file.Size();
+  ReadCachingFile cached(file, size ? *size : 0);
+  return CloseAfterChange(file, change(cached));
+}
+
 }  // namespace
 
 PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
@@ -28,36 +66,42 @@ PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const Picked
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
                                            const ChangeOptions& options) {
-  const PickedTime values = MakePickedTime(picked);
-  ZipArchiveDirectory directory(file);
-  std::vector<EntryOutcome> outcomes;
-  outcomes.reserve(positions.size());
-  for (const std::int64_t position : positions) {
-    PlanResult plan = PlanEntryTime(file, position, values, options.write, directory);
-    if (!plan) {
-      outcomes.push_back({position, Failure{plan.error()}});
-    } else if (options.dryRun) {
-      outcomes.push_back({position, plan->storedTime});
-    } else {
-      outcomes.push_back({position, ApplyEntryRewrite(file, *plan)});
-    }
-  }
-  return outcomes;
+  return ChangeEach(
+      file, positions.size(), [&](std::size_t i) { return positions[i]; },
+      [](std::size_t) { return std::optional<EntryError>(); }, picked, options);
+}
+
+std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchive& listed, TDateTime picked,
+                                           const ChangeOptions& options) {
+  // Another file under the listed name: none of its headers is what was listed.
+  const std::optional<FileIdentity> now = file.Identity();
+  const bool sameFile = !listed.file || (now && *now == *listed.file);
+  return ChangeEach(
+      file, listed.entries.size(), [&](std::size_t i) { return listed.entries[i].headerPos; },
+      [&](std::size_t i) -> std::optional<EntryError> {
+        const ListedEntry& entry = listed.entries[i];
+        if (!sameFile) return EntryError{EntryWriteError::ChangedSinceListing, entry.headerPos, std::nullopt};
+        return CheckListedEntry(file, entry, listed.codePage);
+      },
+      picked, options);
+}
+
+ChangeReport CloseAfterChange(PosixArchiveFile& file, std::vector<EntryOutcome> entries) {
+  ChangeReport report;
+  report.entries = std::move(entries);
+  if (const FileStatus closed = file.Close(); !closed) report.flushError = closed.error();
+  return report;
 }
 
 Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive,
                                                  std::span<const std::int64_t> positions, TDateTime picked,
                                                  const ChangeOptions& options) {
-  auto opened = PosixArchiveFile::Open(archive);
-  if (!opened) return Failure{opened.error()};
-  PosixArchiveFile& file = *opened.value();
-  std::error_code noSize;
-  const auto size = std::filesystem::file_size(archive, noSize);
-  ReadCachingFile cached(file, noSize ? 0 : static_cast<std::int64_t>(size));
-  ChangeReport report;
-  report.entries = ChangeEntryTimes(cached, positions, picked, options);
-  if (const FileStatus closed = file.Close(); !closed) report.flushError = closed.error();
-  return report;
+  return OpenAndChange(archive, [&](ArchiveFile& file) { return ChangeEntryTimes(file, positions, picked, options); });
+}
+
+Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive, const ListedArchive& listed,
+                                                 TDateTime picked, const ChangeOptions& options) {
+  return OpenAndChange(archive, [&](ArchiveFile& file) { return ChangeEntryTimes(file, listed, picked, options); });
 }
 
 }  // namespace velmor

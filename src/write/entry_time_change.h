@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "write/entry_rewrite.h"
+#include "write/listed_entry.h"
 #include "write/picked_time.h"
 #include "write/zip_archive_directory.h"
 
@@ -36,6 +37,12 @@ struct ChangeOptions {
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
                                            const ChangeOptions& options = {});
 
+// The listed entries in order, on an archive that is already open. An entry is written only
+// when the file is the one that was listed and its header still carries the listed name and
+// sizes; otherwise it is reported as ChangedSinceListing. Flushes nothing.
+std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchive& listed, TDateTime picked,
+                                           const ChangeOptions& options = {});
+
 struct ChangeReport {
   std::vector<EntryOutcome> entries;  // one per position, in the order given
   // Set when flushing or closing failed after the writes: what was written may not have
@@ -49,5 +56,14 @@ struct ChangeReport {
 Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive,
                                                  std::span<const std::int64_t> positions, TDateTime picked,
                                                  const ChangeOptions& options = {});
+// The same for the entries of a listing, checked as above: what the window does with the
+// rows it shows.
+Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive, const ListedArchive& listed,
+                                                 TDateTime picked, const ChangeOptions& options = {});
+
+// Flushes and closes the archive once its entries are written, and puts the outcomes and any
+// failure to flush into one report.
+class PosixArchiveFile;
+ChangeReport CloseAfterChange(PosixArchiveFile& file, std::vector<EntryOutcome> entries);
 
 }  // namespace velmor

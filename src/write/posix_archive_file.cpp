@@ -49,7 +49,7 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegul
   if (!S_ISREG(info.st_mode)) return Failure{NotRegularFileError()};
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(FileOp::Open, errno);
-  file->identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  file->identity_ = IdentityOf(fd);
   return file;
 }
 

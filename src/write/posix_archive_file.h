@@ -49,7 +49,7 @@ class PosixArchiveFile final : public ArchiveFile {
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
                                                                               int flags);
   int fd_ = -1;
-  FileIdentity identity_;
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace velmor

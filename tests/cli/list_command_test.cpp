@@ -114,6 +114,31 @@ TEST(ListCommand, NothingFoundAndCannotOpen) {
   }
 }
 
+// A device never ends and a FIFO waits for a writer: named as the archive, each is refused at
+// once by every command (`timeout` turns a hang into a failure instead of a stuck test).
+TEST(ListCommand, OnlyRegularFilesAreOpened) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zip = MixedZip(dir);
+  const fs::path link = dir / "link.zip";
+  fs::create_symlink(zip, link);
+  const std::string refused = "ファイルが開けません。\n通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。\n";
+  for (const std::string& target : std::vector<std::string>{"/dev/zero", fifo.string()}) {
+    for (const auto& args : {std::vector<std::string>{"list", target}, std::vector<std::string>{"list", "--json", target},
+                             std::vector<std::string>{"set-time", "--time", "2010/05/01 12:34:57", "--all", target},
+                             std::vector<std::string>{"touch", "--time", "2010/05/01 12:34:57", target}}) {
+      std::vector<std::string> argv{"timeout", "20", VELMOR_CLI_PATH};
+      argv.insert(argv.end(), args.begin(), args.end());
+      const ProcessResult r = test::Run(argv);
+      EXPECT_EQ(r.exitCode, 2) << args[0] << " " << target;
+      EXPECT_EQ(r.err, refused) << args[0] << " " << target;
+    }
+  }
+  // A symbolic link to an archive is followed.
+  EXPECT_EQ(List({link.string()}).exitCode, 0);
+}
+
 TEST(ListCommand, ReadOnlyArchiveLists) {
   TempDir dir;
   const fs::path zip = MixedZip(dir);

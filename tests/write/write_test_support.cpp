@@ -206,6 +206,12 @@ ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vecto
   return report.ok() ? report.value() : ChangeReport{};
 }
 
+ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const ListedArchive& listed, double picked) {
+  auto report = ChangeEntryTimes(archive, listed, picked);
+  EXPECT_TRUE(report.ok()) << "cannot open " << archive;
+  return report.ok() ? report.value() : ChangeReport{};
+}
+
 std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int call) const {
   for (const auto& f : faults_) {
     if (f.op == op && f.call == call) return f;

@@ -92,6 +92,8 @@ inline const Bytes kPinnedFileTime{0x80, 0x06, 0x36, 0x45, 0xDF, 0xE8, 0xCA, 0x0
 // ChangeEntryTimes on a path, recording a test failure when the archive does not open.
 ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vector<std::int64_t>& positions,
                           double picked = PickedTestTime(), const ChangeOptions& options = {});
+ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const ListedArchive& listed,
+                                double picked = PickedTestTime());
 
 // --- a file in memory ----------------------------------------------------------------------
 // Counts seeks, reads and writes; the k-th call of one kind (1-based) can fail with an errno

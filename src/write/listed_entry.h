@@ -1,0 +1,40 @@
+#pragma once
+// What a listing showed of the entries to change. Between the listing and the change the
+// archive may have been replaced or rewritten by another program; an entry is written only
+// when the file is still the one that was listed and the header at its position still
+// carries the listed name and sizes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/file_identity.h"
+#include "core/zip_header.h"
+#include "write/archive_file.h"
+#include "write/entry_write_error.h"
+
+namespace velmor {
+
+struct ListedEntry {
+  std::int64_t headerPos = 0;
+  std::string fileName;  // the bytes the scanner reported
+  std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
+};
+
+ListedEntry ListedEntryOf(const TZipHeader& entry);
+
+struct ListedArchive {
+  std::optional<FileIdentity> file;       // the file the listing read; nothing: not compared
+  CodePage codePage = CodePage::Cp932();  // the one the listing built LZH names with
+  std::vector<ListedEntry> entries;       // the entries to change, in the order to write them
+};
+
+// Nothing when the header at the entry's position still says what was listed; otherwise why
+// not: ChangedSinceListing, or the reason the header cannot be read as one (the same a
+// rewrite would give).
+std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
+
+}  // namespace velmor

@@ -1,0 +1,147 @@
+// An archive replaced or rewritten by another program between its listing and the change:
+// nothing is written where the listed entries no longer are, and the change command itself
+// lists and writes through one open file, so a replacement cannot come between.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scan/zip_thread.h"
+#include "core/byte_order.h"
+#include "support/byte_fixtures.h"
+#include "write/entry_time_change.h"
+#include "write/locked_archive.h"
+#include "write_test_support.h"
+
+namespace velmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ListedArchive ListAll(const fs::path& archive) {
+  ListedArchive listed;
+  TZipThread scanner;
+  scanner.FFileName = archive.string();
+  scanner.FOnItem = [&](TZipThread&, const TZipHeader& entry) { listed.entries.push_back(ListedEntryOf(entry)); };
+  const auto outcome = scanner.Execute();
+  EXPECT_TRUE(outcome.ok());
+  if (outcome) listed.file = outcome->file;
+  return listed;
+}
+
+// Two archives of one layout: the same positions, other names or sizes.
+Bytes ZipNamed(const std::string& first, const std::string& second) {
+  return BuildZip({{first, ToBytes("1")}, {second, ToBytes("data")}}).bytes;
+}
+Bytes LzhNamed(const std::string& first, const std::string& second) {
+  return MakeLzhArchive({{1, first, "one", 0x2A2043A3, {}, {}}, {0, second, "two", 0x2A2043A3, {}, {}}});
+}
+
+struct Replacement {
+  const char* what;
+  Bytes listed;
+  Bytes replacement;
+  const char* name;
+};
+
+// The same archive, with each entry's central sizes saying one byte more than it holds.
+Bytes ZipWithOtherSizes() {
+  BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("data")}});
+  for (const std::size_t at : zip.centralOffsets) {
+    le::Store32(zip.bytes.data() + at + kCentralCompressedSizeOffset, 9);
+    le::Store32(zip.bytes.data() + at + kCentralUncompressedSizeOffset, 9);
+  }
+  return zip.bytes;
+}
+
+std::vector<Replacement> Replacements() {
+  return {
+      {"ZIP, other names", ZipNamed("a.txt", "b.txt"), ZipNamed("x.txt", "y.txt"), "r.zip"},
+      {"ZIP, other sizes", ZipNamed("a.txt", "b.txt"), ZipWithOtherSizes(), "r.zip"},
+      {"LZH, other names", LzhNamed("a.txt", "b.txt"), LzhNamed("x.txt", "y.txt"), "r.lzh"},
+  };
+}
+
+TEST(ListedChange, FileReplacedUnderTheSameNameIsNotWritten) {
+  for (const Replacement& c : Replacements()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path archive = dir / c.name;
+    WriteBytes(archive, c.listed);
+    const ListedArchive listed = ListAll(archive);
+    ASSERT_EQ(listed.entries.size(), 2u);
+    // Kept, so that no new file is given its inode number.
+    fs::create_hard_link(archive, dir / "listed-file");
+
+    // Even the very same bytes, as another file, are not the file that was listed.
+    for (const Bytes* other : {&c.replacement, &c.listed}) {
+      WriteBytes(dir / "other", *other);
+      fs::rename(dir / "other", archive);
+      const ChangeReport report = ChangeOrFailListed(archive, listed);
+      for (const EntryOutcome& outcome : report.entries) {
+        ASSERT_FALSE(outcome.stored.ok());
+        EXPECT_EQ(outcome.stored.error().kind, EntryWriteError::ChangedSinceListing);
+      }
+      EXPECT_EQ(ReadBytes(archive), *other);
+    }
+  }
+}
+
+TEST(ListedChange, FileRewrittenInPlaceIsWrittenOnlyWhereTheListedEntryStillIs) {
+  for (const Replacement& c : Replacements()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path archive = dir / c.name;
+    WriteBytes(archive, c.listed);
+    const ListedArchive listed = ListAll(archive);
+    ASSERT_EQ(listed.entries.size(), 2u);
+
+    WriteBytes(archive, c.replacement);  // same file, new contents
+    const ChangeReport report = ChangeOrFailListed(archive, listed);
+    ASSERT_EQ(report.entries.size(), 2u);
+    for (const EntryOutcome& outcome : report.entries) {
+      ASSERT_FALSE(outcome.stored.ok());
+      EXPECT_EQ(outcome.stored.error().kind, EntryWriteError::ChangedSinceListing);
+    }
+    EXPECT_EQ(ReadBytes(archive), c.replacement);
+
+    // Unchanged since the listing: written.
+    WriteBytes(archive, c.listed);
+    for (const EntryOutcome& outcome : ChangeOrFailListed(archive, listed).entries) {
+      EXPECT_TRUE(outcome.stored.ok()) << outcome.headerPos;
+    }
+  }
+}
+
+TEST(ListedChange, LockedArchiveIsWrittenThroughTheFileThatWasListed) {
+  for (const Replacement& c : Replacements()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path archive = dir / c.name;
+    WriteBytes(archive, c.listed);
+    fs::create_hard_link(archive, dir / "listed-file");
+
+    auto locked = LockedArchive::Open(archive);
+    ASSERT_TRUE(locked.ok());
+    TZipThread scanner;
+    scanner.FFileName = archive.string();
+    ListedArchive target = locked.value().Listing(scanner);
+    scanner.FOnItem = [&](TZipThread&, const TZipHeader& entry) { target.entries.push_back(ListedEntryOf(entry)); };
+    locked.value().Scan(scanner);
+    ASSERT_EQ(target.entries.size(), 2u);
+
+    // Another program puts a file in its place between the listing and the writes.
+    WriteBytes(dir / "other", c.replacement);
+    fs::rename(dir / "other", archive);
+
+    const ChangeReport report = locked.value().Change(target, PickedTestTime());
+    for (const EntryOutcome& outcome : report.entries) EXPECT_TRUE(outcome.stored.ok()) << outcome.headerPos;
+    EXPECT_FALSE(report.flushError);
+    EXPECT_EQ(ReadBytes(archive), c.replacement);
+    EXPECT_NE(ReadBytes(dir / "listed-file"), c.listed);
+    EXPECT_EQ(ReadBytes(dir / "listed-file").size(), c.listed.size());
+  }
+}
+
+}  // namespace
+}  // namespace velmor::test
