@@ -360,11 +360,17 @@ TEST(SetTimeCommand, SkippedAndRepeatedLocalTimesStoreOneInstantInEveryField) {
     TempDir dir;
     struct Witness {
       fs::path archive;
-      std::vector<std::string> extract;  // the folder to extract into is appended
+      std::function<std::vector<std::string>(const fs::path& archive, const fs::path& into)> extract;
     };
     const Witness witnesses[] = {
-        {MakeInfoZip(dir, {{"a.txt", "a"}}), {"unzip", "-q", "-d"}},
-        {MakeJlha(dir, {{"a.txt", "a"}}, 2), {"lhasa", "xqw="}},
+        {MakeInfoZip(dir, {{"a.txt", "a"}}),
+         [](const fs::path& a, const fs::path& into) {
+           return std::vector<std::string>{"unzip", "-q", a.string(), "-d", into.string()};
+         }},
+        {MakeJlha(dir, {{"a.txt", "a"}}, 2),
+         [](const fs::path& a, const fs::path& into) {
+           return std::vector<std::string>{"lhasa", "xqw=" + into.string(), a.string()};
+         }},
     };
     for (const Witness& w : witnesses) {
       SCOPED_TRACE(w.archive.filename().string());
@@ -379,14 +385,7 @@ TEST(SetTimeCommand, SkippedAndRepeatedLocalTimesStoreOneInstantInEveryField) {
 
       const fs::path out = dir / ("out-" + w.archive.filename().string());
       fs::create_directories(out);
-      std::vector<std::string> extract = w.extract;
-      if (extract.back() == "xqw=") {
-        extract.back() += out.string();
-      } else {
-        extract.push_back(out.string());
-      }
-      extract.push_back(w.archive.string());
-      RunTool(extract);
+      RunTool(w.extract(w.archive, out));
       EXPECT_EQ(ModificationTime(out / "a.txt"), c.utc);
     }
 
