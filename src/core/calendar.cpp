@@ -49,6 +49,16 @@ std::int64_t DateTimeToMilliseconds(TDateTime t) {
   return static_cast<std::int64_t>(std::nearbyint(t * static_cast<double>(kMillisecondsPerDay)));
 }
 
+TDateTime MillisecondsToDateTime(std::int64_t milliseconds) {
+  std::int64_t days = milliseconds / kMillisecondsPerDay;
+  std::int64_t rest = milliseconds % kMillisecondsPerDay;
+  if (rest < 0) {
+    rest += kMillisecondsPerDay;
+    --days;
+  }
+  return static_cast<double>(days) + static_cast<double>(rest) / kMillisecondsPerDay;
+}
+
 CalendarFields DecodeDateTime(TDateTime t) {
   const std::int64_t ms = DateTimeToMilliseconds(t);
   std::int64_t days = ms / kMillisecondsPerDay;
@@ -77,7 +87,7 @@ std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, i
   if (!IsValidDateTime({year, month, day, hour, minute, second, millisecond})) return std::nullopt;
   const std::int64_t days = DaysFromCivil(year, month, day) + static_cast<std::int64_t>(kUnixEpochDay);
   const std::int64_t msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
-  return static_cast<double>(days) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
+  return MillisecondsToDateTime(days * kMillisecondsPerDay + msOfDay);
 }
 
 std::string FormatDateTimeText(TDateTime t) {

@@ -34,6 +34,10 @@ int DaysInMonth(std::int64_t year, int month);
 // The whole milliseconds of t since 1899-12-30, rounded half to even. Values that are not
 // finite count as 0 and far-out ones are held at +/-100 million days, so no input overflows.
 std::int64_t DateTimeToMilliseconds(TDateTime t);
+// The TDateTime of whole milliseconds since 1899-12-30, built as EncodeDateTime builds one
+// (the day plus the fraction of it), so that DateTimeToMilliseconds gives them back and a
+// time converted one way and back is the same double.
+TDateTime MillisecondsToDateTime(std::int64_t milliseconds);
 
 // Calendar fields of t after rounding to the millisecond: a time of day that rounds to
 // 24:00:00.000 belongs to the next day.

@@ -1,36 +1,32 @@
 #include "core/time_stamps.h"
+#include "core/zone_offset.h"
 
 namespace velmor {
 
 namespace {
 constexpr std::int64_t kTicksPerMillisecond = 10'000;
-constexpr std::int64_t kTicksPerMinute = 600'000'000;
+constexpr std::int64_t kFileTimeEpochMilliseconds = kFileTimeEpochDay * kMillisecondsPerDay;
 }  // namespace
 
 std::uint64_t DateTimeToFileTimeUTC(TDateTime local) {
-  const std::int64_t ms = DateTimeToMilliseconds(local);
-  const std::int64_t msSince1601 = ms - kFileTimeEpochDay * kMillisecondsPerDay;
-  const std::int64_t localTicks = msSince1601 * kTicksPerMillisecond;
-  return static_cast<std::uint64_t>(localTicks + CurrentBiasMinutes() * kTicksPerMinute);
+  const std::int64_t utc = LocalToUtcMilliseconds(DateTimeToMilliseconds(local));
+  return static_cast<std::uint64_t>((utc - kFileTimeEpochMilliseconds) * kTicksPerMillisecond);
 }
 
 Result<TDateTime, TimeError> FileTimeToLocalDateTime(std::uint64_t fileTime) {
   if (fileTime == 0) return 0.0;
   if (fileTime >= (std::uint64_t{1} << 63)) return Failure{TimeError::FileTimeOutOfRange};
-  const std::int64_t localTicks =
-      static_cast<std::int64_t>(fileTime) - std::int64_t{CurrentBiasMinutes()} * kTicksPerMinute;
-  if (localTicks < 0) return Failure{TimeError::FileTimeOutOfRange};
+  // Below one millisecond is dropped.
+  const std::int64_t utc = static_cast<std::int64_t>(fileTime) / kTicksPerMillisecond + kFileTimeEpochMilliseconds;
+  const std::int64_t local = UtcToLocalMilliseconds(utc);
+  if (local < kFileTimeEpochMilliseconds) return Failure{TimeError::FileTimeOutOfRange};
 
-  const std::int64_t ms = localTicks / kTicksPerMillisecond;
-  const std::int64_t daysSince1601 = ms / kMillisecondsPerDay;
-  const std::int64_t msOfDay = ms % kMillisecondsPerDay;
-  const std::int64_t day = daysSince1601 + kFileTimeEpochDay;
-
+  const std::int64_t day = (local - kFileTimeEpochMilliseconds) / kMillisecondsPerDay + kFileTimeEpochDay;
   std::int64_t year = 0;
   int month = 0, dayOfMonth = 0;
   CivilFromDays(day - static_cast<std::int64_t>(kUnixEpochDay), year, month, dayOfMonth);
   if (year > 9999) return Failure{TimeError::FileTimeOutOfRange};
-  return static_cast<double>(day) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
+  return MillisecondsToDateTime(local);
 }
 
 }  // namespace velmor

@@ -11,6 +11,7 @@ namespace velmor {
 inline constexpr std::int64_t kUnixFieldMax = 0xFFFF'FFFF;
 
 struct PickedTime {
+  // The picked local time; one the clocks skipped becomes the local time of its instant.
   TDateTime local = 0;
   std::uint32_t dos = 0;         // DOS date/time: seconds dropped to even
   std::int64_t unixSeconds = 0;  // UTC, nearest second, not yet cut to 32 bits
@@ -27,7 +28,9 @@ struct PickedTime {
 // Local times a DOS date can hold: 1980-01-01 00:00:00 up to 2107-12-31 23:59:59.
 bool IsPickableTime(TDateTime local);
 
-// Takes the zone offset in force now, as every conversion of the writer does.
-PickedTime MakePickedTime(TDateTime local);
+// Converts with the zone's offset at the picked date. A local time the clocks skip in spring
+// is taken with the offset before the change and becomes the later local time of that instant
+// (New York's 02:30 becomes 03:30 EDT); a repeated one is its earlier instant.
+PickedTime MakePickedTime(TDateTime picked);
 
 }  // namespace velmor

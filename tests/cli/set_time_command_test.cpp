@@ -262,5 +262,139 @@ TEST(TouchCommand, SetsAccessAndModificationTimeOfTheArchive) {
   EXPECT_EQ(st.st_atim.tv_sec, 0x4BDBA161);
 }
 
+// --- daylight saving time ----------------------------------------------------------------
+
+// velmor-cli run under libfaketime, whose present moment is `present` ("YYYY-MM-DD hh:mm:ss").
+ProcessResult CliAt(const char* present, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"faketime", present, VELMOR_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
+std::time_t ModificationTime(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+  return st.st_mtim.tv_sec;
+}
+
+// Local times convert with the offset of the picked date, not that of the day the command
+// runs: the same change made on a winter day and on a summer day stores the same bytes, and
+// lists the same on either day.
+TEST(SetTimeCommand, StoredAndListedTimesDoNotDependOnThePresentMoment) {
+  for (const char* tool : {"faketime", "zip", "7zz", "jlha"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone newYork("America/New_York");
+  const char* const presents[] = {"2026-01-15 12:00:00", "2026-07-15 12:00:00"};
+  struct Pick {
+    const char* text;
+    std::time_t utc;
+  };
+  const Pick picks[] = {{"2023/07/01 12:00:00", 1688227200}, {"2023/12/15 12:00:00", 1702659600}};
+  // One maker for each encoding of an instant, and the JSON key that shows it in local time:
+  // Unix seconds in a ZIP UT field, a FILETIME in NTFS, Unix seconds in an LZH level-2 header.
+  struct Maker {
+    const char* what;
+    std::function<fs::path(const TempDir&)> make;
+    const char* key;
+  };
+  const Maker makers[] = {
+      {"Info-ZIP", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); }, "mtime"},
+      {"7-Zip", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }, "mtime"},
+      {"jlha level 2", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 2); }, "time"},
+  };
+  for (const Pick& pick : picks) {
+    for (const Maker& maker : makers) {
+      SCOPED_TRACE(std::string(maker.what) + " set to " + pick.text);
+      TempDir dir;
+      const fs::path original = maker.make(dir);
+      std::vector<Bytes> stored;
+      std::vector<std::string> printed, listed;
+      for (const char* present : presents) {
+        SCOPED_TRACE(present);
+        const fs::path copy = dir / present / original.filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(original, copy);
+        const ProcessResult r = CliAt(present, {"set-time", "--time", pick.text, "--all", copy.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        printed.push_back(r.out);
+        stored.push_back(ReadBytes(copy));
+        const ProcessResult json = CliAt(present, {"list", "--json", copy.string()});
+        EXPECT_EQ(json.exitCode, 0) << json.err;
+        const std::string shown = "\"" + std::string(maker.key) + "\":\"" + pick.text + "\"";
+        EXPECT_NE(json.out.find(shown), std::string::npos) << json.out;
+        listed.push_back(json.out);
+      }
+      EXPECT_EQ(stored[0], stored[1]);
+      EXPECT_EQ(printed[0], printed[1]);
+      EXPECT_EQ(listed[0], listed[1]);
+    }
+
+    SCOPED_TRACE(std::string("touch ") + pick.text);
+    TempDir dir;
+    for (const char* present : presents) {
+      const fs::path file = dir / present;
+      WriteBytes(file, ToBytes("archive"));
+      ASSERT_EQ(CliAt(present, {"touch", "--time", pick.text, file.string()}).exitCode, 0);
+      EXPECT_EQ(ModificationTime(file), pick.utc) << present;
+    }
+  }
+}
+
+// A local time the clocks skip in spring denotes the instant it would be with the offset in
+// force before the change (02:30 EST), and every field holds that instant: the DOS fields
+// its local time, 03:30 EDT, which is also what is printed. A time that occurs twice in autumn
+// denotes its first instant (01:30 EDT).
+TEST(SetTimeCommand, SkippedAndRepeatedLocalTimesStoreOneInstantInEveryField) {
+  for (const char* tool : {"zip", "unzip", "jlha", "lhasa"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone newYork("America/New_York");
+  struct Case {
+    const char* picked;
+    const char* shown;
+    std::time_t utc;
+  };
+  const Case cases[] = {
+      {"2023/03/12 02:30:00", "2023/03/12 03:30:00", 1678606200},  // 07:30 UTC
+      {"2023/11/05 01:30:00", "2023/11/05 01:30:00", 1699162200},  // 05:30 UTC
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked);
+    TempDir dir;
+    struct Witness {
+      fs::path archive;
+      std::function<std::vector<std::string>(const fs::path& archive, const fs::path& into)> extract;
+    };
+    const Witness witnesses[] = {
+        {MakeInfoZip(dir, {{"a.txt", "a"}}),
+         [](const fs::path& a, const fs::path& into) {
+           return std::vector<std::string>{"unzip", "-q", a.string(), "-d", into.string()};
+         }},
+        {MakeJlha(dir, {{"a.txt", "a"}}, 2),
+         [](const fs::path& a, const fs::path& into) {
+           return std::vector<std::string>{"lhasa", "xqw=" + into.string(), a.string()};
+         }},
+    };
+    for (const Witness& w : witnesses) {
+      SCOPED_TRACE(w.archive.filename().string());
+      const ProcessResult r = Cli({"set-time", "--time", c.picked, "--all", w.archive.string()});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.out.find(std::string("\t") + c.shown + "\ta.txt\n"), std::string::npos) << r.out;
+      const ProcessResult json = Cli({"list", "--json", w.archive.string()});
+      EXPECT_NE(json.out.find("\"time\":\"" + std::string(c.shown) + "\""), std::string::npos) << json.out;
+      if (std::string(c.picked) != c.shown) {
+        EXPECT_EQ(json.out.find(c.picked), std::string::npos) << "the skipped time is shown: " << json.out;
+      }
+
+      const fs::path out = dir / ("out-" + w.archive.filename().string());
+      fs::create_directories(out);
+      RunTool(w.extract(w.archive, out));
+      EXPECT_EQ(ModificationTime(out / "a.txt"), c.utc);
+    }
+
+    const fs::path file = dir / "touched";
+    WriteBytes(file, ToBytes("archive"));
+    ASSERT_EQ(Cli({"touch", "--time", c.picked, file.string()}).exitCode, 0);
+    EXPECT_EQ(ModificationTime(file), c.utc);
+  }
+}
+
 }  // namespace
 }  // namespace velmor::test

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "core/byte_order.h"
 #include "support/test_support.h"
 
@@ -70,7 +68,6 @@ TEST(DosDateTime, InvalidFieldsFail) {
 
 TEST(ZoneConversion, TokyoExamples) {
   ScopedTimeZone zone("Asia/Tokyo");
-  EXPECT_EQ(CurrentBiasMinutes(), -540);
   const TDateTime picked = At(2010, 5, 1, 12, 34, 57);
   const TDateTime utc = LocalToUTC(picked);
   EXPECT_EQ(FormatDateTimeText(utc), "2010/05/01 03:34:57");
@@ -131,30 +128,12 @@ TEST(ZoneConversion, FileTimeLimits) {
   EXPECT_FALSE(FileTimeToLocalDateTime(lastLocal9999 + 1).ok());
 }
 
-TEST(ZoneConversion, BiasOfNowIsUsedNotTheBiasAtTheDate) {
-  ScopedTimeZone zone("Europe/Berlin");
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ASSERT_NE(localtime_r(&now, &local), nullptr);
-  const int biasNow = static_cast<int>(-local.tm_gmtoff / 60);
-  EXPECT_EQ(CurrentBiasMinutes(), biasNow);
-
-  // Berlin is UTC+2 in summer and UTC+1 in winter; both dates move by the bias of now,
-  // so one of them is shifted by an offset that is not its own.
-  for (const TDateTime date : {At(2010, 7, 1, 12, 0, 0), At(2010, 1, 15, 12, 0, 0)}) {
-    const TDateTime utc = LocalToUTC(date);
-    EXPECT_EQ(DateTimeToMilliseconds(utc) - DateTimeToMilliseconds(date), biasNow * 60'000LL);
-    EXPECT_EQ(UTCToLocal(utc), date);
-    const std::int64_t localTicks =
-        (DateTimeToMilliseconds(date) - kFileTimeEpochDay * kMillisecondsPerDay) * 10'000;
-    EXPECT_EQ(DateTimeToFileTimeUTC(date), static_cast<std::uint64_t>(localTicks + biasNow * 600'000'000LL));
-  }
-}
-
-TEST(ZoneConversion, UnreadableZoneFallsBackToUtcOrItsOwnRule) {
-  // An unknown zone name makes the C library use UTC: the bias is 0.
+TEST(ZoneConversion, UnreadableZoneCountsAsUtc) {
+  // An unknown zone name makes the C library use UTC.
   ScopedTimeZone zone("No/Such_Zone");
-  EXPECT_EQ(CurrentBiasMinutes(), 0);
+  const TDateTime t = At(2023, 7, 1, 12, 0, 0, 250);
+  EXPECT_EQ(LocalToUTC(t), t);
+  EXPECT_EQ(UTCToLocal(t), t);
 }
 
 }  // namespace

@@ -27,6 +27,29 @@ namespace fs = std::filesystem;
 // 2010/05/01 12:34:57 in Tokyo: 2010-05-01 03:34:57 UTC.
 constexpr std::time_t kPickedUtc = 1272684897;
 
+// A picked local time, the zone it is picked in, and the instant it denotes there.
+struct ZonePick {
+  const char* zone;
+  const char* text;
+  std::time_t utc;
+};
+// In a zone with daylight saving time a summer and a winter date each convert with their own
+// offset, whatever the date of the test run.
+const ZonePick kZonePicks[] = {
+    {"Asia/Tokyo", "2010/05/01 12:34:57", kPickedUtc},
+    {"America/New_York", "2023/07/01 12:00:00", 1688227200},  // EDT, 16:00 UTC
+    {"America/New_York", "2023/12/15 12:00:00", 1702659600},  // EST, 17:00 UTC
+};
+
+// An instant as the local time of the zone in force, "yyyy/mm/dd hh:mm:ss".
+std::string LocalText(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
 Bytes Record(std::uint16_t id, const Bytes& data) {
   Bytes r(4);
   le::Store16(r.data(), id);
@@ -84,10 +107,10 @@ std::set<std::int64_t> ZipTimeOffsets(const Bytes& zip) {
   return allowed;
 }
 
-// Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time: the picked
-// second, or the even second below it for readers of the DOS time.
-void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::string>& argv) {
-  SCOPED_TRACE(argv.at(0));
+// Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time, in the zone
+// of the pick: the picked second, or the even second below it for readers of the DOS time.
+void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::string>& argv, const ZonePick& pick) {
+  SCOPED_TRACE(out.filename().string());
   fs::create_directories(out);
   RunTool(argv);
   int files = 0;
@@ -96,23 +119,30 @@ void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::s
     ++files;
     struct stat info {};
     ASSERT_EQ(stat(item.path().c_str(), &info), 0);
-    EXPECT_GE(info.st_mtim.tv_sec, kPickedUtc - 1) << item.path();
-    EXPECT_LE(info.st_mtim.tv_sec, kPickedUtc) << item.path();
+    const std::string shown = LocalText(info.st_mtim.tv_sec);
+    EXPECT_TRUE(shown == pick.text || shown == LocalText(pick.utc - 1)) << item.path() << " shows " << shown;
+    EXPECT_GE(info.st_mtim.tv_sec, pick.utc - 1) << item.path();
+    EXPECT_LE(info.st_mtim.tv_sec, pick.utc) << item.path();
   }
   EXPECT_GT(files, 0);
 }
 
-void ExtractWithEveryTool(const TempDir& dir, const fs::path& archive, bool lzh) {
+void ExtractWithEveryTool(const TempDir& dir, const fs::path& archive, bool lzh, const ZonePick& pick) {
   const std::string a = archive.string();
   const fs::path base = dir / ("out-" + archive.filename().string());
   if (lzh) {
-    ExpectExtractedWithPickedTime(base / "lhasa", {"lhasa", "xqw=" + (base / "lhasa").string(), a});
+    ExpectExtractedWithPickedTime(base / "lhasa", {"lhasa", "xqw=" + (base / "lhasa").string(), a}, pick);
   } else {
-    ExpectExtractedWithPickedTime(base / "unzip", {"unzip", "-q", "-o", a, "-d", (base / "unzip").string()});
+    ExpectExtractedWithPickedTime(base / "unzip", {"unzip", "-q", "-o", a, "-d", (base / "unzip").string()}, pick);
   }
-  ExpectExtractedWithPickedTime(base / "7zz", {"7zz", "x", "-y", "-bd", "-bso0", a, "-o" + (base / "7zz").string()});
-  ExpectExtractedWithPickedTime(base / "bsdtar", {"bsdtar", "--options", lzh ? "hdrcharset=CP932" : "hdrcharset=UTF-8",
-                                                  "-xf", a, "-C", (base / "bsdtar").string()});
+  // 7-Zip turns a DOS time (and the LZH level-0 Unix area, which it does not read) into UTC
+  // with the offset in force when it runs, not that of the date: it runs on the picked date.
+  ExpectExtractedWithPickedTime(
+      base / "7zz", {"faketime", pick.text, "7zz", "x", "-y", "-bd", "-bso0", a, "-o" + (base / "7zz").string()}, pick);
+  ExpectExtractedWithPickedTime(base / "bsdtar",
+                                {"bsdtar", "--options", lzh ? "hdrcharset=CP932" : "hdrcharset=UTF-8", "-xf", a, "-C",
+                                 (base / "bsdtar").string()},
+                                pick);
 }
 
 ChangeReport ChangeAll(const fs::path& archive, const std::vector<std::int64_t>& positions,
@@ -128,8 +158,7 @@ struct ZipFixture {
 };
 
 TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
-  for (const char* tool : {"zip", "unzip", "7zz", "bsdtar", "python3"}) VELMOR_REQUIRE_TOOL(tool);
-  ScopedTimeZone zone("Asia/Tokyo");
+  for (const char* tool : {"zip", "unzip", "7zz", "bsdtar", "python3", "faketime"}) VELMOR_REQUIRE_TOOL(tool);
   const ZipFixture fixtures[] = {
       {"info-zip (UT)", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); }},
       {"info-zip streamed (UT)", [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); }},
@@ -140,18 +169,22 @@ TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
        }},
       {"hand-made UX, PKWARE Unix, NTFS, UT", [](const TempDir& d) { return MakeZipWithExtras(d, kHandMadeExtras); }},
   };
-  for (const auto& fixture : fixtures) {
-    SCOPED_TRACE(fixture.name);
-    TempDir dir;
-    const fs::path zip = fixture.make(dir);
-    const Bytes before = ReadBytes(zip);
-    const ChangeReport report = ChangeAll(zip, CentralPositions(before));
-    ASSERT_FALSE(report.entries.empty());
-    for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
-    ExpectChangedOnlyAt(before, ReadBytes(zip), ZipTimeOffsets(before));
-    RunTool({"unzip", "-tq", zip.string()});
-    RunTool({"7zz", "t", "-bd", "-bso0", zip.string()});
-    ExtractWithEveryTool(dir, zip, false);
+  for (const ZonePick& pick : kZonePicks) {
+    ScopedTimeZone zone(pick.zone);
+    ASSERT_EQ(LocalText(pick.utc), pick.text);
+    for (const auto& fixture : fixtures) {
+      SCOPED_TRACE(std::string(fixture.name) + ", " + pick.zone + " " + pick.text);
+      TempDir dir;
+      const fs::path zip = fixture.make(dir);
+      const Bytes before = ReadBytes(zip);
+      const ChangeReport report = ChangeAll(zip, CentralPositions(before), *ParseDateTimeText(pick.text));
+      ASSERT_FALSE(report.entries.empty());
+      for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
+      ExpectChangedOnlyAt(before, ReadBytes(zip), ZipTimeOffsets(before));
+      RunTool({"unzip", "-tq", zip.string()});
+      RunTool({"7zz", "t", "-bd", "-bso0", zip.string()});
+      ExtractWithEveryTool(dir, zip, false, pick);
+    }
   }
 }
 
@@ -279,38 +312,43 @@ TEST(ExtendedTimes, ZipUnixFieldsRefuseTimesAfter2106) {
 // jlha writes no Unix time at levels 0 and 1 and none besides the base header at level 2;
 // the hand-made archive has the level-0 Unix area, a level-1 0x54 and a level-2 0x41.
 TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
-  for (const char* tool : {"jlha", "lhasa", "7zz", "bsdtar"}) VELMOR_REQUIRE_TOOL(tool);
-  ScopedTimeZone zone("Asia/Tokyo");
+  for (const char* tool : {"jlha", "lhasa", "7zz", "bsdtar", "faketime"}) VELMOR_REQUIRE_TOOL(tool);
   const Bytes unixArea = Cat({Bytes{'U', 0}, Le32(kOld), Bytes{0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}});
   const Bytes zeroCrc(2, 0);
-  for (int level : {0, 1, 2, -1}) {
-    SCOPED_TRACE(level);
-    TempDir dir;
-    fs::path lzh;
-    if (level >= 0) {
-      lzh = MakeJlha(dir, SampleTree(), level);
-    } else {
-      lzh = dir / "hand.lzh";
-      WriteBytes(lzh, MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
-                                      {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
-                                      {2,
-                                       "",
-                                       "two\n",
-                                       kOld,
-                                       {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
-                                       {}}}));
+  for (const ZonePick& pick : kZonePicks) {
+    ScopedTimeZone zone(pick.zone);
+    ASSERT_EQ(LocalText(pick.utc), pick.text);
+    for (int level : {0, 1, 2, -1}) {
+      SCOPED_TRACE(std::to_string(level) + ", " + pick.zone + " " + pick.text);
+      TempDir dir;
+      fs::path lzh;
+      if (level >= 0) {
+        lzh = MakeJlha(dir, SampleTree(), level);
+      } else {
+        lzh = dir / "hand.lzh";
+        WriteBytes(lzh,
+                   MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
+                                   {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
+                                   {2,
+                                    "",
+                                    "two\n",
+                                    kOld,
+                                    {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
+                                    {}}}));
+      }
+      const Bytes before = ReadBytes(lzh);
+      const ChangeReport report = ChangeAll(lzh, LzhPositions(before), *ParseDateTimeText(pick.text));
+      for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok());
+      if (level < 0) {
+        const Bytes after = ReadBytes(lzh);
+        const auto area = FindLzhLevel0UnixArea(Slice(after, 0, after[0] + 2u));
+        ASSERT_TRUE(area.has_value());
+        EXPECT_EQ(Slice(after, static_cast<std::int64_t>(area->values.at(0).offset), 4),
+                  Le32(static_cast<std::uint32_t>(pick.utc)));
+      }
+      RunTool({"lhasa", "t", lzh.string()});
+      ExtractWithEveryTool(dir, lzh, true, pick);
     }
-    const Bytes before = ReadBytes(lzh);
-    const ChangeReport report = ChangeAll(lzh, LzhPositions(before));
-    for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok());
-    if (level < 0) {
-      const Bytes after = ReadBytes(lzh);
-      const auto area = FindLzhLevel0UnixArea(Slice(after, 0, after[0] + 2u));
-      ASSERT_TRUE(area.has_value());
-      EXPECT_EQ(Slice(after, static_cast<std::int64_t>(area->values.at(0).offset), 4), kPinnedUnix);
-    }
-    RunTool({"lhasa", "t", lzh.string()});
-    ExtractWithEveryTool(dir, lzh, true);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "core/calendar.h"
@@ -235,16 +234,17 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
   }
 }
 
-// Local time becomes UTC by the offset in force when the command runs, daylight saving time
-// included, not by the offset at the picked date: a summer date picked in winter moves by the
-// winter offset, and what the row shows converts back the same way.
-TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetInForceNow) {
+// Local time becomes UTC by the offset in force at the picked date, daylight saving time
+// included, whatever the date the command runs: Berlin is UTC+2 in summer and UTC+1 in winter,
+// and the row shows the picked time again.
+TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
   ScopedTimeZone zone("Europe/Berlin");
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ASSERT_NE(localtime_r(&now, &local), nullptr);
   const Bytes archive = MakeLzhArchive({{2, "", "a", 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
-  for (const char* text : {"2010/07/01 12:00:00", "2010/01/01 12:00:00"}) {
+  const std::pair<const char*, Bytes> cases[] = {
+      {"2010/07/01 12:00:00", {0x20, 0x67, 0x2C, 0x4C}},  // 10:00 UTC, 1277978400
+      {"2010/01/01 12:00:00", {0xB0, 0xD5, 0x3D, 0x4B}},  // 11:00 UTC, 1262343600
+  };
+  for (const auto& [text, unixBytes] : cases) {
     SCOPED_TRACE(text);
     TempDir dir;
     const fs::path lzh = dir / "a.lzh";
@@ -252,13 +252,7 @@ TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetInForceNow) {
     const ChangeReport report = ChangeOrFail(lzh, {0}, *ParseDateTimeText(text));
     ASSERT_TRUE(report.entries.at(0).stored.ok());
     EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), text);
-    std::tm picked{};
-    ASSERT_NE(strptime(text, "%Y/%m/%d %H:%M:%S", &picked), nullptr);
-    const std::int64_t expected = static_cast<std::int64_t>(timegm(&picked)) - local.tm_gmtoff;
-    const Bytes after = ReadBytes(lzh);
-    Bytes expectedBytes(4);
-    for (int i = 0; i < 4; ++i) expectedBytes[i] = static_cast<std::uint8_t>(expected >> (8 * i));
-    EXPECT_EQ(Slice(after, 15, 4), expectedBytes);
+    EXPECT_EQ(Slice(ReadBytes(lzh), 15, 4), unixBytes);
   }
 }
 
