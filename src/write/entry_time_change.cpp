@@ -33,11 +33,12 @@ std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const st
   for (const std::int64_t position : positions) {
     PlanResult plan = PlanEntryTime(file, position, values, options.write);
     if (!plan) {
-      outcomes.push_back({position, Failure{plan.error()}});
+      outcomes.push_back({position, Failure{plan.error()}, {}});
     } else if (options.dryRun) {
-      outcomes.push_back({position, plan->storedTime});
+      outcomes.push_back({position, plan->storedTime, plan->leftAlone});
     } else {
-      outcomes.push_back({position, ApplyEntryRewrite(file, *plan)});
+      EntryResult stored = ApplyEntryRewrite(file, *plan);
+      outcomes.push_back({position, stored, stored ? plan->leftAlone : std::vector<LeftAloneTimeField>{}});
     }
   }
   return outcomes;
