@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Regenerates the seed corpus in fuzz/corpus/{scan,write}: small archives from the real tools
-(zip, 7zz, jlha, Python's zipfile) and hand-made ones (NTFS times, LZH level-0 Unix area, level-1
-and level-2 extended headers, a self-extracting stub). Each write seed is an archive followed by
+(zip, 7zz, jlha, Python's zipfile) and hand-made ones (NTFS times, extra fields in their short,
+damaged and unwritten forms, LZH level-0 Unix areas, level-1 and level-2 extended headers, a
+self-extracting stub). Each write seed is an archive followed by
 the 6-byte trailer the write fuzzer reads: 4 bytes of seconds, a millisecond byte, a flags byte.
 
 Run from anywhere: python3 fuzz/make_corpus.py"""
@@ -74,21 +75,45 @@ def tool_archives(work):
     return out
 
 
-# --- hand-made ZIP with an NTFS extra field --------------------------------------------------
+# --- hand-made ZIP with extra fields of our own ------------------------------------------------
+def stored_zip(entries):
+    """Stored entries (name, data, extra), the same extra field in the local and the central record."""
+    dos_time, dos_date = 0x6000, 0x3C9F
+    body, central = b"", b""
+    for name, data, extra in entries:
+        crc = zlib.crc32(data)
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, dos_time, dos_date, crc, len(data),
+                               len(data), len(name), len(extra), 0, 0, 0, 0, len(body)) + name + extra
+        body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, dos_time, dos_date, crc, len(data), len(data),
+                            len(name), len(extra)) + name + extra + data
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(body), 0)
+    return body + central + end
+
+
+def extra_record(kind, payload):
+    return struct.pack("<HH", kind, len(payload)) + payload
+
+
 def ntfs_zip():
     filetime = 129172076970000000
     ntfs = struct.pack("<HHIHH", 0x000A, 32, 0, 0x0001, 24) + struct.pack("<QQQ", filetime, filetime, filetime)
-    data = b"ntfs times\n"
-    crc = zlib.crc32(data)
-    name = b"ntfs.txt"
-    dos_time, dos_date = 0x6000, 0x3C9F
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, dos_time, dos_date, crc, len(data), len(data),
-                        len(name), len(ntfs)) + name + ntfs
-    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, dos_time, dos_date, crc, len(data),
-                          len(data), len(name), len(ntfs), 0, 0, 0, 0, 0) + name + ntfs
-    body = local + data
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(body), 0)
-    return body + central + end
+    return stored_zip([(b"ntfs.txt", b"ntfs times\n", ntfs)])
+
+
+def extra_fields_zip():
+    """Extra fields as extractors read them: short UT forms, damage, kinds the writer does not write."""
+    unix = struct.pack("<I", 1262304000)
+    ut = extra_record(0x5455, b"\x01" + unix)
+    filetime = struct.pack("<Q", 129172076970000000)
+    return stored_zip([
+        (b"ut-short.txt", b"flags 3, size 5\n", extra_record(0x5455, b"\x03" + unix)),
+        (b"ut-cut.txt", b"a time cut short\n", extra_record(0x5455, b"\x07" + unix + b"\x01\x02")),
+        (b"ut-then-past.txt", b"UT, then UX past the end\n", ut + struct.pack("<HH", 0x5855, 9) + b"\x01"),
+        (b"ntfs-32.txt", b"NTFS times of 32 bytes\n",
+         extra_record(0x000A, struct.pack("<IHH", 0, 1, 32) + filetime * 4)),
+        (b"vms.txt", b"OpenVMS attributes\n", ut + extra_record(0x000C, b"\x00" * 12)),
+        (b"ux-7.txt", b"UX of 7 bytes\n", extra_record(0x5855, b"\x00" * 7)),
+    ])
 
 
 # --- hand-made LZH ---------------------------------------------------------------------------
@@ -101,8 +126,8 @@ def crc16(data):
     return crc
 
 
-def lzh_level0_unix(name=b"unix.txt", data=b"level 0 with a unix area\n"):
-    unix = b"U\x00" + struct.pack("<IHHH", 1262304000, 0o100644, 1000, 1000)
+def lzh_level0_unix(name=b"unix.txt", data=b"level 0 with a unix area\n", area=b"U\x00"):
+    unix = area + struct.pack("<IHHH", 1262304000, 0o100644, 1000, 1000)
     body = b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), 0x3C216000, 0x20, 0) + bytes([len(name)]) + name
     body += struct.pack("<H", crc16(data)) + unix
     return bytes([len(body), sum(body) & 0xFF]) + body + data
@@ -121,8 +146,8 @@ def chain(exts):
     return out
 
 
-def lzh_level1(name=b"one.txt", data=b"level 1 entry\n"):
-    exts = [ext(0x00, b"\x00\x00"), ext(0x54, struct.pack("<I", 1262304000)), ext(0x02, b"dir\xff")]
+def lzh_level1(name=b"one.txt", data=b"level 1 entry\n", more=()):
+    exts = [ext(0x00, b"\x00\x00"), ext(0x54, struct.pack("<I", 1262304000)), ext(0x02, b"dir\xff")] + list(more)
     rest = chain(exts)
     body = b"-lh0-" + struct.pack("<IIIBB", len(data) + len(rest), len(data), 0x3C216000, 0x20, 1)
     body += bytes([len(name)]) + name + struct.pack("<H", crc16(data)) + b"U" + struct.pack("<H", len(exts[0]) + 2)
@@ -132,10 +157,10 @@ def lzh_level1(name=b"one.txt", data=b"level 1 entry\n"):
     return base + rest + data
 
 
-def lzh_level2(name=b"two.txt", data=b"level 2 entry\n"):
+def lzh_level2(name=b"two.txt", data=b"level 2 entry\n", more=()):
     filetime = 129172076970000000
     exts = [ext(0x00, b"\x00\x00"), ext(0x01, name), ext(0x41, struct.pack("<QQQ", filetime, filetime, filetime)),
-            ext(0x54, struct.pack("<I", 1262304000))]
+            ext(0x54, struct.pack("<I", 1262304000))] + list(more)
     rest = chain(exts)
     total = 26 + len(rest)
     base = struct.pack("<H", total) + b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), 1262304000, 0x20, 2)
@@ -146,8 +171,19 @@ def lzh_level2(name=b"two.txt", data=b"level 2 entry\n"):
     return header + data
 
 
+def lzh_other_time_fields():
+    """Level-0 areas libarchive ("U", any version, 12 bytes) and lhasa ("K") read; 0x7F and 0xFF."""
+    times = struct.pack("<II", 1262304000, 1262304000)
+    return (lzh_level0_unix(b"u1.txt", b"version 1\n", b"U\x01") + lzh_level0_unix(b"k.txt", b"OS-9\n", b"K\x00")
+            + lzh_level1(b"os2.txt", b"0x7F\n", [ext(0x7F, struct.pack("<HHHH", 0x20, 0o100644, 1000, 1000) + times)])
+            + lzh_level2(b"unix.txt", b"0xFF\n", [ext(0xFF, struct.pack("<III", 0o100644, 1000, 1000) + times)])
+            + b"\x00")
+
+
 def hand_made():
     return {
+        "extra-fields.zip": extra_fields_zip(),
+        "other-time-fields.lzh": lzh_other_time_fields(),
         "ntfs.zip": ntfs_zip(),
         "level0-unix.lzh": lzh_level0_unix() + lzh_level0_unix(b"b.txt", b"") + b"\x00",
         "level1-ext.lzh": lzh_level1() + lzh_level1(b"two/three.txt") + b"\x00",

@@ -24,13 +24,15 @@ bool IsCentralRecord(Bytes bytes, std::int64_t at) {
 constexpr std::int64_t kCentralSize = 46, kCentralTime = 12, kCentralNameLength = 28, kCentralExtraLength = 30,
                        kCentralCommentLength = 32, kCentralLocalOffset = 42;
 constexpr std::int64_t kLocalSize = 30, kLocalTime = 10, kLocalNameLength = 26, kLocalExtraLength = 28;
-constexpr std::uint32_t kTimeRecordIds[] = {0x5455, 0x000A, 0x5855, 0x000D};
 constexpr std::int64_t kExtraRecordHead = 4;
+// Extra-field ids that hold times the writer does not write: OpenVMS (PKWARE, Info-ZIP "IM"),
+// Macintosh (Info-ZIP old and "M3", SmartZIP).
+constexpr std::uint32_t kUnwrittenTimeIds[] = {0x000C, 0x4D49, 0x07C8, 0x334D, 0x4D63};
 
 // LZH layout.
 constexpr std::int64_t kLzhChecksum = 1, kLzhTime = 15, kLzhLevel = 20, kLzhNameLength = 21, kLzhName = 22,
                        kLzhLevel2FirstNext = 24, kLzhLevel2Base = 26, kLzhDataCrcSize = 2;
-constexpr std::int64_t kUnixAreaTime = 2;  // "U", a version byte, then the time
+constexpr std::int64_t kUnixAreaTime = 2;  // "U" (or OS-9/68k's "K"), a version byte, then the time
 constexpr std::int64_t kUnixAreaSize = 12;
 constexpr std::int64_t kExtendedMinimum = 3;
 constexpr std::int64_t kNoLimit = INT64_MAX / 2;  // a level-1 chain ends where the file does
@@ -49,16 +51,76 @@ class Marker {
   std::vector<bool> marks_;
 };
 
-void MarkExtraTimeRecords(Bytes bytes, std::int64_t from, std::int64_t length, Marker& marker) {
+void Push(EntryTimeValues& times, std::int64_t offset, TimeHolds holds) { times.values.push_back({offset, holds}); }
+
+// UT: the flags byte, then each time it names while four bytes of the record remain; a time
+// cut short, or no flags byte at all, is a time of its own.
+void ReadUt(Bytes bytes, std::int64_t data, std::int64_t size, EntryTimeValues& times) {
+  if (size == 0) {
+    times.keepsTimeOfItsOwn = true;
+    return;
+  }
+  const std::uint32_t flags = At(bytes, data);
+  std::int64_t value = data + 1;
+  const std::int64_t end = data + size;
+  for (int bit = 0; bit < 3; ++bit) {
+    if ((flags >> bit & 1) == 0) continue;
+    if (value + 4 <= end) {
+      Push(times, value, TimeHolds::Unix32);
+      value += 4;
+    } else {
+      times.keepsTimeOfItsOwn = times.keepsTimeOfItsOwn || value < end;
+      value = end;
+    }
+  }
+}
+
+// NTFS as 7-Zip walks it: reserved bytes, then attributes up to one past the record.
+void ReadNtfs(Bytes bytes, std::int64_t data, std::int64_t size, EntryTimeValues& times) {
+  const std::int64_t end = data + size;
+  for (std::int64_t at = data + 4; at + 4 <= end;) {
+    const std::uint32_t tag = At16(bytes, at);
+    const std::int64_t length = At16(bytes, at + 2);
+    const bool inside = at + 4 + length <= end;
+    if (tag == 1 && inside && length == 24) {
+      for (int i = 0; i < 3; ++i) Push(times, at + 4 + 8 * i, TimeHolds::FileTime64);
+    } else if (tag == 1) {
+      times.keepsTimeOfItsOwn = true;
+    }
+    if (!inside) break;
+    at += 4 + length;
+  }
+}
+
+void ReadExtraTimes(Bytes bytes, std::int64_t from, std::int64_t length, EntryTimeValues& times) {
   const std::int64_t end = from + length;
   for (std::int64_t at = from; at + kExtraRecordHead <= end;) {
     const std::uint32_t id = At16(bytes, at);
     const std::int64_t size = At16(bytes, at + 2);
-    if (at + kExtraRecordHead + size > end) break;
-    if (std::find(std::begin(kTimeRecordIds), std::end(kTimeRecordIds), id) != std::end(kTimeRecordIds)) {
-      marker.Mark(at + kExtraRecordHead, at + kExtraRecordHead + size);
+    const std::int64_t data = at + kExtraRecordHead;
+    const bool unwritten =
+        std::find(std::begin(kUnwrittenTimeIds), std::end(kUnwrittenTimeIds), id) != std::end(kUnwrittenTimeIds);
+    if (data + size > end) {
+      // Every reader stops here.
+      times.keepsTimeOfItsOwn =
+          times.keepsTimeOfItsOwn || unwritten || id == 0x5455 || id == 0x000A || id == 0x5855 || id == 0x000D;
+      return;
     }
-    at += kExtraRecordHead + size;
+    if (id == 0x5455) {
+      ReadUt(bytes, data, size, times);
+    } else if (id == 0x000A) {
+      ReadNtfs(bytes, data, size, times);
+    } else if (id == 0x5855 || id == 0x000D) {
+      if (size >= 8) {
+        Push(times, data, TimeHolds::Unix32);
+        Push(times, data + 4, TimeHolds::Unix32);
+      } else {
+        times.keepsTimeOfItsOwn = true;
+      }
+    } else if (unwritten) {
+      times.keepsTimeOfItsOwn = true;
+    }
+    at = data + size;
   }
 }
 
@@ -152,41 +214,63 @@ bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos) {
   return end > static_cast<std::int64_t>(bytes.size());
 }
 
-std::vector<bool> RewritableBytes(Bytes bytes, std::int64_t pos, bool dosOnly) {
-  Marker marker(bytes);
+EntryTimeValues ExtractorTimeValues(Bytes bytes, std::int64_t pos, bool dosOnly) {
+  EntryTimeValues times;
   if (IsCentralRecord(bytes, pos)) {
     const ZipLayout z = ZipLayoutAt(bytes, pos);
-    marker.Mark(pos + kCentralTime, pos + kCentralTime + 4);
-    marker.Mark(z.local + kLocalTime, z.local + kLocalTime + 4);
+    Push(times, pos + kCentralTime, TimeHolds::Dos);
+    Push(times, z.local + kLocalTime, TimeHolds::Dos);
     if (!dosOnly) {
-      MarkExtraTimeRecords(bytes, z.centralExtra, z.centralExtraLength, marker);
-      MarkExtraTimeRecords(bytes, z.localExtra, z.localExtraLength, marker);
+      ReadExtraTimes(bytes, z.centralExtra, z.centralExtraLength, times);
+      ReadExtraTimes(bytes, z.localExtra, z.localExtraLength, times);
     }
-    return marker.Take();
+    return times;
   }
   const LzhLayout l = LzhLayoutAt(bytes, pos);
-  if (l.level < 0 || l.level > 2) return marker.Take();
-  marker.Mark(pos + kLzhTime, pos + kLzhTime + 4);
-  if (l.level != 2) marker.Mark(pos + kLzhChecksum, pos + kLzhChecksum + 1);
+  if (l.level < 0 || l.level > 2) return times;
+  Push(times, pos + kLzhTime, l.level == 2 ? TimeHolds::Unix32 : TimeHolds::Dos);
   if (l.level == 0 && !dosOnly) {
+    // lhasa: "U" or "K", version 0, 12 bytes or more; libarchive: "U" of exactly 12 bytes.
     const std::int64_t area = pos + kLzhName + At(bytes, pos + kLzhNameLength) + kLzhDataCrcSize;
-    if (area + kUnixAreaSize <= l.baseEnd) marker.Mark(area + kUnixAreaTime, area + kUnixAreaTime + 4);
+    const std::uint32_t id = At(bytes, area);
+    const bool lhasa = (id == 'U' || id == 'K') && At(bytes, area + 1) == 0 && area + kUnixAreaSize <= l.baseEnd;
+    const bool libarchive = id == 'U' && area + kUnixAreaSize == l.baseEnd;
+    if (lhasa || libarchive) Push(times, area + kUnixAreaTime, TimeHolds::Unix32);
   }
   WalkChain(bytes, l.chainAt, l.chainSize, l.limit, [&](std::int64_t at, std::int64_t size) {
-    const std::int64_t dataEnd = at + size - 2;
+    const std::int64_t data = at + 1;
+    const std::int64_t dataSize = size - 3;
     switch (At(bytes, at)) {
-      case 0x00:
-        marker.Mark(at + 1, std::min(at + 3, dataEnd));
-        break;
       case 0x41:
-        marker.Mark(at + 1, std::min(at + 25, dataEnd));
+        for (int i = 0; i < 3 && 8 * (i + 1) <= dataSize; ++i) Push(times, data + 8 * i, TimeHolds::FileTime64);
         break;
       case 0x54:
-        marker.Mark(at + 1, std::min(at + 5, dataEnd));
+        if (dataSize >= 4) Push(times, data, TimeHolds::Unix32);
+        break;
+      case 0x7F:
+        times.keepsTimeOfItsOwn = times.keepsTimeOfItsOwn || (!dosOnly && dataSize == 16);
+        break;
+      case 0xFF:
+        times.keepsTimeOfItsOwn = times.keepsTimeOfItsOwn || (!dosOnly && dataSize == 20);
         break;
       default:
         break;
     }
+  });
+  return times;
+}
+
+std::vector<bool> RewritableBytes(Bytes bytes, std::int64_t pos, bool dosOnly) {
+  Marker marker(bytes);
+  for (const TimeValueAt& value : ExtractorTimeValues(bytes, pos, dosOnly).values) {
+    marker.Mark(value.offset, value.offset + (value.holds == TimeHolds::FileTime64 ? 8 : 4));
+  }
+  if (IsCentralRecord(bytes, pos)) return marker.Take();
+  const LzhLayout l = LzhLayoutAt(bytes, pos);
+  if (l.level < 0 || l.level > 2) return marker.Take();
+  if (l.level != 2) marker.Mark(pos + kLzhChecksum, pos + kLzhChecksum + 1);
+  WalkChain(bytes, l.chainAt, l.chainSize, l.limit, [&](std::int64_t at, std::int64_t size) {
+    if (At(bytes, at) == 0x00) marker.Mark(at + 1, std::min(at + 3, at + size - 2));
   });
   return marker.Take();
 }

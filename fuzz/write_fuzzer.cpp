@@ -2,7 +2,9 @@
 // that picks the time, the scan name and the DOS-only option. Every listed entry is changed,
 // one call per entry on an in-memory copy, and after each call:
 // - a written entry changed only bytes that a time change may touch (rewritable_bytes.h),
-//   reports the time its fields now encode, and a second change of it changes nothing;
+//   holds the picked time in every value an extractor reads, names the time fields it keeps
+//   of its own exactly when it has some, reports the time its fields now encode, and a second
+//   change of it changes nothing;
 // - an entry not written changed no byte at all, and was refused for a reason that a listed,
 //   untouched entry can have (out of range, Unix overflow, encrypted with a descriptor).
 // At the end the archive is scanned again and must list the same entries (positions, names,
@@ -197,6 +199,20 @@ Relaxed RescanMayDiffer(std::span<const std::uint8_t> before, std::span<const st
   return Relaxed::No;
 }
 
+// Whether the value at `at` encodes the picked time.
+bool HoldsPicked(std::span<const std::uint8_t> bytes, const TimeValueAt& at, const PickedTime& picked) {
+  const auto offset = static_cast<std::size_t>(at.offset);
+  switch (at.holds) {
+    case TimeHolds::Dos:
+      return le::Read32(bytes, offset) == picked.dos;
+    case TimeHolds::Unix32:
+      return le::Read32(bytes, offset) == picked.Unix32();
+    case TimeHolds::FileTime64:
+      return le::Read64(bytes, offset) == picked.fileTime;
+  }
+  return false;
+}
+
 // --- statistics for the replay program ---------------------------------------------------------
 struct Tally {
   std::map<const char*, long> counts;
@@ -280,11 +296,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     VELMOR_FUZZ_CHECK(*stored == values.dosShown || *stored == values.unixShown);
     written[pos] = *stored;
+    // Every time an extractor reads now holds the picked one, and the entry names the times it
+    // keeps of its own exactly when there are some.
+    const EntryTimeValues expected = ExtractorTimeValues(before, pos, trailer.dosOnly);
+    VELMOR_FUZZ_CHECK(outcomes[0].leftAlone.empty() == !expected.keepsTimeOfItsOwn);
+    if (expected.keepsTimeOfItsOwn) ++tally.counts["entry written, keeps a time of its own"];
+    // Not where a crafted ZIP entry's local header overlaps its own central record: the second
+    // record written may overwrite the first one's values.
+    const std::vector<ByteRange> own = EntryFootprint(before, pos);
+    const bool selfOverlap = own.size() == 2 && own[0].first < own[1].second && own[1].first < own[0].second;
+    if (!selfOverlap) {
+      for (const TimeValueAt& value : expected.values) VELMOR_FUZZ_CHECK(HoldsPicked(after, value, values));
+    }
     // Written again, the entry already holds every value: no byte changes. Not where a crafted
     // ZIP entry's local header overlaps its own central record: the central time may then be
     // the local header's extra length, and the second reading finds another header.
-    const std::vector<ByteRange> own = EntryFootprint(before, pos);
-    const bool selfOverlap = own.size() == 2 && own[0].first < own[1].second && own[1].first < own[0].second;
     if (selfOverlap) {
       ++tally.counts["entry overlaps itself: not written again"];
       continue;

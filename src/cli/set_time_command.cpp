@@ -42,9 +42,10 @@ constexpr const char* kSetTimeUsage =
     "               leaving the extended time fields (UT, NTFS, UX, Unix) as they are\n"
     "\n"
     "Prints one line per entry written: position, the time now stored, name. Entries left\n"
-    "unchanged are listed on standard error with the reason.\n"
-    "Exit status: 0 every chosen entry written, 3 some were not, 1 no entry in the archive,\n"
-    "2 bad usage or the archive cannot be opened.\n";
+    "unchanged, and entries written that keep a time field of their own (damaged, or of a\n"
+    "kind that is not written), are listed on standard error with the reason.\n"
+    "Exit status: 0 every chosen entry fully written, 3 some were not, 1 no entry in the\n"
+    "archive, 2 bad usage or the archive cannot be opened.\n";
 
 struct SetTimeOptions {
   std::optional<std::string> timeText;
@@ -215,6 +216,10 @@ int RunSetTime(const Arguments& args) {
     if (outcome.stored) {
       line += FormatDateTimeText(*outcome.stored) + '\t' + name + '\n';
       out.Append(line);
+      if (!outcome.leftAlone.empty()) {
+        allWritten = false;
+        problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + LeftAloneText(outcome.leftAlone) + '\n';
+      }
     } else {
       allWritten = false;
       problems += line + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';

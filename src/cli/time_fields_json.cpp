@@ -7,15 +7,13 @@ namespace velmor::cli {
 
 namespace {
 
-const char* KindName(TimeFieldKind kind) {
-  switch (kind) {
-    case TimeFieldKind::ZipExtendedTimestamp: return "UT";
-    case TimeFieldKind::ZipNtfs: return "NTFS";
-    case TimeFieldKind::ZipInfoZipUnix: return "UX";
-    case TimeFieldKind::ZipPkwareUnix: return "PKWARE-Unix";
-    case TimeFieldKind::LzhLevel0Unix: return "level0-Unix";
-    case TimeFieldKind::LzhWindowsTimes: return "0x41";
-    case TimeFieldKind::LzhUnixTime: return "0x54";
+// Why a field keeps its own time after a change.
+const char* LeftAloneKey(LeftAloneReason reason) {
+  switch (reason) {
+    case LeftAloneReason::PastExtraField: return "past-extra-field";
+    case LeftAloneReason::TooShort: return "too-short";
+    case LeftAloneReason::NtfsTimesSize: return "ntfs-times-size";
+    case LeftAloneReason::KindNotWritten: return "kind-not-written";
   }
   return "unknown";
 }
@@ -48,11 +46,17 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
     out += first ? "" : ",";
     first = false;
     out += "{\"field\":\"";
-    out += KindName(field.kind);
+    out += TimeFieldKindName(field.kind);
     out += '"';
     if (record != nullptr) {
       out += ",\"record\":\"";
       out += record;
+      out += '"';
+    }
+    if (field.leftAlone) {
+      out += *field.leftAlone == LeftAloneReason::KindNotWritten ? ",\"damaged\":false" : ",\"damaged\":true";
+      out += ",\"reason\":\"";
+      out += LeftAloneKey(*field.leftAlone);
       out += '"';
     }
     for (const TimeValueSlot& slot : field.values) {
@@ -64,6 +68,13 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
       out += RoleName(slot.role);
       out += "_raw\":";
       out += std::to_string(slot.stored);
+    }
+    for (const TimeRole role : field.unreadable) {
+      out += ",\"";
+      out += RoleName(role);
+      out += "\":null,\"";
+      out += RoleName(role);
+      out += "_raw\":null";
     }
     out += '}';
   }

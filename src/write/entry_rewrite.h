@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
+#include "write/extended_time_fields.h"
 
 namespace velmor {
 
@@ -32,6 +33,9 @@ struct EntryRewrite {
   int lzhLevel = -1;               // 0, 1 or 2 for LZH entries
   std::vector<BytePatch> patches;  // written in this order, one write each
   TDateTime storedTime = 0;        // the time the entry holds once written, local
+  // Time fields the patches leave as they are (damaged, or of a kind that is not written):
+  // once written, the entry is not fully changed.
+  std::vector<LeftAloneTimeField> leftAlone;
 };
 
 using EntryResult = Result<TDateTime, EntryError>;

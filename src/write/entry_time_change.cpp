@@ -25,16 +25,17 @@ std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, Posit
   for (std::size_t i = 0; i < count; ++i) {
     const std::int64_t position = positionOf(i);
     if (std::optional<EntryError> refused = refusal(i)) {
-      outcomes.push_back({position, Failure{*refused}});
+      outcomes.push_back({position, Failure{*refused}, {}});
       continue;
     }
     PlanResult plan = PlanEntryTime(file, position, values, options.write, directory);
     if (!plan) {
-      outcomes.push_back({position, Failure{plan.error()}});
+      outcomes.push_back({position, Failure{plan.error()}, {}});
     } else if (options.dryRun) {
-      outcomes.push_back({position, plan->storedTime});
+      outcomes.push_back({position, plan->storedTime, plan->leftAlone});
     } else {
-      outcomes.push_back({position, ApplyEntryRewrite(file, *plan)});
+      EntryResult stored = ApplyEntryRewrite(file, *plan);
+      outcomes.push_back({position, stored, stored ? plan->leftAlone : std::vector<LeftAloneTimeField>{}});
     }
   }
   return outcomes;

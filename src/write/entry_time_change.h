@@ -26,6 +26,9 @@ PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const Picked
 struct EntryOutcome {
   std::int64_t headerPos = 0;
   EntryResult stored;  // the time the entry now holds (or would hold, in a dry run), or why not
+  // When stored: the time fields still holding a time of their own. Not empty means that the
+  // entry was written but is not fully changed.
+  std::vector<LeftAloneTimeField> leftAlone;
 };
 
 struct ChangeOptions {

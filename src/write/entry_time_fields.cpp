@@ -8,13 +8,14 @@ namespace velmor {
 
 namespace {
 
-// The 0x41 and 0x54 extended headers of a level-1 or level-2 header as time fields.
+// The 0x41 and 0x54 extended headers of a level-1 or level-2 header as time fields, and those
+// with times that are not written.
 std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
   std::vector<TimeField> fields;
   for (const auto& ext : layout.extended) {
     const std::size_t data = ext.offset + kLzhExtendedDataOffset;
     if (ext.type == kLzhExtendedWindowsTime) {
-      TimeField field{TimeFieldKind::LzhWindowsTimes, ext.offset, {}};
+      TimeField field{TimeFieldKind::LzhWindowsTimes, ext.offset, {}, std::nullopt, {}};
       const TimeRole roles[] = {TimeRole::Creation, TimeRole::Modification, TimeRole::Access};
       for (std::size_t i = 0; i < 3; ++i) {
         field.values.push_back(
@@ -24,7 +25,9 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
     } else if (ext.type == kLzhExtendedUnixTime) {
       const TimeValueSlot modification{TimeRole::Modification, TimeEncoding::UnixSeconds32, data,
                                        le::Load32(header.data() + data)};
-      fields.push_back({TimeFieldKind::LzhUnixTime, ext.offset, {modification}});
+      fields.push_back({TimeFieldKind::LzhUnixTime, ext.offset, {modification}, std::nullopt, {}});
+    } else if (auto kind = LzhUnwrittenTimeKind(ext.type, ext.size - kLzhExtendedDataOffset - kLzhNextSizeWidth)) {
+      fields.push_back({*kind, ext.offset, {}, LeftAloneReason::KindNotWritten, {}});
     }
   }
   return fields;

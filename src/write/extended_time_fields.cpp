@@ -13,6 +13,30 @@ constexpr std::size_t kExtraRecordHeaderSize = 4;  // id, size
 constexpr std::size_t kUnixSecondsSize = 4;
 constexpr std::size_t kFileTimeSize = 8;
 
+// The extra-field ids that hold times; the first four are written.
+struct ZipTimeRecord {
+  std::uint16_t id;
+  TimeFieldKind kind;
+};
+constexpr ZipTimeRecord kZipTimeRecords[] = {
+    {kZipExtraExtendedTimestamp, TimeFieldKind::ZipExtendedTimestamp},
+    {kZipExtraNtfs, TimeFieldKind::ZipNtfs},
+    {kZipExtraInfoZipUnix, TimeFieldKind::ZipInfoZipUnix},
+    {kZipExtraPkwareUnix, TimeFieldKind::ZipPkwareUnix},
+    {0x000C, TimeFieldKind::ZipOpenVms},
+    {0x4D49, TimeFieldKind::ZipInfoZipVms},
+    {0x07C8, TimeFieldKind::ZipMacintoshOld},
+    {0x334D, TimeFieldKind::ZipMacintosh},
+    {0x4D63, TimeFieldKind::ZipSmartZipMacintosh},
+};
+
+std::optional<TimeFieldKind> ZipTimeKind(std::uint16_t id) {
+  for (const auto& record : kZipTimeRecords) {
+    if (record.id == id) return record.kind;
+  }
+  return std::nullopt;
+}
+
 // UT: a flags byte, then the times its bits 0, 1, 2 name, in that order.
 constexpr std::size_t kUtFlagsSize = 1;
 constexpr TimeRole kUtRoles[] = {TimeRole::Modification, TimeRole::Access, TimeRole::Creation};
@@ -26,11 +50,20 @@ constexpr TimeRole kNtfsRoles[] = {TimeRole::Modification, TimeRole::Access, Tim
 
 // UX and PKWARE Unix: access time, then modification time.
 constexpr std::size_t kUnixPairSize = 2 * kUnixSecondsSize;
+constexpr TimeRole kUnixPairRoles[] = {TimeRole::Access, TimeRole::Modification};
 
 // LZH level 0: name, data CRC, then the area.
 constexpr std::size_t kLzhUnixAreaSize = 12;
 constexpr std::uint8_t kLzhUnixAreaId = 'U';
+constexpr std::uint8_t kLzhOs9AreaId = 'K';  // OS-9/68k LHa: the same layout
+constexpr std::size_t kLzhUnixAreaVersionOffset = 1;
 constexpr std::size_t kLzhUnixAreaTimeOffset = 2;
+
+// LZH extended headers with creation and access times, by their data size.
+constexpr std::uint8_t kLzhExtendedOs2Attributes = 0x7F;
+constexpr std::size_t kLzhOs2AttributesDataSize = 16;
+constexpr std::uint8_t kLzhExtendedUnixAttributes = 0xFF;
+constexpr std::size_t kLzhUnixAttributesDataSize = 20;
 
 TimeValueSlot Slot(std::span<const std::uint8_t> bytes, TimeRole role, TimeEncoding encoding, std::size_t offset) {
   const std::uint64_t stored =
@@ -38,81 +71,160 @@ TimeValueSlot Slot(std::span<const std::uint8_t> bytes, TimeRole role, TimeEncod
   return {role, encoding, offset, stored};
 }
 
-std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size,
-                                           ZipRecordKind where) {
-  if (size < kUtFlagsSize) return std::nullopt;
-  TimeField field{TimeFieldKind::ZipExtendedTimestamp, data - kExtraRecordHeaderSize, {}};
-  const std::uint8_t flags = extra[data];
-  std::size_t at = kUtFlagsSize;
+TimeField LeftAlone(TimeFieldKind kind, std::size_t offset, LeftAloneReason reason, std::span<const TimeRole> roles) {
+  return {kind, offset, {}, reason, {roles.begin(), roles.end()}};
+}
+
+// The roles a UT flags byte names.
+std::vector<TimeRole> UtRoles(std::uint8_t flags) {
+  std::vector<TimeRole> roles;
   for (int bit = 0; bit < 3; ++bit) {
-    if (!(flags & (1u << bit))) continue;
-    if (at + kUnixSecondsSize > size) {
-      // The central copy is short by design; a local copy that is short is not trusted.
-      if (where == ZipRecordKind::Local) return std::nullopt;
-      break;
-    }
-    field.values.push_back(Slot(extra, kUtRoles[bit], TimeEncoding::UnixSeconds32, data + at));
-    at += kUnixSecondsSize;
+    if (flags & (1u << bit)) roles.push_back(kUtRoles[bit]);
   }
-  if (field.values.empty()) return std::nullopt;
+  return roles;
+}
+
+// `data` and `size` lie inside `extra`.
+std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size) {
+  const std::size_t record = data - kExtraRecordHeaderSize;
+  // Without its flags byte libarchive refuses the entry; nobody reads a time from it.
+  if (size < kUtFlagsSize) return LeftAlone(TimeFieldKind::ZipExtendedTimestamp, record, LeftAloneReason::TooShort, {});
+  TimeField field{TimeFieldKind::ZipExtendedTimestamp, record, {}, std::nullopt, {}};
+  bool cut = false;
+  std::size_t at = kUtFlagsSize;
+  for (const TimeRole role : UtRoles(extra[data])) {
+    if (at + kUnixSecondsSize <= size) {
+      field.values.push_back(Slot(extra, role, TimeEncoding::UnixSeconds32, data + at));
+      at += kUnixSecondsSize;
+      continue;
+    }
+    // Named but not there whole. Missing at the very end is the short form Info-ZIP's central
+    // copy (and Go's local one) use; a value cut in the middle is damage.
+    cut = cut || at < size;
+    field.unreadable.push_back(role);
+    at = size;
+  }
+  if (cut) {
+    field.leftAlone = LeftAloneReason::TooShort;
+  } else {
+    field.unreadable.clear();
+  }
+  if (field.values.empty() && !field.leftAlone) return std::nullopt;
   return field;
 }
 
+// As 7-Zip reads it: the attributes in order, up to one that runs past the record.
 std::optional<TimeField> Ntfs(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size) {
-  TimeField field{TimeFieldKind::ZipNtfs, data - kExtraRecordHeaderSize, {}};
+  TimeField field{TimeFieldKind::ZipNtfs, data - kExtraRecordHeaderSize, {}, std::nullopt, {}};
   std::size_t at = kNtfsReservedSize;
   while (at + kNtfsAttributeHeaderSize <= size) {
     const std::uint16_t tag = le::Load16(extra.data() + data + at);
     const std::size_t length = le::Load16(extra.data() + data + at + 2);
     const std::size_t body = at + kNtfsAttributeHeaderSize;
-    if (body + length > size) return std::nullopt;  // an attribute past the record: not trusted
-    if (tag == kNtfsTimesTag && length == kNtfsTimesSize) {
-      for (std::size_t i = 0; i < 3; ++i) {
-        field.values.push_back(Slot(extra, kNtfsRoles[i], TimeEncoding::FileTime64, data + body + i * kFileTimeSize));
+    const bool inside = length <= size - body;
+    if (tag == kNtfsTimesTag) {
+      if (inside && length == kNtfsTimesSize) {
+        for (std::size_t i = 0; i < 3; ++i) {
+          field.values.push_back(Slot(extra, kNtfsRoles[i], TimeEncoding::FileTime64, data + body + i * kFileTimeSize));
+        }
+      } else if (!field.leftAlone) {
+        field.leftAlone = inside ? LeftAloneReason::NtfsTimesSize : LeftAloneReason::TooShort;
       }
     }
+    if (!inside) break;
     at = body + length;
   }
-  if (field.values.empty()) return std::nullopt;
+  if (field.leftAlone && field.values.empty()) field.unreadable.assign(std::begin(kNtfsRoles), std::end(kNtfsRoles));
+  if (field.values.empty() && !field.leftAlone) return std::nullopt;
   return field;
 }
 
-std::optional<TimeField> UnixPair(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size,
-                                  TimeFieldKind kind) {
-  if (size < kUnixPairSize) return std::nullopt;
-  return TimeField{kind,
-                   data - kExtraRecordHeaderSize,
-                   {Slot(extra, TimeRole::Access, TimeEncoding::UnixSeconds32, data),
-                    Slot(extra, TimeRole::Modification, TimeEncoding::UnixSeconds32, data + kUnixSecondsSize)}};
+TimeField UnixPair(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size, TimeFieldKind kind) {
+  const std::size_t record = data - kExtraRecordHeaderSize;
+  if (size < kUnixPairSize) return LeftAlone(kind, record, LeftAloneReason::TooShort, kUnixPairRoles);
+  return {kind,
+          record,
+          {Slot(extra, TimeRole::Access, TimeEncoding::UnixSeconds32, data),
+           Slot(extra, TimeRole::Modification, TimeEncoding::UnixSeconds32, data + kUnixSecondsSize)},
+          std::nullopt,
+          {}};
+}
+
+// A record of a time kind whose length runs past the extra field: its times, as far as they
+// can be told, are unreadable.
+TimeField PastExtraField(std::span<const std::uint8_t> extra, std::size_t record, TimeFieldKind kind) {
+  std::vector<TimeRole> roles;
+  switch (kind) {
+    case TimeFieldKind::ZipExtendedTimestamp:
+      if (record + kExtraRecordHeaderSize < extra.size()) roles = UtRoles(extra[record + kExtraRecordHeaderSize]);
+      break;
+    case TimeFieldKind::ZipNtfs:
+      roles.assign(std::begin(kNtfsRoles), std::end(kNtfsRoles));
+      break;
+    case TimeFieldKind::ZipInfoZipUnix:
+    case TimeFieldKind::ZipPkwareUnix:
+      roles.assign(std::begin(kUnixPairRoles), std::end(kUnixPairRoles));
+      break;
+    default:
+      break;
+  }
+  return LeftAlone(kind, record, LeftAloneReason::PastExtraField, roles);
 }
 
 }  // namespace
 
+const char* TimeFieldKindName(TimeFieldKind kind) {
+  switch (kind) {
+    case TimeFieldKind::ZipExtendedTimestamp: return "UT";
+    case TimeFieldKind::ZipNtfs: return "NTFS";
+    case TimeFieldKind::ZipInfoZipUnix: return "UX";
+    case TimeFieldKind::ZipPkwareUnix: return "PKWARE-Unix";
+    case TimeFieldKind::LzhLevel0Unix: return "level0-Unix";
+    case TimeFieldKind::LzhWindowsTimes: return "0x41";
+    case TimeFieldKind::LzhUnixTime: return "0x54";
+    case TimeFieldKind::ZipOpenVms: return "OpenVMS";
+    case TimeFieldKind::ZipInfoZipVms: return "IM";
+    case TimeFieldKind::ZipMacintoshOld: return "Mac";
+    case TimeFieldKind::ZipMacintosh: return "M3";
+    case TimeFieldKind::ZipSmartZipMacintosh: return "SmartZIP";
+    case TimeFieldKind::LzhOs2Attributes: return "0x7F";
+    case TimeFieldKind::LzhUnixAttributes: return "0xFF";
+  }
+  return "unknown";
+}
+
 ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipRecordKind where) {
-  ExtraFieldTimes found;
+  ExtraFieldTimes found{where, true, {}};
   std::size_t at = 0;
   // Fewer than four bytes left over are padding, as some tools leave it.
   while (at + kExtraRecordHeaderSize <= extra.size()) {
     const std::uint16_t id = le::Load16(extra.data() + at);
     const std::size_t size = le::Load16(extra.data() + at + 2);
     const std::size_t data = at + kExtraRecordHeaderSize;
-    if (data + size > extra.size()) return {false, {}};
+    const std::optional<TimeFieldKind> kind = ZipTimeKind(id);
+    if (size > extra.size() - data) {
+      // Every reader stops here and keeps what it found before.
+      found.wellFormed = false;
+      if (kind) found.fields.push_back(PastExtraField(extra, at, *kind));
+      break;
+    }
     std::optional<TimeField> field;
-    switch (id) {
-      case kZipExtraExtendedTimestamp:
-        field = ExtendedTimestamp(extra, data, size, where);
-        break;
-      case kZipExtraNtfs:
-        field = Ntfs(extra, data, size);
-        break;
-      case kZipExtraInfoZipUnix:
-        field = UnixPair(extra, data, size, TimeFieldKind::ZipInfoZipUnix);
-        break;
-      case kZipExtraPkwareUnix:
-        field = UnixPair(extra, data, size, TimeFieldKind::ZipPkwareUnix);
-        break;
-      default:
-        break;
+    if (kind) {
+      switch (*kind) {
+        case TimeFieldKind::ZipExtendedTimestamp:
+          field = ExtendedTimestamp(extra, data, size);
+          break;
+        case TimeFieldKind::ZipNtfs:
+          field = Ntfs(extra, data, size);
+          break;
+        case TimeFieldKind::ZipInfoZipUnix:
+        case TimeFieldKind::ZipPkwareUnix:
+          field = UnixPair(extra, data, size, *kind);
+          break;
+        default:
+          field = LeftAlone(*kind, at, LeftAloneReason::KindNotWritten, {});
+          break;
+      }
     }
     if (field) found.fields.push_back(std::move(*field));
     at = data + size;
@@ -124,10 +236,26 @@ std::optional<TimeField> FindLzhLevel0UnixArea(std::span<const std::uint8_t> hea
   if (header.size() <= kLzhNameLengthOffset) return std::nullopt;
   const std::size_t area = kLzhNameOffset + header[kLzhNameLengthOffset] + kLzhDataCrcSize;
   if (!le::Fits(header.size(), area, kLzhUnixAreaSize)) return std::nullopt;
-  if (header[area] != kLzhUnixAreaId || header[area + 1] != 0) return std::nullopt;
+  const std::uint8_t id = header[area];
+  const bool versionZero = header[area + kLzhUnixAreaVersionOffset] == 0;
+  const bool lhasaReads = (id == kLzhUnixAreaId || id == kLzhOs9AreaId) && versionZero;
+  const bool libarchiveReads = id == kLzhUnixAreaId && header.size() - area == kLzhUnixAreaSize;
+  if (!lhasaReads && !libarchiveReads) return std::nullopt;
   return TimeField{TimeFieldKind::LzhLevel0Unix,
                    area,
-                   {Slot(header, TimeRole::Modification, TimeEncoding::UnixSeconds32, area + kLzhUnixAreaTimeOffset)}};
+                   {Slot(header, TimeRole::Modification, TimeEncoding::UnixSeconds32, area + kLzhUnixAreaTimeOffset)},
+                   std::nullopt,
+                   {}};
+}
+
+std::optional<TimeFieldKind> LzhUnwrittenTimeKind(std::uint8_t type, std::size_t dataSize) {
+  if (type == kLzhExtendedOs2Attributes && dataSize == kLzhOs2AttributesDataSize) {
+    return TimeFieldKind::LzhOs2Attributes;
+  }
+  if (type == kLzhExtendedUnixAttributes && dataSize == kLzhUnixAttributesDataSize) {
+    return TimeFieldKind::LzhUnixAttributes;
+  }
+  return std::nullopt;
 }
 
 bool HasUnixSeconds(const std::vector<TimeField>& fields) {
@@ -145,6 +273,13 @@ void StoreTimeFields(std::span<std::uint8_t> bytes, const std::vector<TimeField>
                                                                      : le::Write32(bytes, value.offset, unixSeconds);
       (void)stored;  // the slots were found inside these bytes
     }
+  }
+}
+
+void AppendLeftAlone(std::vector<LeftAloneTimeField>& into, const std::vector<TimeField>& fields,
+                     std::optional<ZipRecordKind> record) {
+  for (const TimeField& field : fields) {
+    if (field.leftAlone) into.push_back({field.kind, record, *field.leftAlone});
   }
 }
 

@@ -32,6 +32,20 @@ bool NeedsUnixField(std::span<const std::uint8_t> header, const LzhHeaderLayout&
          Level0UnixArea(header, layout, options).has_value();
 }
 
+// Extended headers with times that are not written (their creation and access times), unless
+// only the header fields are to be written.
+std::vector<LeftAloneTimeField> LeftAloneExtendedHeaders(const LzhHeaderLayout& layout, const WriteOptions& options) {
+  std::vector<LeftAloneTimeField> leftAlone;
+  if (options.dosOnly) return leftAlone;
+  for (const auto& ext : layout.extended) {
+    const std::size_t dataSize = ext.size - kLzhExtendedDataOffset - kLzhNextSizeWidth;
+    if (auto kind = LzhUnwrittenTimeKind(ext.type, dataSize)) {
+      leftAlone.push_back({*kind, std::nullopt, LeftAloneReason::KindNotWritten});
+    }
+  }
+  return leftAlone;
+}
+
 }  // namespace
 
 void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& layout, const PickedTime& picked,
@@ -84,6 +98,7 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
   // Level 2 shows the Unix time now at 15, levels 0 and 1 their DOS time.
   rewrite.storedTime = layout.level == 2 ? picked.unixShown : picked.dosShown;
   rewrite.patches.push_back(std::move(patch));
+  rewrite.leftAlone = LeftAloneExtendedHeaders(layout, options);
   return rewrite;
 }
 

@@ -48,6 +48,44 @@ std::string EntryErrorText(const EntryError& error) {
   return "変更できませんでした。";
 }
 
+namespace {
+
+const char* RecordText(ZipRecordKind record) {
+  return record == ZipRecordKind::Central ? "セントラルディレクトリ" : "ローカルヘッダー";
+}
+
+const char* LeftAloneReasonText(LeftAloneReason reason) {
+  switch (reason) {
+    case LeftAloneReason::PastExtraField:
+      return "拡張フィールドの終わりを越えています";
+    case LeftAloneReason::TooShort:
+      return "日時の途中で切れています";
+    case LeftAloneReason::NtfsTimesSize:
+      return "日時の属性が 24 バイトではありません";
+    case LeftAloneReason::KindNotWritten:
+      return "この種類の日時は書き換えられません";
+  }
+  return "書き換えられません";
+}
+
+}  // namespace
+
+std::string LeftAloneText(const std::vector<LeftAloneTimeField>& fields) {
+  std::string text = "書き換えていない日時フィールドがあります（展開するツールによっては元の日時になります）: ";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i != 0) text += "、";
+    text += TimeFieldKindName(fields[i].kind);
+    text += "（";
+    if (fields[i].record) {
+      text += RecordText(*fields[i].record);
+      text += ": ";
+    }
+    text += LeftAloneReasonText(fields[i].reason);
+    text += "）";
+  }
+  return text;
+}
+
 std::string FlushErrorText(const FileError& error) {
   return "書き込んだ内容をディスクに書き出せませんでした: " + FileErrorText(error);
 }

@@ -3,9 +3,11 @@
 // and the command line show the same words, so they live here, beside the errors.
 
 #include <string>
+#include <vector>
 
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
+#include "write/extended_time_fields.h"
 
 namespace velmor {
 
@@ -19,6 +21,10 @@ std::string FileErrorText(const FileError& error);
 
 // Why an entry was not written (or, for HalfWritten, why it may be damaged).
 std::string EntryErrorText(const EntryError& error);
+
+// Why an entry that was written is not fully changed: the time fields it still carries with
+// their own times, each with its record and reason.
+std::string LeftAloneText(const std::vector<LeftAloneTimeField>& fields);
 
 // Shown when the writes succeeded but could not be put on the disk.
 std::string FlushErrorText(const FileError& error);

@@ -70,6 +70,8 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   rewrite.patches.push_back(RecordPatch(centralRecord, picked));
   rewrite.patches.push_back(RecordPatch(localRecord, picked));
   rewrite.storedTime = picked.dosShown;
+  AppendLeftAlone(rewrite.leftAlone, centralRecord.times.fields, centralRecord.times.record);
+  AppendLeftAlone(rewrite.leftAlone, localRecord.times.fields, localRecord.times.record);
   return rewrite;
 }
 

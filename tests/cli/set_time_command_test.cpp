@@ -189,6 +189,60 @@ TEST(SetTimeCommand, EntriesThatCannotBeWrittenAreNamedAndTheRestGoOn) {
   EXPECT_EQ(List(archive)[1].time, before[1].time);
 }
 
+// A written entry that keeps a time field of its own (here a UT cut inside its second time) is
+// printed as written and named on standard error with the reason; the exit status says so.
+TEST(SetTimeCommand, EntriesKeepingTimeFieldsOfTheirOwnAreNamed) {
+  VELMOR_REQUIRE_TOOL("python3");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const Bytes old{0x72, 0x83, 0x7B, 0x3A};  // 2001-02-03 04:05:06 UTC
+  Bytes cut{7};
+  cut.insert(cut.end(), old.begin(), old.end());
+  cut.insert(cut.end(), {1, 2});
+  Bytes whole{1};
+  whole.insert(whole.end(), old.begin(), old.end());
+  const fs::path archive =
+      MakeZipWithExtras(dir, {{"good.txt", ExtraRecord(0x5455, whole)}, {"cut.txt", ExtraRecord(0x5455, cut)}});
+  const auto before = List(archive);
+  ASSERT_EQ(before.size(), 2u);
+  const std::string expectedOut =
+      before[0].pos + "\t2010/05/01 12:34:56\tgood.txt\n" + before[1].pos + "\t2010/05/01 12:34:56\tcut.txt\n";
+  const std::string expectedErr = before[1].pos +
+                                  "\tcut.txt\t書き換えていない日時フィールドがあります（展開するツールによっては元の日時に"
+                                  "なります）: UT（セントラルディレクトリ: 日時の途中で切れています）、UT（ローカルヘッダー: "
+                                  "日時の途中で切れています）\n";
+
+  const Bytes original = ReadBytes(archive);
+  const ProcessResult dry = Cli({"set-time", "--dry-run", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(dry.exitCode, 3);
+  EXPECT_EQ(dry.out, expectedOut);
+  EXPECT_EQ(dry.err, expectedErr);
+  EXPECT_EQ(ReadBytes(archive), original);
+
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, expectedOut);
+  EXPECT_EQ(r.err, expectedErr);
+
+  // The listing shows the modification time written and the cut times as unreadable.
+  const ProcessResult json = Cli({"list", "--json", archive.string()});
+  for (const char* record : {"central", "local"}) {
+    const std::string field = std::string("{\"field\":\"UT\",\"record\":\"") + record +
+                              "\",\"damaged\":true,\"reason\":\"too-short\",\"mtime\":\"2010/05/01 12:34:57\","
+                              "\"mtime_raw\":1272684897,\"atime\":null,\"atime_raw\":null,\"ctime\":null,"
+                              "\"ctime_raw\":null}";
+    EXPECT_NE(json.out.find(field), std::string::npos) << json.out;
+  }
+  EXPECT_NE(json.out.find("{\"field\":\"UT\",\"record\":\"local\",\"mtime\":\"2010/05/01 12:34:57\""),
+            std::string::npos)
+      << json.out;
+
+  // Writing only the DOS fields is the user's choice: no entry is named.
+  const ProcessResult dosOnly = Cli({"set-time", "--dos-only", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(dosOnly.exitCode, 0);
+  EXPECT_EQ(dosOnly.err, "");
+}
+
 TEST(SetTimeCommand, UsageErrorsWriteNothing) {
   VELMOR_REQUIRE_TOOL("zip");
   TempDir dir;

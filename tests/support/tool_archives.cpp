@@ -298,4 +298,37 @@ std::string ToShiftJis(const std::string& utf8) {
   return out;
 }
 
+Bytes ExtraRecord(std::uint16_t id, const Bytes& data) {
+  Bytes record{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+               static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
+  record.insert(record.end(), data.begin(), data.end());
+  return record;
+}
+
+std::string Hex(const Bytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string h;
+  for (const std::uint8_t b : bytes) {
+    h += digits[b >> 4];
+    h += digits[b & 15];
+  }
+  return h;
+}
+
+fs::path MakeZipWithExtras(const TempDir& dir, const std::vector<ExtraEntry>& entries) {
+  const fs::path script = dir / "extras.py";
+  std::ofstream(script) << "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    for arg in sys.argv[2:]:\n"
+                           "        name, extra = arg.split(':')\n"
+                           "        info = zipfile.ZipInfo(name, (2001, 2, 3, 13, 5, 6))\n"
+                           "        info.extra = bytes.fromhex(extra)\n"
+                           "        z.writestr(info, name.encode() * 3)\n";
+  const fs::path out = dir / "extras.zip";
+  std::vector<std::string> argv{"python3", script.string(), out.string()};
+  for (const auto& e : entries) argv.push_back(e.name + ":" + Hex(e.extra));
+  RunTool(argv);
+  return out;
+}
+
 }  // namespace velmor::test

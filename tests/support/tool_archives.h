@@ -3,6 +3,7 @@
 // tree of files, and the real tools' own checks of an archive. Tests use these as fixtures
 // and as witnesses.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ struct PythonZipEntry {
 };
 std::filesystem::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& entries,
                                     const std::string& name = "python.zip");
+
+// Python's zipfile with extra fields of our own: the same extra field in the local header and
+// the central record; every entry is stored with its name three times over as its data,
+// dated 2001-02-03 13:05:06.
+struct ExtraEntry {
+  std::string name;
+  Bytes extra;
+};
+std::filesystem::path MakeZipWithExtras(const TempDir& dir, const std::vector<ExtraEntry>& entries);
+// One extra-field record: id, data size, data.
+Bytes ExtraRecord(std::uint16_t id, const Bytes& data);
+std::string Hex(const Bytes& bytes);
 
 // A self-extracting style file: `stub` followed by the ZIP at `zip`, offsets adjusted with
 // `zip -A` so that they count from the start of the whole file.

@@ -50,13 +50,7 @@ std::string LocalText(std::time_t t) {
   return text;
 }
 
-Bytes Record(std::uint16_t id, const Bytes& data) {
-  Bytes r(4);
-  le::Store16(r.data(), id);
-  le::Store16(r.data() + 2, static_cast<std::uint16_t>(data.size()));
-  r.insert(r.end(), data.begin(), data.end());
-  return r;
-}
+Bytes Record(std::uint16_t id, const Bytes& data) { return ExtraRecord(id, data); }
 Bytes Le32(std::uint32_t v) {
   Bytes b(4);
   le::Store32(b.data(), v);
@@ -85,17 +79,36 @@ const std::vector<ExtraEntry> kHandMadeExtras = {
 };
 
 
-// Every time value of the known records may change, with the DOS time of each record.
+// The time values the readers take may change, with the DOS time of each record: UT values in
+// flag order while four bytes remain, NTFS attribute 1 of 24 bytes, the first eight bytes of UX
+// and PKWARE Unix; records up to one that runs past the extra field.
 std::set<std::int64_t> ZipTimeOffsets(const Bytes& zip) {
   std::set<std::int64_t> allowed;
+  auto allow = [&](std::size_t from, std::size_t count) {
+    AllowRange(allowed, static_cast<std::int64_t>(from), count);
+  };
   auto allowExtra = [&](std::size_t from, std::size_t length) {
-    for (std::size_t at = from; at + 4 <= from + length;) {
+    const std::size_t end = from + length;
+    for (std::size_t at = from; at + 4 <= end;) {
       const std::uint16_t id = le::Load16(zip.data() + at);
+      const std::size_t data = at + 4;
       const std::size_t size = le::Load16(zip.data() + at + 2);
-      if (id == 0x5455) AllowRange(allowed, static_cast<std::int64_t>(at + 5), size - 1);
-      if (id == 0x5855 || id == 0x000D) AllowRange(allowed, static_cast<std::int64_t>(at + 4), 8);
-      if (id == 0x000A) AllowRange(allowed, static_cast<std::int64_t>(at + 12), 24);
-      at += 4 + size;
+      if (data + size > end) break;
+      if (id == 0x5455 && size >= 1) {
+        std::size_t value = data + 1;
+        for (int bit = 0; bit < 3; ++bit) {
+          if ((zip[data] >> bit & 1) == 0 || value + 4 > data + size) continue;
+          allow(value, 4);
+          value += 4;
+        }
+      }
+      if ((id == 0x5855 || id == 0x000D) && size >= 8) allow(data, 8);
+      for (std::size_t attr = data + 4; id == 0x000A && attr + 4 <= data + size;) {
+        const std::size_t attrSize = le::Load16(zip.data() + attr + 2);
+        if (le::Load16(zip.data() + attr) == 1 && attrSize == 24 && attr + 28 <= data + size) allow(attr + 4, 24);
+        attr += 4 + attrSize;
+      }
+      at = data + size;
     }
   };
   for (const auto& e : WalkZip(zip)) {
@@ -127,7 +140,10 @@ void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::s
   EXPECT_GT(files, 0);
 }
 
-void ExtractWithEveryTool(const TempDir& dir, const fs::path& archive, bool lzh, const ZonePick& pick) {
+// bsdtar refuses an entry whose extra field has a record running past its end ("Extra data
+// overflow"); for such an archive it only shows that it does.
+void ExtractWithEveryTool(const TempDir& dir, const fs::path& archive, bool lzh, const ZonePick& pick,
+                          bool bsdtarRefuses = false) {
   const std::string a = archive.string();
   const fs::path base = dir / ("out-" + archive.filename().string());
   if (lzh) {
@@ -139,10 +155,16 @@ void ExtractWithEveryTool(const TempDir& dir, const fs::path& archive, bool lzh,
   // with the offset in force when it runs, not that of the date: it runs on the picked date.
   ExpectExtractedWithPickedTime(
       base / "7zz", {"faketime", pick.text, "7zz", "x", "-y", "-bd", "-bso0", a, "-o" + (base / "7zz").string()}, pick);
-  ExpectExtractedWithPickedTime(base / "bsdtar",
-                                {"bsdtar", "--options", lzh ? "hdrcharset=CP932" : "hdrcharset=UTF-8", "-xf", a, "-C",
-                                 (base / "bsdtar").string()},
-                                pick);
+  const std::vector<std::string> bsdtar{
+      "bsdtar", "--options", lzh ? "hdrcharset=CP932" : "hdrcharset=UTF-8", "-xf", a, "-C", (base / "bsdtar").string()};
+  if (bsdtarRefuses) {
+    fs::create_directories(base / "bsdtar");
+    const ProcessResult refused = Run(bsdtar);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("Extra data overflow"), std::string::npos) << refused.err;
+    return;
+  }
+  ExpectExtractedWithPickedTime(base / "bsdtar", bsdtar, pick);
 }
 
 ChangeReport ChangeAll(const fs::path& archive, const std::vector<std::int64_t>& positions,
@@ -155,6 +177,7 @@ ChangeReport ChangeAll(const fs::path& archive, const std::vector<std::int64_t>&
 struct ZipFixture {
   const char* name;
   std::function<fs::path(const TempDir&)> make;
+  bool damagedExtra = false;  // the testers complain about it before and after alike
 };
 
 TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
@@ -168,6 +191,19 @@ TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
          return MakePythonZip(d, {{"a.txt", "a"}, {"b/c.txt", "c"}});
        }},
       {"hand-made UX, PKWARE Unix, NTFS, UT", [](const TempDir& d) { return MakeZipWithExtras(d, kHandMadeExtras); }},
+      // Flags naming modification and access time, size holding the first only, in the local
+      // header too: the readers take the modification time.
+      {"UT of flags 3 and size 5",
+       [](const TempDir& d) {
+         return MakeZipWithExtras(d, {{"short-ut.txt", Record(0x5455, Cat({Bytes{3}, Le32(kOld)}))}});
+       }},
+      // unzip and 7-Zip take the UT before the record that runs past the end.
+      {"UT, then a record running past the extra field",
+       [](const TempDir& d) {
+         const Bytes overflow{0xFE, 0xCA, 9, 0, 1, 2, 3};
+         return MakeZipWithExtras(d, {{"overflow.txt", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), overflow})}});
+       },
+       true},
   };
   for (const ZonePick& pick : kZonePicks) {
     ScopedTimeZone zone(pick.zone);
@@ -177,13 +213,22 @@ TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
       TempDir dir;
       const fs::path zip = fixture.make(dir);
       const Bytes before = ReadBytes(zip);
+      const std::vector<std::vector<std::string>> testers = {{"unzip", "-tq", zip.string()},
+                                                             {"7zz", "t", "-bd", "-bso0", zip.string()}};
+      std::vector<int> verdicts;
+      for (const auto& tester : testers) verdicts.push_back(test::Run(tester).exitCode);
       const ChangeReport report = ChangeAll(zip, CentralPositions(before), *ParseDateTimeText(pick.text));
       ASSERT_FALSE(report.entries.empty());
       for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
       ExpectChangedOnlyAt(before, ReadBytes(zip), ZipTimeOffsets(before));
-      RunTool({"unzip", "-tq", zip.string()});
-      RunTool({"7zz", "t", "-bd", "-bso0", zip.string()});
-      ExtractWithEveryTool(dir, zip, false, pick);
+      for (std::size_t i = 0; i < testers.size(); ++i) {
+        if (fixture.damagedExtra) {
+          EXPECT_EQ(test::Run(testers[i]).exitCode, verdicts[i]) << testers[i][0];
+        } else {
+          RunTool(testers[i]);
+        }
+      }
+      ExtractWithEveryTool(dir, zip, false, pick, fixture.damagedExtra);
     }
   }
 }
@@ -217,54 +262,123 @@ TEST(ExtendedTimes, HandMadeFieldsHoldThePinnedValues) {
   }
 }
 
-// Records the writer must leave alone; the DOS fields are still written.
-TEST(ExtendedTimes, MalformedExtraFieldsAreLeftAsTheyAre) {
+// What the readers take from an extra field is written; what still holds a time of its own is
+// named, with the reason.
+TEST(ExtendedTimes, ExtraFieldsAreReadAsTheReadersReadThem) {
+  using R = LeftAloneReason;
+  const Bytes ut = Record(0x5455, Cat({Bytes{1}, Le32(kOld)}));
+  const Bytes ntfsHead = Cat({Bytes(4, 0), Bytes{1, 0}});
   struct Case {
     const char* what;
     Bytes extra;
-    ZipRecordKind where;
-    std::size_t slots;
-    bool wellFormed;
+    std::size_t slots;                   // whole values found, in both records alike
+    std::vector<LeftAloneReason> alone;  // fields left alone, in order
+    bool wellFormed = true;
   };
   const Case cases[] = {
-      {"a record running past the field",
-       Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Bytes{0x55, 0x58, 9, 0, 1}}), ZipRecordKind::Local, 0, false},
-      {"local UT naming two times but holding one", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})), ZipRecordKind::Local,
-       0, true},
-      {"central UT naming two times and holding one", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})),
-       ZipRecordKind::Central, 1, true},
-      {"UX of 7 bytes", Record(0x5855, Bytes(7, 0)), ZipRecordKind::Local, 0, true},
-      {"NTFS times attribute of 16 bytes", Record(0x000A, Cat({Bytes(4, 0), Bytes{1, 0, 16, 0}, Bytes(16, 0)})),
-       ZipRecordKind::Local, 0, true},
-      {"NTFS attribute past its record", Record(0x000A, Cat({Bytes(4, 0), Bytes{1, 0, 24, 0}, Bytes(20, 0)})),
-       ZipRecordKind::Local, 0, true},
-      {"three bytes of padding after a UT", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Bytes(3, 0)}),
-       ZipRecordKind::Local, 1, true},
+      {"UT naming two times, holding the first", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})), 1, {}},
+      {"UT naming three times, cut inside the second", Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})), 1,
+       {R::TooShort}},
+      {"UT without its flags byte", Record(0x5455, {}), 0, {R::TooShort}},
+      {"UT naming a time, holding none", Record(0x5455, Bytes{1}), 0, {}},
+      {"UT, then a UX running past the field", Cat({ut, Bytes{0x55, 0x58, 9, 0, 1}}), 1, {R::PastExtraField}, false},
+      {"UT, then an unknown record running past the field", Cat({ut, Bytes{0xFE, 0xCA, 9, 0, 1, 2, 3}}), 1, {}, false},
+      {"a header cut after three bytes is padding", Cat({ut, Bytes{0x55, 0x54, 5}}), 1, {}},
+      {"UX of 7 bytes", Record(0x5855, Bytes(7, 0)), 0, {R::TooShort}},
+      {"PKWARE Unix of 8 bytes", Record(0x000D, Cat({Le32(kOld), Le32(kOld)})), 2, {}},
+      {"NTFS times attribute of 16 bytes", Record(0x000A, Cat({ntfsHead, Bytes{16, 0}, Bytes(16, 0)})), 0,
+       {R::NtfsTimesSize}},
+      {"NTFS times attribute of 32 bytes", Record(0x000A, Cat({ntfsHead, Bytes{32, 0}, Bytes(32, 0)})), 0,
+       {R::NtfsTimesSize}},
+      {"NTFS times attribute past its record", Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Bytes(20, 0)})), 0,
+       {R::TooShort}},
+      {"NTFS times, then an attribute past the record",
+       Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Repeat(kOldFileTime, 3), Bytes{2, 0, 30, 0, 1, 2}})), 3, {}},
+      {"NTFS without attributes", Record(0x000A, Bytes(4, 0)), 0, {}},
+      {"Info-ZIP Macintosh (M3) after a UT", Cat({ut, Record(0x334D, Bytes(14, 0))}), 1, {R::KindNotWritten}},
+      {"OpenVMS attributes", Record(0x000C, Bytes(12, 0)), 0, {R::KindNotWritten}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto found = FindZipExtraTimeFields(c.extra, c.where);
-    EXPECT_EQ(found.wellFormed, c.wellFormed);
-    std::size_t slots = 0;
-    for (const auto& f : found.fields) slots += f.values.size();
-    EXPECT_EQ(slots, c.slots);
+    for (const ZipRecordKind where : {ZipRecordKind::Local, ZipRecordKind::Central}) {
+      SCOPED_TRACE(std::string(c.what) + (where == ZipRecordKind::Local ? ", local" : ", central"));
+      const auto found = FindZipExtraTimeFields(c.extra, where);
+      EXPECT_EQ(found.wellFormed, c.wellFormed);
+      std::size_t slots = 0;
+      std::vector<LeftAloneReason> alone;
+      for (const auto& f : found.fields) {
+        slots += f.values.size();
+        if (f.leftAlone) alone.push_back(*f.leftAlone);
+        for (const auto& v : f.values) {
+          const std::size_t width = v.encoding == TimeEncoding::FileTime64 ? 8 : 4;
+          EXPECT_LE(v.offset + width, f.offset + 4 + le::Load16(c.extra.data() + f.offset + 2)) << "outside its record";
+        }
+      }
+      EXPECT_EQ(slots, c.slots);
+      EXPECT_EQ(alone, c.alone);
+    }
   }
+}
 
+// An entry that keeps a time field of its own is written as far as it goes and named with the
+// field, its record and the reason; entries without one are changed fully.
+TEST(ExtendedTimes, FieldsLeftAloneAreReportedWithTheEntry) {
   VELMOR_REQUIRE_TOOL("python3");
   ScopedTimeZone zone("Asia/Tokyo");
+  using R = LeftAloneReason;
+  const Bytes ut = Record(0x5455, Cat({Bytes{1}, Le32(kOld)}));
+  struct Case {
+    const char* name;
+    Bytes extra;
+    TimeFieldKind kind;
+    LeftAloneReason reason;
+  };
+  const Case cases[] = {
+      {"cut-ut.txt", Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})), TimeFieldKind::ZipExtendedTimestamp,
+       R::TooShort},
+      {"ntfs-32.txt", Record(0x000A, Cat({Bytes(4, 0), Bytes{1, 0, 32, 0}, Repeat(kOldFileTime, 4)})),
+       TimeFieldKind::ZipNtfs, R::NtfsTimesSize},
+      {"vms.txt", Cat({ut, Record(0x000C, Bytes(12, 0))}), TimeFieldKind::ZipOpenVms, R::KindNotWritten},
+      {"ux-past-end.txt", Cat({ut, Bytes{0x55, 0x58, 8, 0, 1, 2}}), TimeFieldKind::ZipInfoZipUnix, R::PastExtraField},
+  };
+  std::vector<ExtraEntry> entries{{"good.txt", ut}};
+  for (const auto& c : cases) entries.push_back({c.name, c.extra});
   TempDir dir;
-  const fs::path zip = MakeZipWithExtras(dir, {{"short.txt", cases[1].extra}});
+  const fs::path zip = MakeZipWithExtras(dir, entries);
   const Bytes before = ReadBytes(zip);
-  const auto entry = WalkZip(before).at(0);
-  ChangeAll(zip, CentralPositions(before));
+  const auto walked = WalkZip(before);
+  ASSERT_EQ(walked.size(), entries.size());
+
+  const ChangeReport report = ChangeAll(zip, CentralPositions(before));
   const Bytes after = ReadBytes(zip);
-  // The central copy is written, the short local copy is not; both DOS times are.
-  std::set<std::int64_t> allowed;
-  AllowRange(allowed, entry.central + 12, 4);
-  AllowRange(allowed, entry.local + 10, 4);
-  AllowRange(allowed, static_cast<std::int64_t>(entry.centralExtraOffset + 5), 4);
-  ExpectChangedOnlyAt(before, after, allowed);
-  EXPECT_EQ(Slice(after, static_cast<std::int64_t>(entry.centralExtraOffset + 5), 4), kPinnedUnix);
+  ExpectChangedOnlyAt(before, after, ZipTimeOffsets(before));
+  ASSERT_EQ(report.entries.size(), entries.size());
+  EXPECT_TRUE(report.entries[0].stored.ok());
+  EXPECT_TRUE(report.entries[0].leftAlone.empty());
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const Case& c = cases[i - 1];
+    SCOPED_TRACE(c.name);
+    const EntryOutcome& outcome = report.entries[i];
+    ASSERT_TRUE(outcome.stored.ok());
+    ASSERT_EQ(outcome.leftAlone.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+      EXPECT_EQ(outcome.leftAlone[r].kind, c.kind);
+      EXPECT_EQ(outcome.leftAlone[r].reason, c.reason);
+      EXPECT_EQ(outcome.leftAlone[r].record, r == 0 ? ZipRecordKind::Central : ZipRecordKind::Local);
+    }
+    // What the readers take is written all the same: the DOS times, and every UT in front.
+    EXPECT_EQ(Slice(after, walked[i].central + 12, 4), kPinnedDos);
+    EXPECT_EQ(Slice(after, walked[i].local + 10, 4), kPinnedDos);
+    if (c.extra[0] == 0x55 && c.extra[1] == 0x54) {
+      EXPECT_EQ(Slice(after, static_cast<std::int64_t>(walked[i].localExtraOffset + 5), 4), kPinnedUnix);
+      EXPECT_EQ(Slice(after, static_cast<std::int64_t>(walked[i].centralExtraOffset + 5), 4), kPinnedUnix);
+    }
+  }
+
+  // Writing only the DOS fields is the user's choice: nothing is reported then.
+  for (const auto& outcome : ChangeAll(zip, CentralPositions(before), PickedTestTime(), true).entries) {
+    EXPECT_TRUE(outcome.stored.ok());
+    EXPECT_TRUE(outcome.leftAlone.empty());
+  }
 }
 
 TEST(ExtendedTimes, DosOnlyWritesTheDosFieldsAlone) {
@@ -310,10 +424,14 @@ TEST(ExtendedTimes, ZipUnixFieldsRefuseTimesAfter2106) {
 }
 
 // jlha writes no Unix time at levels 0 and 1 and none besides the base header at level 2;
-// the hand-made archive has the level-0 Unix area, a level-1 0x54 and a level-2 0x41.
+// the hand-made archive has level-0 Unix areas as each reader takes them (lhasa: "U" or
+// OS-9/68k's "K" with version 0; libarchive: "U" of exactly 12 bytes, any version), a level-1
+// 0x54 and a level-2 0x41.
 TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
   for (const char* tool : {"jlha", "lhasa", "7zz", "bsdtar", "faketime"}) VELMOR_REQUIRE_TOOL(tool);
   const Bytes unixArea = Cat({Bytes{'U', 0}, Le32(kOld), Bytes{0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}});
+  const Bytes unixAreaVersion1 = Cat({Bytes{'U', 1}, Le32(kOld), Bytes{0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}});
+  const Bytes os9Area = Cat({Bytes{'K', 0}, Le32(kOld), Bytes{0x1B, 0x00, 0xE8, 0x03, 0xE8, 0x03}});
   const Bytes zeroCrc(2, 0);
   for (const ZonePick& pick : kZonePicks) {
     ScopedTimeZone zone(pick.zone);
@@ -328,6 +446,8 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
         lzh = dir / "hand.lzh";
         WriteBytes(lzh,
                    MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
+                                   {0, "unix0v1.txt", "zero, version 1\n", 0x2A2043A3, {}, unixAreaVersion1},
+                                   {0, "os9.txt", "zero, OS-9\n", 0x2A2043A3, {}, os9Area},
                                    {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
                                    {2,
                                     "",
@@ -341,10 +461,12 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
       for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok());
       if (level < 0) {
         const Bytes after = ReadBytes(lzh);
-        const auto area = FindLzhLevel0UnixArea(Slice(after, 0, after[0] + 2u));
-        ASSERT_TRUE(area.has_value());
-        EXPECT_EQ(Slice(after, static_cast<std::int64_t>(area->values.at(0).offset), 4),
-                  Le32(static_cast<std::uint32_t>(pick.utc)));
+        for (const auto& header : WalkLzh(after)) {
+          if (header.level != 0) continue;
+          EXPECT_EQ(Slice(after, header.pos + static_cast<std::int64_t>(header.baseSize) - 10, 4),
+                    Le32(static_cast<std::uint32_t>(pick.utc)))
+              << "the Unix area of the header at " << header.pos;
+        }
       }
       RunTool({"lhasa", "t", lzh.string()});
       ExtractWithEveryTool(dir, lzh, true, pick);
@@ -369,6 +491,45 @@ TEST(ExtendedTimes, LzhLevel0UnixAreaStaysUnderDosOnlyAndRefusesTimesAfter2106) 
   std::set<std::int64_t> allowed{1};
   AllowRange(allowed, 15, 4);
   ExpectChangedOnlyAt(archive, ReadBytes(lzh), allowed);
+}
+
+// 0x7F and 0xFF hold a creation and an access time that bsdtar applies; they are not written,
+// and the entry says so (unless only the header fields were asked for).
+TEST(ExtendedTimes, LzhAttributeHeadersWithTimesAreReported) {
+  ScopedTimeZone zone("Asia/Tokyo");
+  const Bytes zeroCrc(2, 0);
+  const Bytes os2 = Cat({Bytes{0x20, 0x00, 0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}, Le32(kOld), Le32(kOld)});
+  const Bytes unix = Cat({Bytes{0xA4, 0x81, 0, 0, 0xE8, 0x03, 0, 0, 0xE8, 0x03, 0, 0}, Le32(kOld), Le32(kOld)});
+  const Bytes archive =
+      MakeLzhArchive({{1, "os2.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
+                      {2, "", "two\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
+                      {2, "", "no attributes\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
+  TempDir dir;
+  const fs::path lzh = dir / "a.lzh";
+  WriteBytes(lzh, archive);
+  const auto positions = LzhPositions(archive);
+  const auto report = ChangeAll(lzh, positions);
+  ASSERT_EQ(report.entries.size(), 3u);
+  const TimeFieldKind kinds[] = {TimeFieldKind::LzhOs2Attributes, TimeFieldKind::LzhUnixAttributes};
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(report.entries[i].stored.ok());
+    ASSERT_EQ(report.entries[i].leftAlone.size(), 1u);
+    EXPECT_EQ(report.entries[i].leftAlone[0].kind, kinds[i]);
+    EXPECT_EQ(report.entries[i].leftAlone[0].record, std::nullopt);
+    EXPECT_EQ(report.entries[i].leftAlone[0].reason, LeftAloneReason::KindNotWritten);
+
+    auto file = PosixArchiveFile::OpenForReading(lzh);
+    ASSERT_TRUE(file.ok());
+    const auto fields = ReadEntryTimeFields(*file.value(), positions[i]);
+    ASSERT_TRUE(fields.ok());
+    ASSERT_EQ(fields->lzh.size(), 1u);
+    EXPECT_EQ(fields->lzh[0].kind, kinds[i]);
+    EXPECT_EQ(fields->lzh[0].leftAlone, LeftAloneReason::KindNotWritten);
+  }
+  EXPECT_TRUE(report.entries[2].leftAlone.empty());
+  for (const auto& outcome : ChangeAll(lzh, positions, PickedTestTime(), true).entries) {
+    EXPECT_TRUE(outcome.leftAlone.empty());
+  }
 }
 
 // What a listing shows: the fields found, read-only, before and after a change.

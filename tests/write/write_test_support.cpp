@@ -249,32 +249,6 @@ FileStatus MemoryArchiveFile::Write(std::span<const std::uint8_t> bytes) {
   return Done{};
 }
 
-std::string Hex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (const std::uint8_t b : bytes) {
-    h += digits[b >> 4];
-    h += digits[b & 15];
-  }
-  return h;
-}
-
-std::filesystem::path MakeZipWithExtras(const TempDir& dir, const std::vector<ExtraEntry>& entries) {
-  const std::filesystem::path script = dir / "extras.py";
-  std::ofstream(script) << "import sys, zipfile\n"
-                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                           "    for arg in sys.argv[2:]:\n"
-                           "        name, extra = arg.split(':')\n"
-                           "        info = zipfile.ZipInfo(name, (2001, 2, 3, 13, 5, 6))\n"
-                           "        info.extra = bytes.fromhex(extra)\n"
-                           "        z.writestr(info, name.encode() * 3)\n";
-  const std::filesystem::path out = dir / "extras.zip";
-  std::vector<std::string> argv{"python3", script.string(), out.string()};
-  for (const auto& e : entries) argv.push_back(e.name + ":" + Hex(e.extra));
-  RunTool(argv);
-  return out;
-}
-
 int RunAsOrdinaryUser(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {

@@ -63,16 +63,6 @@ Bytes MakeLzhEntry(const TestLzhEntry& entry);
 // Entries followed by the end-of-archive zero byte.
 Bytes MakeLzhArchive(const std::vector<TestLzhEntry>& entries);
 
-// --- ZIP entries with extra fields of our own -------------------------------------------
-// Python's zipfile, the same extra field in the local header and the central record; every
-// entry is stored with its name three times over as its data, dated 2001-02-03 13:05:06.
-struct ExtraEntry {
-  std::string name;
-  Bytes extra;
-};
-std::filesystem::path MakeZipWithExtras(const TempDir& dir, const std::vector<ExtraEntry>& entries);
-std::string Hex(const Bytes& bytes);
-
 // --- comparisons -------------------------------------------------------------------------
 // Every byte at an offset outside `allowed` is as before, and the lengths agree.
 void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed);
