@@ -1,6 +1,6 @@
 // The change command on hostile bytes. The input is an archive followed by a 6-byte trailer
 // that picks the time, the scan name and the DOS-only option. Every listed entry is changed,
-// one call per entry on an in-memory copy, and after each call:
+// one call per entry on an in-memory copy, checked against its listing, and after each call:
 // - a written entry changed only bytes that a time change may touch (rewritable_bytes.h),
 //   holds the picked time in every value an extractor reads, names the time fields it keeps
 //   of its own exactly when it has some, reports the time its fields now encode, and a second
@@ -256,7 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       untouched = untouched && std::equal(archive.begin() + from, archive.begin() + end, before.begin() + from);
     }
     const std::vector<bool> allowed = RewritableBytes(before, pos, trailer.dosOnly);
-    const std::int64_t single[] = {pos};
+    // As the window and the command line change entries: each checked against its listing.
+    ListedArchive single;
+    single.entries.push_back(ListedEntryOf(entry));
     const auto outcomes = ChangeEntryTimes(file, single, trailer.picked, options);
     VELMOR_FUZZ_CHECK(outcomes.size() == 1 && outcomes[0].headerPos == pos);
     const Bytes& after = file.bytes();

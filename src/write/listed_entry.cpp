@@ -27,7 +27,10 @@ std::optional<EntryError> CheckZip(ArchiveFile& file, const ListedEntry& entry,
   const std::uint16_t nameLength = le::Get16<kCentralNameLengthOffset>(central);
   std::vector<std::uint8_t> name(nameLength);
   if (const FileStatus read = file.ReadAt(entry.headerPos + static_cast<std::int64_t>(central.size()), name); !read) {
-    if (read.error().op == FileOp::Read && read.error().cameShort()) return Changed(entry.headerPos);
+    // As the rewrite would find it: a name running past the end of the file.
+    if (read.error().op == FileOp::Read && read.error().cameShort()) {
+      return EntryError{EntryWriteError::HeaderPastEndOfFile, entry.headerPos, std::nullopt};
+    }
     return EntryError{EntryWriteError::IoFailed, entry.headerPos, read.error()};
   }
   if (NameUpToZero(name) != entry.fileName ||
