@@ -2,7 +2,8 @@
 """Writes the benchmark archives into a cache folder, once: a ZIP of 100,000 small
 entries, a ZIP of more than 1 GiB whose entries carry data descriptors (written to a
 stream that cannot seek, as `zip -` does), and an LZH archive of 50,000 level-2 entries
-stored with -lh0-. Prints the path of each archive."""
+stored with -lh0-. Prints the path of each archive; names after the cache folder write
+and print only those archives."""
 
 import io
 import os
@@ -103,7 +104,10 @@ def lzh(path):
 def main():
     cache = sys.argv[1]
     os.makedirs(cache, exist_ok=True)
+    wanted = sys.argv[2:]
     for name, make in (("small-100k.zip", small_zip), ("big-1g-descriptors.zip", big_zip), ("level2-50k.lzh", lzh)):
+        if wanted and name not in wanted:
+            continue
         path = os.path.join(cache, name)
         if not os.path.exists(path):
             print(f"writing {path} ...", file=sys.stderr)
