@@ -1,7 +1,11 @@
 #include "core/zone_offset.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/calendar.h"
 #include "core/time_stamps.h"
@@ -46,15 +50,32 @@ std::int64_t LocalToUtcSecond(std::int64_t local) {
   return local - atEarlier;
 }
 
+// Calls tzset when TZ differs from the value it was last called with, so that a zone set in
+// the process is seen at once. Not on every call: with TZ unset, glibc's tzset looks at the
+// zone file each time, which made a listing twice as slow as with TZ set.
+void FollowTimeZoneVariable() {
+  static std::mutex mutex;
+  static bool called = false;
+  static std::optional<std::string> lastSeen;  // nullopt: TZ unset
+  const std::lock_guard lock(mutex);
+  const char* now = std::getenv("TZ");
+  const bool unchanged = called && (now == nullptr ? !lastSeen : lastSeen && *lastSeen == now);
+  if (unchanged) return;
+  // Held across tzset: no other thread converts with the rules of the old value meanwhile.
+  tzset();
+  called = true;
+  lastSeen = now == nullptr ? std::nullopt : std::optional<std::string>(now);
+}
+
 }  // namespace
 
 std::int64_t UtcToLocalMilliseconds(std::int64_t utc) {
-  tzset();  // pick up a TZ changed since the last call
+  FollowTimeZoneVariable();
   return utc + OffsetAt(FloorSeconds(utc)) * kMillisecondsPerSecond;
 }
 
 std::int64_t LocalToUtcMilliseconds(std::int64_t local) {
-  tzset();
+  FollowTimeZoneVariable();
   // Offsets are whole seconds: the milliseconds ride along.
   const std::int64_t second = FloorSeconds(local);
   return local + (LocalToUtcSecond(second) - second) * kMillisecondsPerSecond;

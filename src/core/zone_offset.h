@@ -7,7 +7,10 @@
 namespace velmor {
 
 // Both count milliseconds since 1899-12-30 00:00, UTC or on the local wall clock. TZ is read
-// again on every call, so a changed zone is seen at once.
+// on every call, so a zone set in the process is seen at once; the zone file it names (or
+// /etc/localtime when it is unset) is read when that value changes only, so a zone file
+// changed on disk while the program runs is seen at its next start. Code that calls tzset
+// for another TZ and then restores the old value must call tzset again (ScopedTimeZone does).
 std::int64_t UtcToLocalMilliseconds(std::int64_t utc);
 // A skipped local time counts with the offset in force before the change; a repeated one
 // denotes its earlier instant (see LocalToUTC).

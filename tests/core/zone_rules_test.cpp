@@ -3,7 +3,9 @@
 // winter dates with the winter one, in both directions and for FILETIME too.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -118,6 +120,28 @@ TEST(ZoneRules, ChangedZoneIsSeenAtOnce) {
   }
   ScopedTimeZone zone("Europe/Berlin");
   EXPECT_EQ(Text(LocalToUTC(summer)), "2023/07/01 10:00:00");
+}
+
+// TZ changed with setenv alone, as a program may change it: the next conversion follows it,
+// to another zone and back, to empty (UTC) and to unset (the system's zone).
+TEST(ZoneRules, TimeZoneVariableIsFollowedWithoutTzset) {
+  ScopedTimeZone restore("UTC");  // puts the test's own TZ back at the end
+  const TDateTime summer = At(2023, 7, 1, 12, 0, 0);
+  struct Step {
+    const char* zone;
+    const char* utc;  // of the summer time
+  };
+  for (const Step& step : {Step{"America/New_York", "2023/07/01 16:00:00"}, Step{"Asia/Tokyo", "2023/07/01 03:00:00"},
+                           Step{"America/New_York", "2023/07/01 16:00:00"}, Step{"", "2023/07/01 12:00:00"},
+                           Step{"Australia/Lord_Howe", "2023/07/01 01:30:00"}}) {
+    setenv("TZ", step.zone, 1);
+    EXPECT_EQ(Text(LocalToUTC(summer)), step.utc) << step.zone;
+    EXPECT_EQ(Text(UTCToLocal(LocalToUTC(summer))), "2023/07/01 12:00:00") << step.zone;
+  }
+  unsetenv("TZ");
+  const TDateTime seen = LocalToUTC(summer);
+  tzset();  // what the C library reads for an unset TZ on its own
+  EXPECT_EQ(Text(seen), Text(LocalToUTC(summer)));
 }
 
 }  // namespace
