@@ -70,6 +70,15 @@ const CodePage& CodePage::Cp932() {
   return instance;
 }
 
+const CodePage& CodePage::Default() {
+  static const CodePage instance = [] {
+    CodePage detecting = Cp932();
+    detecting.detectsUtf8_ = true;
+    return detecting;
+  }();
+  return instance;
+}
+
 const CodePage& CodePage::Utf8() {
   static const CodePage instance(Kind::Utf8, "UTF-8", nullptr, true);
   return instance;
@@ -79,6 +88,7 @@ Result<CodePage, CodePageFailure> CodePage::Open(const std::string& iconvName) {
   std::string upper = iconvName;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "UTF-8" || upper == "UTF8") return Utf8();
+  if (upper == "CP932") return Cp932();  // character boundaries as Windows draws them, as by default
   const iconv_t cd = OpenToUtf8(iconvName);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     return Failure{CodePageFailure{CodePageError::UnknownToIconv, errno, iconvName}};
@@ -146,7 +156,7 @@ std::optional<std::string> CodePage::ToUtf8(std::string_view bytes) const {
 
 Result<CodePage, CodePageFailure> ArchiveCodePageFromEnvironment() {
   const char* name = std::getenv(kCodePageVariable);
-  if (name == nullptr || *name == '\0') return CodePage::Cp932();
+  if (name == nullptr || *name == '\0') return CodePage::Default();
   return CodePage::Open(name);
 }
 

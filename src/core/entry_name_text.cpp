@@ -9,7 +9,19 @@ namespace velmor {
 bool HasUtf8NameFlag(const TZipHeader& entry) { return (entry.CentralFlags() & kZipUtf8NameFlag) != 0; }
 
 const CodePage& NameCodePage(const TZipHeader& entry, const CodePage& archiveCodePage) {
-  return HasUtf8NameFlag(entry) ? CodePage::Utf8() : archiveCodePage;
+  return HasUtf8NameFlag(entry) ? CodePage::Utf8() : UnflaggedNameCodePage(entry.FileName, archiveCodePage);
+}
+
+const CodePage& UnflaggedNameCodePage(std::string_view nameBytes, const CodePage& archiveCodePage) {
+  if (!archiveCodePage.DetectsUtf8()) return archiveCodePage;
+  bool multiByte = false;
+  for (std::size_t i = 0; i < nameBytes.size();) {
+    const std::size_t length = utf8::SequenceLength(nameBytes, i);
+    if (length == 0) return archiveCodePage;
+    multiByte = multiByte || length > 1;
+    i += length;
+  }
+  return multiByte ? CodePage::Utf8() : archiveCodePage;
 }
 
 std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage) {
@@ -29,8 +41,6 @@ void AppendNameText(std::string& out, std::string_view bytes, const CodePage& co
     out += bytes;
   } else if (auto text = codePage.ToUtf8(bytes)) {
     out += *text;
-  } else if (utf8::IsValid(bytes)) {
-    out += bytes;
   } else {
     for (std::size_t i = 0; i < bytes.size();) {
       const std::size_t length = codePage.CharLength(bytes, i);

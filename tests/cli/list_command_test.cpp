@@ -174,6 +174,29 @@ TEST(ListCommand, UsageHelpAndVersion) {
   EXPECT_TRUE(dashed.err.starts_with("ファイルが開けません。")) << dashed.err;
 }
 
+// Names that Linux tools store in UTF-8 without the flag print as UTF-8 with no setting, and
+// set-time finds them by that name; VELMOR_CODEPAGE=CP932 forces the CP932 reading.
+TEST(ListCommand, UnflaggedUtf8NamesPrintAsUtf8WithoutASetting) {
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path path = dir / "linux.zip";
+  WriteBytes(path, BuildZip({{"\xE8\xA1\xA8\xE7\xA4\xBA.txt", ToBytes("x")}, {"\xC3\xA9", ToBytes("y")}}).bytes);
+  const ProcessResult plain = List({path.string()});
+  const ProcessResult json = List({"--json", path.string()});
+  const ProcessResult chosen =
+      test::Run({VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:56", "--dry-run", "表示.txt", path.string()});
+  setenv("VELMOR_CODEPAGE", "CP932", 1);
+  const ProcessResult cp932 = List({path.string()});
+  unsetenv("VELMOR_CODEPAGE");
+  EXPECT_NE(plain.out.find("\t表示.txt\n"), std::string::npos) << plain.out;
+  EXPECT_TRUE(plain.out.ends_with("\té\n")) << plain.out;
+  EXPECT_NE(json.out.find("\"name\":\"表示.txt\""), std::string::npos) << json.out;
+  EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("表示.txt"), std::string::npos) << chosen.out;
+  EXPECT_NE(cp932.out.find("\t陦ｨ遉ｺ.txt\n"), std::string::npos) << cp932.out;
+  EXPECT_TRUE(cp932.out.ends_with("\tﾃｩ\n")) << cp932.out;
+}
+
 TEST(ListCommand, CodePageVariableReadsNames) {
   TempDir dir;
   const fs::path path = dir / "euc.zip";

@@ -1,5 +1,5 @@
-// Names as text: UTF-8 for flagged ZIP names, the archive code page for the rest, and
-// character boundaries in that code page.
+// Names as text: UTF-8 for flagged ZIP names and, by default, for names that are plainly
+// UTF-8; the archive code page for the rest, and character boundaries in that code page.
 
 #include "core/entry_name_text.h"
 
@@ -42,52 +42,97 @@ TEST(NameText, Cp932NamesDecodeWithTheWindowsExtensions) {
   for (const Case& c : cases) EXPECT_EQ(DecodeNameBytes(c.bytes, CodePage::Cp932()), c.text);
 }
 
-TEST(NameText, BytesNotInTheCodePageFallBackToUtf8ThenToReplacements) {
+TEST(NameText, BytesTheCodePageCannotReadBecomeReplacements) {
   struct Case {
     const char* what;
     std::string bytes;
     std::string text;
   };
   const std::vector<Case> cases{
-      // Its last byte would start a double-byte character in CP932, so it is no CP932 text.
-      {"valid UTF-8", "日本語.txt", "日本語.txt"},
-      {"neither: 0x80 and an unassigned pair",
+      {"0x80 and an unassigned pair",
        "a\x80"
        "b\x85\x40"
        "c",
        "a" + kReplacement + "b" + kReplacement + "c"},
-      {"neither: a lead byte at the end", "x\x93", "x" + kReplacement},
+      {"a lead byte at the end", "x\x93", "x" + kReplacement},
+      // Read in CP932 alone: no second reading in UTF-8. 語's last byte 0x9E would start a
+      // double-byte character, and "." cannot end one.
+      {"UTF-8 that is no CP932 text", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "譌･譛ｬ隱" + kReplacement + ".txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeNameBytes(c.bytes, CodePage::Cp932()), c.text) << c.what;
 }
 
-TEST(NameText, ZipUtf8FlagDecidesTheEncoding) {
+// Names without the UTF-8 flag, ZIP or LZH, as Linux and macOS tools store them: by default
+// UTF-8 when they plainly are, else CP932; VELMOR_CODEPAGE=CP932 reads them in CP932 alone.
+TEST(NameText, UnflaggedNamesThatArePlainlyUtf8ReadAsUtf8ByDefault) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string byDefault;
+    std::string inCp932Alone;
+  };
+  const std::vector<Case> cases{
+      {"UTF-8 (Info-ZIP on Linux)", "\xE8\xA1\xA8\xE7\xA4\xBA/a.txt", "表示/a.txt", "陦ｨ遉ｺ/a.txt"},
+      // Both: two half-width katakana in CP932 form one UTF-8 letter. UTF-8 wins.
+      {"UTF-8 and CP932 alike", "\xC3\xA9", "é", "ﾃｩ"},
+      {"Shift-JIS kanji and kana", "\x93\xFA\x96\x7B\x8C\xEA\x82\xA0.txt", "日本語あ.txt", "日本語あ.txt"},
+      {"Shift-JIS half-width katakana", "\xB1\xB2", "ｱｲ", "ｱｲ"},
+      {"ASCII", "plain.txt", "plain.txt", "plain.txt"},
+      // One stray byte and the name is no UTF-8 name: CP932, where 0xFF is no character.
+      {"UTF-8 with a stray byte", "\xE8\xA1\xA8\xFF", "陦ｨ" + kReplacement, "陦ｨ" + kReplacement},
+      {"neither", "a\x80", "a" + kReplacement, "a" + kReplacement},
+  };
+  for (const Case& c : cases) {
+    TZipHeader lzh;
+    lzh.FileName = c.bytes;
+    TZipHeader zip = lzh;
+    zip.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
+    for (const TZipHeader& entry : {lzh, zip}) {
+      EXPECT_EQ(EntryNameText(entry, CodePage::Default()), c.byDefault) << c.what;
+      EXPECT_EQ(EntryNameText(entry, CodePage::Cp932()), c.inCp932Alone) << c.what;
+    }
+  }
+}
+
+TEST(NameText, ZipUtf8FlagReadsUtf8WhateverTheCodePage) {
   TZipHeader entry;
-  entry.FileName = "\xE5\x90\x8D\xE5\x89\x8D.txt";  // 名前.txt in UTF-8
+  entry.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
   le::Put16<kCentralFlagsOffset>(entry.CentralHeader, kZipUtf8NameFlag);
-  EXPECT_EQ(EntryNameText(entry, CodePage::Cp932()), "名前.txt");
-  // Flagged but broken: replacement characters, the entry still has a name.
-  entry.FileName =
-      "a\xFF"
-      "b";
-  EXPECT_EQ(EntryNameText(entry, CodePage::Cp932()), "a" + kReplacement + "b");
-  // Not flagged: the archive code page, even for bytes that are UTF-8 as well (é is ﾃｩ).
-  le::Put16<kCentralFlagsOffset>(entry.CentralHeader, 0);
-  entry.FileName = "\xC3\xA9";
-  EXPECT_EQ(EntryNameText(entry, CodePage::Cp932()), "ﾃｩ");
+  const CodePage eucJp = CodePage::Open("EUC-JP").value();
+  for (const CodePage* codePage : {&CodePage::Default(), &CodePage::Cp932(), &eucJp}) {
+    entry.FileName = "\xE5\x90\x8D\xE5\x89\x8D.txt";  // 名前.txt in UTF-8
+    EXPECT_EQ(EntryNameText(entry, *codePage), "名前.txt") << codePage->Name();
+    // Flagged but broken: replacement characters, the entry still has a name.
+    entry.FileName =
+        "a\xFF"
+        "b";
+    EXPECT_EQ(EntryNameText(entry, *codePage), "a" + kReplacement + "b") << codePage->Name();
+  }
 }
 
 TEST(CodePageVariable, NamesTheArchiveCodePage) {
-  {
-    ScopedCodePageVariable unset(nullptr);
+  const std::string utf8Name = "\xE8\xA1\xA8\xE7\xA4\xBA";  // 表示
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    ScopedCodePageVariable variable(unset);
     auto cp = ArchiveCodePageFromEnvironment();
     ASSERT_TRUE(cp);
     EXPECT_EQ(cp->Name(), "CP932");
+    EXPECT_TRUE(cp->DetectsUtf8());
+    EXPECT_EQ(DecodeNameBytes(utf8Name, UnflaggedNameCodePage(utf8Name, *cp)), "表示");
+  }
+  // Set, it forces its one reading: the old one for CP932.
+  for (const char* cp932 : {"CP932", "cp932"}) {
+    ScopedCodePageVariable variable(cp932);
+    auto cp = ArchiveCodePageFromEnvironment();
+    ASSERT_TRUE(cp);
+    EXPECT_FALSE(cp->DetectsUtf8());
+    EXPECT_EQ(DecodeNameBytes(utf8Name, UnflaggedNameCodePage(utf8Name, *cp)), "陦ｨ遉ｺ");
   }
   {
     ScopedCodePageVariable euc("EUC-JP");
     auto cp = ArchiveCodePageFromEnvironment();
     ASSERT_TRUE(cp);
+    EXPECT_FALSE(cp->DetectsUtf8());
     EXPECT_EQ(DecodeNameBytes("\xC6\xFC\xCB\xDC", *cp), "日本");
   }
   struct Bad {

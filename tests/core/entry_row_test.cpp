@@ -101,5 +101,27 @@ TEST(EntryRow, RowOfAFlaggedZipFolderAndOfAnLzhFile) {
   EXPECT_EQ(lzh.iconKey, "*.Txt");
 }
 
+// A name read as UTF-8 is taken in UTF-8 characters for its icon key too: in CP932 the
+// bytes of あ (0xE3 0x81 0x82) would pair 0x82 with the "\" after it.
+TEST(EntryRow, UnflaggedUtf8NameAndItsIconKeyReadAsUtf8) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string iconKey;
+  };
+  const std::vector<Case> cases{
+      {"\xE8\xB3\x87\xE6\x96\x99.\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88", "資料.テキスト", "*.テキスト"},
+      {"x.b\xE3\x81\x82\\c", "x.bあ\\c", "*"},
+  };
+  for (const Case& c : cases) {
+    TZipHeader entry;
+    entry.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
+    entry.FileName = c.name;
+    const EntryRow row = MakeEntryRow(entry, CodePage::Default());
+    EXPECT_EQ(row.name, c.text);
+    EXPECT_EQ(row.iconKey, c.iconKey) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace velmor

@@ -1,9 +1,11 @@
 // Archives written by the real tools list as the tools themselves list them: names as
-// bsdtar reads them in CP932 (or zipinfo's bytes), sizes and times as zipinfo, 7-Zip and
-// lhasa show them.
+// zipinfo (the stored bytes) and 7-Zip show them, or as bsdtar reads them in CP932; sizes
+// and times as zipinfo, 7-Zip and lhasa show them.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include "core/code_page.h"
 #include "core/entry_row.h"
 #include "scan/zip_thread.h"
 #include "support/tool_archives.h"
@@ -18,7 +20,7 @@ struct Listing {
   std::vector<std::int64_t> positions;
 };
 
-Listing OurListing(const fs::path& archive, const CodePage& codePage = CodePage::Cp932()) {
+Listing OurListing(const fs::path& archive, const CodePage& codePage = CodePage::Default()) {
   Listing listing;
   TZipThread scanner;
   scanner.FFileName = archive.string();
@@ -48,22 +50,36 @@ std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::ini
   return rows;
 }
 
+// Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: with no setting
+// they read as UTF-8, as zipinfo and 7-Zip show them.
 TEST(ToolListing, InfoZip) {
   VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("zipinfo");
   VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("bsdtar");
   ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
   const fs::path zip = MakeInfoZip(dir, SampleTree());
   const Listing ours = OurListing(zip);
   ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(ZipinfoList(zip), {Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(SevenZipList(zip), {Field::Size, Field::Time}));
-  // Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: read as CP932
-  // they agree with bsdtar reading them so, read as UTF-8 with zipinfo's bytes.
+  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
+            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
+  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
+            Rows(SevenZipList(zip), {Field::Name, Field::Size, Field::Time}));
+}
+
+// VELMOR_CODEPAGE=CP932 still reads them in CP932 alone, as bsdtar reads them so.
+TEST(ToolListing, InfoZipNamesInCp932WhenTheVariableSaysSo) {
+  VELMOR_REQUIRE_TOOL("zip");
+  VELMOR_REQUIRE_TOOL("bsdtar");
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  setenv(kCodePageVariable, "CP932", 1);
+  const auto codePage = ArchiveCodePageFromEnvironment();
+  unsetenv(kCodePageVariable);
+  ASSERT_TRUE(codePage);
+  const Listing ours = OurListing(zip, *codePage);
   EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
-  EXPECT_EQ(Rows(OurListing(zip, CodePage::Utf8()).entries, {Field::Name}), Rows(ZipinfoList(zip), {Field::Name}));
+  EXPECT_EQ(ours.entries.at(3).name, "陦ｨ遉ｺ/");  // 表示/
 }
 
 TEST(ToolListing, SevenZipZipWithUtf8FlaggedNames) {
@@ -86,7 +102,7 @@ TEST(ToolListing, StreamedZipWithDataDescriptors) {
   ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
   const fs::path zip = MakeStreamedZip(dir, SampleTree());
-  const Listing ours = OurListing(zip, CodePage::Utf8());
+  const Listing ours = OurListing(zip);
   ASSERT_EQ(ours.entries.size(), SampleTree().size());
   // Sizes and times come from the central records, not from the zeroed local headers.
   EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),

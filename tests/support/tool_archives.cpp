@@ -111,15 +111,30 @@ fs::path Make7zZip(const TempDir& dir, const std::vector<TreeFile>& files, const
   return out;
 }
 
-fs::path MakeJlha(const TempDir& dir, const std::vector<TreeFile>& files, int level, const std::string& name) {
+namespace {
+
+fs::path RunJlha(const TempDir& dir, const std::vector<TreeFile>& files, int level, const std::string& name,
+                 const std::vector<std::string>& environment) {
   const fs::path src = Source(dir, files);
   const fs::path out = dir / name;
   // jlha (Java) reads the UTF-8 names on disk only under a UTF-8 locale.
-  std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "jlha", "a" + std::to_string(level) + "y",
-                                out.string()};
+  std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.insert(argv.end(), {"jlha", "a" + std::to_string(level) + "y", out.string()});
   for (const auto& top : TopLevel(files)) argv.push_back(top);
   RunTool(argv, src);
   return out;
+}
+
+}  // namespace
+
+fs::path MakeJlha(const TempDir& dir, const std::vector<TreeFile>& files, int level, const std::string& name) {
+  return RunJlha(dir, files, level, name, {});
+}
+
+fs::path MakeJlhaUtf8(const TempDir& dir, const std::vector<TreeFile>& files, int level, const std::string& name) {
+  // Its library writes names in the Java encoding that lha.encoding names.
+  return RunJlha(dir, files, level, name, {"JAVA_TOOL_OPTIONS=-Dlha.encoding=UTF-8"});
 }
 
 fs::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& entries, const std::string& name) {

@@ -45,6 +45,10 @@ std::filesystem::path Make7zZip(const TempDir& dir, const std::vector<TreeFile>&
 // jlha with header level 0, 1 or 2; names stored as Shift-JIS.
 std::filesystem::path MakeJlha(const TempDir& dir, const std::vector<TreeFile>& files, int level,
                                const std::string& name = "jlha.lzh");
+// jlha storing the names in UTF-8, as LHa for UNIX does on a UTF-8 system when built
+// without kanji conversion.
+std::filesystem::path MakeJlhaUtf8(const TempDir& dir, const std::vector<TreeFile>& files, int level,
+                                   const std::string& name = "jlha-utf8.lzh");
 
 // Python's zipfile, one entry per item. `nameBytes` are stored as given; `utf8Flag` sets
 // general-purpose bit 11. `dosTime` is "YYYY-MM-DD hh:mm:ss".
