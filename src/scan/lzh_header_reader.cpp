@@ -6,6 +6,7 @@
 
 #include "core/CRC16.h"
 #include "core/byte_order.h"
+#include "core/entry_name_text.h"
 #include "core/lzh_checksum.h"
 
 namespace velmor {
@@ -111,8 +112,10 @@ bool ReachedLevelChecks(LzhHeaderError error) {
 }
 
 void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& codePage) {
+  // In the characters the name is read in: a name read as UTF-8 has no "\" inside a character.
+  const CodePage& characters = UnflaggedNameCodePage(name, codePage);
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = codePage.CharLength(name, i);
+    const std::size_t length = characters.CharLength(name, i);
     if (length == 1 && name[i] == separator) name[i] = '/';
     i += length;
   }

@@ -102,7 +102,8 @@ class LzhHeaderReader {
 Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes, const CodePage& codePage);
 
 // Turns every `separator` that stands as a character of its own into "/"; the second byte
-// of a double-byte character is left alone.
+// of a double-byte character is left alone. Characters are those the name is read in
+// (UnflaggedNameCodePage): UTF-8 for a name that is plainly UTF-8 under the default code page.
 void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& codePage);
 
 }  // namespace velmor

@@ -182,6 +182,11 @@ TEST(LzhHeaderReader, SeparatorRuleReadsCharactersInTheArchiveCodePage) {
   EXPECT_EQ(ParseLzhHeader(bytes, CodePage::Open("CP936").value())->fileName,
             "\xB3\x5C"
             "a");
+  // あ\a in UTF-8: read as UTF-8 by default, its "\" stands alone; in CP932 alone, 0x82 and
+  // the "\" form one character.
+  const Bytes utf8 = BuildLzhEntry(Level0("\xE3\x81\x82\\a"));
+  EXPECT_EQ(ParseLzhHeader(utf8, CodePage::Default())->fileName, "\xE3\x81\x82/a");
+  EXPECT_EQ(ParseLzhHeader(utf8, CodePage::Cp932())->fileName, "\xE3\x81\x82\\a");
 }
 
 TEST(LzhHeaderReader, DirectoryAndNameHeadersCombineInEitherOrder) {

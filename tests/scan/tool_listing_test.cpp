@@ -167,5 +167,26 @@ TEST_P(JlhaListing, ListsAsBsdtarSevenZipAndLhasa) {
   EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Date}), Rows(LhasaList(lzh), {Field::Size, Field::Date}));
 }
 
+// Names stored in UTF-8 (as LHa for UNIX stores them on a UTF-8 system without kanji
+// conversion) read as UTF-8 with no setting, as 7-Zip shows them. Level 0 separates folders
+// with "\", which must not be taken as the second byte of a CP932 character: in CP932, the
+// last byte of あ (0xE3 0x81 0x82) begins one.
+TEST_P(JlhaListing, Utf8NamesListAsSevenZipShowsThem) {
+  VELMOR_REQUIRE_TOOL("jlha");
+  VELMOR_REQUIRE_TOOL("7zz");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  std::vector<TreeFile> tree = SampleTree();
+  tree.push_back({"あ/", ""});
+  tree.push_back({"あ/い.txt", "i"});
+  const fs::path lzh = MakeJlhaUtf8(dir, tree, GetParam());
+  const Listing ours = OurListing(lzh);
+  std::vector<std::string> expectedNames;
+  for (const auto& f : tree) expectedNames.push_back(f.path + " | ");
+  EXPECT_EQ(Rows(ours.entries, {Field::Name}), expectedNames);
+  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
+            Rows(SevenZipList(lzh), {Field::Name, Field::Size, Field::Time}));
+}
+
 }  // namespace
 }  // namespace velmor::test
