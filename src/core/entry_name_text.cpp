@@ -1,10 +1,30 @@
 #include "core/entry_name_text.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8.h"
 
 namespace velmor {
+
+namespace {
+
+// Where the first byte outside ASCII is; the size when there is none. Eight bytes at a time:
+// every name listed passes here, most of them ASCII all through.
+std::size_t FirstNonAscii(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return i;
+  }
+  return bytes.size();
+}
+
+}  // namespace
 
 bool HasUtf8NameFlag(const TZipHeader& entry) { return (entry.CentralFlags() & kZipUtf8NameFlag) != 0; }
 
@@ -14,14 +34,11 @@ const CodePage& NameCodePage(const TZipHeader& entry, const CodePage& archiveCod
 
 const CodePage& UnflaggedNameCodePage(std::string_view nameBytes, const CodePage& archiveCodePage) {
   if (!archiveCodePage.DetectsUtf8()) return archiveCodePage;
-  bool multiByte = false;
-  for (std::size_t i = 0; i < nameBytes.size();) {
-    const std::size_t length = utf8::SequenceLength(nameBytes, i);
-    if (length == 0) return archiveCodePage;
-    multiByte = multiByte || length > 1;
-    i += length;
-  }
-  return multiByte ? CodePage::Utf8() : archiveCodePage;
+  // Most names are ASCII, which reads the same either way: one quick look settles them.
+  const std::size_t start = FirstNonAscii(nameBytes);
+  if (start == nameBytes.size()) return archiveCodePage;
+  // A byte of 0x80 or more that is valid UTF-8 is part of a multi-byte sequence.
+  return utf8::IsValid(nameBytes.substr(start)) ? CodePage::Utf8() : archiveCodePage;
 }
 
 std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage) {
@@ -35,8 +52,7 @@ void AppendNameText(std::string& out, std::string_view bytes, const CodePage& co
     out += utf8::WithReplacements(bytes);
     return;
   }
-  const bool asciiOnly =
-      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool asciiOnly = FirstNonAscii(bytes) == bytes.size();
   if (asciiOnly && codePage.AsciiIsIdentity()) {
     out += bytes;
   } else if (auto text = codePage.ToUtf8(bytes)) {
