@@ -78,6 +78,9 @@ TEST(NameText, UnflaggedNamesThatArePlainlyUtf8ReadAsUtf8ByDefault) {
       {"Shift-JIS kanji and kana", "\x93\xFA\x96\x7B\x8C\xEA\x82\xA0.txt", "日本語あ.txt", "日本語あ.txt"},
       {"Shift-JIS half-width katakana", "\xB1\xB2", "ｱｲ", "ｱｲ"},
       {"ASCII", "plain.txt", "plain.txt", "plain.txt"},
+      {"UTF-8 after ASCII", "directory/sub/ab\xC3\xA9.txt.bak", "directory/sub/abé.txt.bak",
+       "directory/sub/abﾃｩ.txt.bak"},
+      {"UTF-8 after eight ASCII bytes", "12345678\xC3\xA9", "12345678é", "12345678ﾃｩ"},
       // One stray byte and the name is no UTF-8 name: CP932, where 0xFF is no character.
       {"UTF-8 with a stray byte", "\xE8\xA1\xA8\xFF", "陦ｨ" + kReplacement, "陦ｨ" + kReplacement},
       {"neither", "a\x80", "a" + kReplacement, "a" + kReplacement},
