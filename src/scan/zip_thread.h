@@ -62,7 +62,7 @@ class TZipThread {
   TZipProgressEvent FOnProgress;  // unset: not called
   // The code page of LZH names: which bytes are separators ("\", 0xFF) and which are the
   // second byte of a double-byte character.
-  CodePage FCodePage = CodePage::Cp932();
+  CodePage FCodePage = CodePage::Default();
   // Read-ahead window sizes; tests shrink them to make every window edge show.
   std::size_t FReadAheadSize = ChunkReader::kDefaultAheadSize;
   std::size_t FSideReadSize = ChunkReader::kDefaultSideSize;

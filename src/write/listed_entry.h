@@ -28,7 +28,7 @@ ListedEntry ListedEntryOf(const TZipHeader& entry);
 
 struct ListedArchive {
   std::optional<FileIdentity> file;       // the file the listing read; nothing: not compared
-  CodePage codePage = CodePage::Cp932();  // the one the listing built LZH names with
+  CodePage codePage = CodePage::Default();  // the one the listing built LZH names with
   std::vector<ListedEntry> entries;       // the entries to change, in the order to write them
 };
 
