@@ -15,8 +15,8 @@
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
 #include "scan/zip_thread.h"
+#include "text/archive_messages.h"
 #include "write/posix_archive_file.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -127,8 +127,7 @@ int RunList(const Arguments& args) {
   progress.Clear();
   if (!outcome) {
     const ScanFailure& failure = outcome.error();
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage,
-                 failure.notRegularFile ? kNotRegularFileText : std::strerror(failure.systemError));
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenText, ScanFailureText(failure).c_str());
     return kExitUsage;
   }
   if (options.json) out.Append(firstObject ? "[]\n" : "\n]\n");
@@ -137,7 +136,7 @@ int RunList(const Arguments& args) {
     return kExitUsage;
   }
   if (outcome->entriesReported == 0) {
-    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
+    std::fprintf(stderr, "%s\n", kNoEntriesText);
     return kExitNothingFound;
   }
   return kExitOk;

@@ -18,9 +18,10 @@
 #include "cli/progress_line.h"
 #include "core/code_page.h"
 #include "scan/zip_thread.h"
+#include "text/archive_messages.h"
+#include "text/entry_messages.h"
 #include "write/entry_time_change.h"
 #include "write/locked_archive.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -171,7 +172,7 @@ int RunSetTime(const Arguments& args) {
   // come between what is listed and what is written.
   auto locked = LockedArchive::Open(options.archive);
   if (!locked) {
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(locked.error()).c_str());
+    std::fprintf(stderr, "%s\n%s\n", kCannotOpenText, FileErrorText(locked.error()).c_str());
     return kExitUsage;
   }
 
@@ -191,7 +192,7 @@ int RunSetTime(const Arguments& args) {
   locked.value().Scan(scanner);
   progress.Clear();
   if (listed.empty()) {
-    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
+    std::fprintf(stderr, "%s\n", kNoEntriesText);
     return kExitNothingFound;
   }
   const auto chosen = Choose(listed, options);

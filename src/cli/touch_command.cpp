@@ -7,8 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/picked_time_option.h"
+#include "text/archive_messages.h"
 #include "write/archive_file_time.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -57,7 +57,7 @@ int RunTouch(const Arguments& args) {
 
   const auto set = SetArchiveFileTime(*archive, *picked);
   if (set) return kExitOk;
-  std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(set.error().file).c_str());
+  std::fprintf(stderr, "%s\n%s\n", kCannotOpenText, ArchiveTimeErrorText(set.error()).c_str());
   return kExitUsage;
 }
 
