@@ -445,13 +445,13 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
       } else {
         lzh = dir / "hand.lzh";
         WriteBytes(lzh,
-                   MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
-                                   {0, "unix0v1.txt", "zero, version 1\n", 0x2A2043A3, {}, unixAreaVersion1},
-                                   {0, "os9.txt", "zero, OS-9\n", 0x2A2043A3, {}, os9Area},
-                                   {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
+                   BuildLzhArchive({{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea},
+                                   {0, "unix0v1.txt", ToBytes("zero, version 1\n"), 0x2A2043A3, {}, unixAreaVersion1},
+                                   {0, "os9.txt", ToBytes("zero, OS-9\n"), 0x2A2043A3, {}, os9Area},
+                                   {1, "unix1.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
                                    {2,
                                     "",
-                                    "two\n",
+                                    ToBytes("two\n"),
                                     kOld,
                                     {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
                                     {}}}));
@@ -477,7 +477,7 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
 TEST(ExtendedTimes, LzhLevel0UnixAreaStaysUnderDosOnlyAndRefusesTimesAfter2106) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes unixArea = Cat({Bytes{'U', 0}, Le32(kOld), Bytes{0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}});
-  const Bytes archive = MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea}});
+  const Bytes archive = BuildLzhArchive({{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea}});
   TempDir dir;
   const fs::path lzh = dir / "a.lzh";
 
@@ -501,9 +501,9 @@ TEST(ExtendedTimes, LzhAttributeHeadersWithTimesAreReported) {
   const Bytes os2 = Cat({Bytes{0x20, 0x00, 0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}, Le32(kOld), Le32(kOld)});
   const Bytes unix = Cat({Bytes{0xA4, 0x81, 0, 0, 0xE8, 0x03, 0, 0, 0xE8, 0x03, 0, 0}, Le32(kOld), Le32(kOld)});
   const Bytes archive =
-      MakeLzhArchive({{1, "os2.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
-                      {2, "", "two\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
-                      {2, "", "no attributes\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
+      BuildLzhArchive({{1, "os2.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
+                      {2, "", ToBytes("two\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
+                      {2, "", ToBytes("no attributes\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
   TempDir dir;
   const fs::path lzh = dir / "a.lzh";
   WriteBytes(lzh, archive);
@@ -540,10 +540,10 @@ TEST(ExtendedTimes, EntryTimeFieldsAreReadBackForAListing) {
   const fs::path zip = MakeInfoZip(dir, {{"a.txt", "a"}});
   const fs::path lzh = dir / "a.lzh";
   WriteBytes(lzh,
-             MakeLzhArchive(
+             BuildLzhArchive(
                  {{2,
                    "",
-                   "two\n",
+                   ToBytes("two\n"),
                    kOld,
                    {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}, {0x41, Repeat(kOldFileTime, 3)}, {0x54, Le32(kOld)}},
                    {}}}));

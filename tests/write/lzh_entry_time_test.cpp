@@ -91,15 +91,15 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   for (const char* tool : {"lhasa", "bsdtar"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const std::vector<TestExt> exts = {
+  const std::vector<LzhExtendedFixture> exts = {
       {0x00, zeroCrc},        {0x01, ToBytes("file.txt")},        {0x41, Bytes(24, 0x11)},
       {0x54, Bytes(4, 0x22)}, {0x3F, ToBytes("a comment, kept")}, {0x00, zeroCrc}};
-  TestLzhEntry level1{1, "file.txt", "one\n", 0x2A2043A3, exts, {}};
-  TestLzhEntry level2{2, "", "two\n", 0x3A837B72, exts, {}};
-  TestLzhEntry shortName0{0, "x", "zero\n", 0x2A2043A3, {}, {}};
+  LzhFixture level1{1, "file.txt", ToBytes("one\n"), 0x2A2043A3, exts, {}};
+  LzhFixture level2{2, "", ToBytes("two\n"), 0x3A837B72, exts, {}};
+  LzhFixture shortName0{0, "x", ToBytes("zero\n"), 0x2A2043A3, {}, {}};
   TempDir dir;
   const fs::path lzh = dir / "hand.lzh";
-  const Bytes before = MakeLzhArchive({level1, level2, shortName0});
+  const Bytes before = BuildLzhArchive({level1, level2, shortName0});
   WriteBytes(lzh, before);
   RunTool({"lhasa", "t", lzh.string()});
   const auto headers = WalkLzh(before);
@@ -143,14 +143,14 @@ Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {
 TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const Bytes level1 = MakeLzhArchive({{1, "a.txt", "data\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
-  const Bytes level2 = MakeLzhArchive({{2, "", "data\n", 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
-  const Bytes level0 = MakeLzhArchive({{0, "a.txt", "data\n", 0x2A2043A3, {}, {}}});
+  const Bytes level1 = BuildLzhArchive({{1, "a.txt", ToBytes("data\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
+  const Bytes level2 = BuildLzhArchive({{2, "", ToBytes("data\n"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes level0 = BuildLzhArchive({{0, "a.txt", ToBytes("data\n"), 0x2A2043A3, {}, {}}});
   const std::size_t level1Base = level1[0] + 2u;
   const Bytes shortWindowsTimes =
-      MakeLzhArchive({{2, "", "d", 0x3A837B72, {{0x00, zeroCrc}, {0x41, Bytes(16, 0)}}, {}}});
-  const Bytes shortCrc = MakeLzhArchive({{2, "", "d", 0x3A837B72, {{0x00, Bytes(1, 0)}}, {}}});
-  const Bytes shortUnix = MakeLzhArchive({{1, "a", "d", 0x2A2043A3, {{0x54, Bytes(3, 0)}}, {}}});
+      BuildLzhArchive({{2, "", ToBytes("d"), 0x3A837B72, {{0x00, zeroCrc}, {0x41, Bytes(16, 0)}}, {}}});
+  const Bytes shortCrc = BuildLzhArchive({{2, "", ToBytes("d"), 0x3A837B72, {{0x00, Bytes(1, 0)}}, {}}});
+  const Bytes shortUnix = BuildLzhArchive({{1, "a", ToBytes("d"), 0x2A2043A3, {{0x54, Bytes(3, 0)}}, {}}});
   // A level-2 chain whose first size points past T.
   const Bytes chainPastT = [&] {
     Bytes b = level2;
@@ -196,11 +196,11 @@ TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
 TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const Bytes archive = MakeLzhArchive({
-      {2, "", "a", 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("two.txt")}}, {}},
-      {1, "one-unix.txt", "b", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}},
-      {1, "one-windows.txt", "c", 0x2A2043A3, {{0x00, zeroCrc}, {0x41, Bytes(24, 0)}}, {}},
-      {0, "zero.txt", "d", 0x2A2043A3, {}, {}},
+  const Bytes archive = BuildLzhArchive({
+      {2, "", ToBytes("a"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("two.txt")}}, {}},
+      {1, "one-unix.txt", ToBytes("b"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}},
+      {1, "one-windows.txt", ToBytes("c"), 0x2A2043A3, {{0x00, zeroCrc}, {0x41, Bytes(24, 0)}}, {}},
+      {0, "zero.txt", ToBytes("d"), 0x2A2043A3, {}, {}},
   });
   const auto positions = LzhPositions(archive);
   struct Pick {
@@ -239,7 +239,7 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
 // and the row shows the picked time again.
 TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
   ScopedTimeZone zone("Europe/Berlin");
-  const Bytes archive = MakeLzhArchive({{2, "", "a", 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes archive = BuildLzhArchive({{2, "", ToBytes("a"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
   const std::pair<const char*, Bytes> cases[] = {
       {"2010/07/01 12:00:00", {0x20, 0x67, 0x2C, 0x4C}},  // 10:00 UTC, 1277978400
       {"2010/01/01 12:00:00", {0xB0, 0xD5, 0x3D, 0x4B}},  // 11:00 UTC, 1262343600
@@ -259,7 +259,7 @@ TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
 TEST(LzhEntryTime, OneByteNameAtTheEndOfTheFileIsWrittenWithoutReadingPastIt) {
   ScopedTimeZone zone("Asia/Tokyo");
   // 25 bytes of header and no data, and no end mark after it: the file ends with the header.
-  Bytes archive = MakeLzhEntry({0, "x", "", 0x2A2043A3, {}, {}});
+  Bytes archive = BuildLzhEntry({0, "x", {}, 0x2A2043A3, {}, {}});
   ASSERT_EQ(archive.size(), 25u);
   TempDir dir;
   const fs::path lzh = dir / "tiny.lzh";
