@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
 #include "core/entry_row.h"
 #include "scan/zip_thread.h"
 #include "support/tool_archives.h"
@@ -35,7 +38,7 @@ Listing OurListing(const fs::path& archive, const CodePage& codePage = CodePage:
 enum class Field { Name, Size, Time, Date };
 
 // The listed fields, one string per entry, so that lists compare and print whole.
-std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::initializer_list<Field> fields) {
+std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, const std::vector<Field>& fields) {
   std::vector<std::string> rows;
   for (const auto& e : entries) {
     std::string row;
@@ -48,67 +51,107 @@ std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::ini
   return rows;
 }
 
-TEST(ToolListing, InfoZip) {
-  VELMOR_REQUIRE_TOOL("zip");
-  VELMOR_REQUIRE_TOOL("zipinfo");
-  VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("bsdtar");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = MakeInfoZip(dir, SampleTree());
-  const Listing ours = OurListing(zip);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(ZipinfoList(zip), {Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(SevenZipList(zip), {Field::Size, Field::Time}));
-  // Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: read as CP932
-  // they agree with bsdtar reading them so, read as UTF-8 with zipinfo's bytes.
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
-  EXPECT_EQ(Rows(OurListing(zip, CodePage::Utf8()).entries, {Field::Name}), Rows(ZipinfoList(zip), {Field::Name}));
+// What a witness lists for an archive, and the fields our listing (names read in `codePage`)
+// must show alike.
+struct Agreement {
+  const char* witness;
+  std::function<std::vector<WitnessEntry>(const fs::path&)> list;
+  std::vector<Field> fields;
+  CodePage codePage = CodePage::Cp932();
+};
+
+// The files given to the tool, as our listing must name them.
+std::vector<WitnessEntry> TreeNames(const fs::path&) {
+  std::vector<WitnessEntry> names;
+  for (const auto& f : SampleTree()) names.push_back({f.path, "", ""});
+  return names;
 }
 
-TEST(ToolListing, SevenZipZipWithUtf8FlaggedNames) {
-  VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("zipinfo");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = Make7zZip(dir, SampleTree());
-  const Listing ours = OurListing(zip);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(SevenZipList(zip), {Field::Name, Field::Size, Field::Time}));
+struct ToolCase {
+  std::string name;
+  std::vector<const char*> tools;
+  std::function<fs::path(const TempDir&)> make;
+  std::size_t entries;
+  std::vector<Agreement> agreements;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ToolCase> ToolCases() {
+  using enum Field;
+  const Agreement zipinfoSizesAndTimes{"zipinfo", ZipinfoList, {Size, Time}};
+  std::vector<ToolCase> cases{
+      // Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: read as CP932
+      // they agree with bsdtar reading them so, read as UTF-8 with zipinfo's bytes.
+      {"InfoZip",
+       {"zip", "zipinfo", "7zz", "bsdtar"},
+       [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); },
+       SampleTree().size(),
+       {zipinfoSizesAndTimes,
+        {"7-Zip", SevenZipList, {Size, Time}},
+        {"bsdtar", BsdtarList, {Name, Size}},
+        {"zipinfo", ZipinfoList, {Name}, CodePage::Utf8()}}},
+      {"SevenZipZipWithUtf8FlaggedNames",
+       {"7zz", "zipinfo"},
+       [](const TempDir& d) { return Make7zZip(d, SampleTree()); },
+       SampleTree().size(),
+       {{"zipinfo", ZipinfoList, {Name, Size, Time}}, {"7-Zip", SevenZipList, {Name, Size, Time}}}},
+      // Sizes and times come from the central records, not from the zeroed local headers.
+      {"StreamedZipWithDataDescriptors",
+       {"zip", "zipinfo"},
+       [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); },
+       SampleTree().size(),
+       {{"zipinfo", ZipinfoList, {Name, Size, Time}, CodePage::Utf8()}}},
+      {"PythonZipWithCp932AndUtf8Names",
+       {"python3", "bsdtar"},
+       [](const TempDir& d) {
+         return MakePythonZip(d, {{ToShiftJis("日本語.txt"), "abc", false},
+                                  {"名前.txt", "de", true},
+                                  {ToShiftJis("表示/"), "", false, "1999-09-09 09:09:08"}});
+       },
+       3,
+       {{"the names given to Python",
+         [](const fs::path&) {
+           return std::vector<WitnessEntry>{{"日本語.txt", "3", "2001/02/03 04:05:06"},
+                                            {"名前.txt", "2", "2001/02/03 04:05:06"},
+                                            {"表示/", "0", "1999/09/09 09:09:08"}};
+         },
+         {Name, Size, Time}},
+        {"bsdtar", BsdtarList, {Name, Size}}}},
+  };
+  // Directories and the Japanese names whose Shift-JIS bytes hold 0x5C come out whole.
+  for (const int level : {0, 1, 2}) {
+    cases.push_back({"JlhaLevel" + std::to_string(level),
+                     {"jlha", "bsdtar", "7zz", "lhasa"},
+                     [level](const TempDir& d) { return MakeJlha(d, SampleTree(), level); },
+                     SampleTree().size(),
+                     {{"the files given to jlha", TreeNames, {Name}},
+                      {"bsdtar", BsdtarList, {Name, Size}},
+                      {"7-Zip", SevenZipList, {Size, Time}},
+                      {"lhasa", LhasaList, {Size, Date}}}});
+  }
+  return cases;
 }
 
-TEST(ToolListing, StreamedZipWithDataDescriptors) {
-  VELMOR_REQUIRE_TOOL("zip");
-  VELMOR_REQUIRE_TOOL("zipinfo");
+class ToolListing : public ::testing::TestWithParam<ToolCase> {};
+INSTANTIATE_TEST_SUITE_P(Tools, ToolListing, ::testing::ValuesIn(ToolCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(ToolListing, ListsAsTheToolsDo) {
+  const ToolCase& c = GetParam();
+  for (const char* tool : c.tools) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
-  const fs::path zip = MakeStreamedZip(dir, SampleTree());
-  const Listing ours = OurListing(zip, CodePage::Utf8());
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  // Sizes and times come from the central records, not from the zeroed local headers.
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
+  const fs::path archive = c.make(dir);
+  ASSERT_EQ(OurListing(archive).entries.size(), c.entries);
+  for (const Agreement& a : c.agreements) {
+    SCOPED_TRACE(a.witness);
+    EXPECT_EQ(Rows(OurListing(archive, a.codePage).entries, a.fields), Rows(a.list(archive), a.fields));
+  }
 }
 
-TEST(ToolListing, PythonZipWithCp932AndUtf8Names) {
-  VELMOR_REQUIRE_TOOL("python3");
-  VELMOR_REQUIRE_TOOL("bsdtar");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = MakePythonZip(dir, {{ToShiftJis("日本語.txt"), "abc", false},
-                                           {"名前.txt", "de", true},
-                                           {ToShiftJis("表示/"), "", false, "1999-09-09 09:09:08"}});
-  const Listing ours = OurListing(zip);
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            (std::vector<std::string>{"日本語.txt | 3 | 2001/02/03 04:05:06 | ",
-                                      "名前.txt | 2 | 2001/02/03 04:05:06 | ", "表示/ | 0 | 1999/09/09 09:09:08 | "}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
-}
-
-TEST(ToolListing, SelfExtractingZipListsLikeThePlainOne) {
+// A stub in front moves every header position by its length and changes nothing else.
+TEST(SelfExtractingListing, ListsLikeThePlainArchive) {
   VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("zipinfo");
   ScopedTimeZone tokyo("Asia/Tokyo");
@@ -126,29 +169,6 @@ TEST(ToolListing, SelfExtractingZipListsLikeThePlainOne) {
     EXPECT_EQ(fromSfx.positions[i], fromPlain.positions[i] + 5000);
   }
   EXPECT_EQ(Rows(fromSfx.entries, {Field::Size, Field::Time}), Rows(ZipinfoList(sfx), {Field::Size, Field::Time}));
-}
-
-class JlhaListing : public ::testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Levels, JlhaListing, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
-
-TEST_P(JlhaListing, ListsAsBsdtarSevenZipAndLhasa) {
-  VELMOR_REQUIRE_TOOL("jlha");
-  VELMOR_REQUIRE_TOOL("bsdtar");
-  VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("lhasa");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path lzh = MakeJlha(dir, SampleTree(), GetParam());
-  const Listing ours = OurListing(lzh);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  // Directories and the Japanese names whose Shift-JIS bytes hold 0x5C come out whole.
-  std::vector<std::string> expectedNames;
-  for (const auto& f : SampleTree()) expectedNames.push_back(f.path + " | ");
-  EXPECT_EQ(Rows(ours.entries, {Field::Name}), expectedNames);
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(lzh), {Field::Name, Field::Size}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(SevenZipList(lzh), {Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Date}), Rows(LhasaList(lzh), {Field::Size, Field::Date}));
 }
 
 }  // namespace
