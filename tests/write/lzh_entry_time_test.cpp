@@ -16,22 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The time at 15, the checksum (levels 0, 1) and, in the extended headers, the CRC, the
-// Windows times and the Unix time.
-std::set<std::int64_t> LzhTimeOffsets(const std::vector<LzhHeaderAt>& headers) {
-  std::set<std::int64_t> allowed;
-  for (const auto& h : headers) {
-    AllowRange(allowed, h.pos + 15, 4);
-    if (h.level != 2) allowed.insert(h.pos + 1);
-    for (const auto& ext : h.extended) {
-      if (ext.type == 0x00) AllowRange(allowed, ext.offset + 1, 2);
-      if (ext.type == 0x41) AllowRange(allowed, ext.offset + 1, 24);
-      if (ext.type == 0x54) AllowRange(allowed, ext.offset + 1, 4);
-    }
-  }
-  return allowed;
-}
-
 void ExpectPinnedBytes(const Bytes& after, const LzhHeaderAt& h) {
   EXPECT_EQ(Slice(after, h.pos + 15, 4), h.level == 2 ? kPinnedUnix : kPinnedDos) << "header at " << h.pos;
   for (const auto& ext : h.extended) {
@@ -78,7 +62,7 @@ TEST(LzhEntryTime, JlhaArchivesOfEveryLevelTestCleanWithThePickedTime) {
       EXPECT_EQ(FormatDateTimeText(*outcome.stored), level == 2 ? "2010/05/01 12:34:57" : "2010/05/01 12:34:56");
     }
     const Bytes after = ReadBytes(lzh);
-    ExpectChangedOnlyAt(before, after, LzhTimeOffsets(headers));
+    ExpectChangedOnlyAt(before, after, RewritableOffsets(before, LzhPositions(before)));
     for (const auto& h : headers) ExpectPinnedBytes(after, h);
     ExpectHeadersCheckOut(lzh, LzhPositions(before));
     CheckWithTools(lzh, headers.size());
@@ -111,7 +95,7 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), "2010/05/01 12:34:56");
   EXPECT_EQ(FormatDateTimeText(*report.entries[1].stored), "2010/05/01 12:34:57");
   const Bytes after = ReadBytes(lzh);
-  ExpectChangedOnlyAt(before, after, LzhTimeOffsets(headers));
+  ExpectChangedOnlyAt(before, after, RewritableOffsets(before, LzhPositions(before)));
   for (const auto& h : headers) ExpectPinnedBytes(after, h);
   // Both CRC headers hold the same value.
   for (const auto& h : {headers[0], headers[1]}) {

@@ -9,6 +9,7 @@
 
 #include "core/byte_order.h"
 #include "core/calendar.h"
+#include "rewritable_bytes.h"
 #include "support/tool_archives.h"
 
 namespace velmor::test {
@@ -93,6 +94,18 @@ std::vector<std::int64_t> LzhPositions(const Bytes& lzh) {
   std::vector<std::int64_t> positions;
   for (const auto& h : WalkLzh(lzh)) positions.push_back(h.pos);
   return positions;
+}
+
+std::set<std::int64_t> RewritableOffsets(const Bytes& archive, const std::vector<std::int64_t>& positions,
+                                         bool dosOnly) {
+  std::set<std::int64_t> allowed;
+  for (const std::int64_t position : positions) {
+    const std::vector<bool> marks = fuzz::RewritableBytes(archive, position, dosOnly);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (marks[i]) allowed.insert(static_cast<std::int64_t>(i));
+    }
+  }
+  return allowed;
 }
 
 void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed) {

@@ -48,6 +48,11 @@ std::vector<LzhHeaderAt> WalkLzh(const Bytes& lzh);
 std::vector<std::int64_t> LzhPositions(const Bytes& lzh);
 
 // --- comparisons -------------------------------------------------------------------------
+// The offsets a change of the entries at `positions` may write, as the fuzzer's oracle
+// (fuzz/rewritable_bytes.h) works them out from the bytes, apart from the writer: the time
+// values extractors read, and for LZH the checksum and the CRC.
+std::set<std::int64_t> RewritableOffsets(const Bytes& archive, const std::vector<std::int64_t>& positions,
+                                         bool dosOnly = false);
 // Every byte at an offset outside `allowed` is as before, and the lengths agree.
 void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed);
 void AllowRange(std::set<std::int64_t>& allowed, std::int64_t from, std::size_t count);
