@@ -26,8 +26,7 @@ void CommandLine::AddValue(const std::string& name, std::string& value, const st
   app_.add_option(name, value)->take_last();
 }
 
-void CommandLine::AddValues(const std::string& name, std::vector<std::string>& values,
-                            const std::string& missingText) {
+void CommandLine::AddValues(const std::string& name, std::vector<std::string>& values, const std::string& missingText) {
   missingTexts_[name] = missingText;
   // One value per occurrence: the words after it are operands again.
   app_.add_option(name, values)->allow_extra_args(false);

@@ -30,7 +30,6 @@ TEST(CommandLine, EveryCommandReadsItsWordsAlike) {
   const BuiltZip zip = BuildZip({{"a.txt", ToBytes("a")}});
   const std::string pos = std::to_string(zip.centralOffsets.at(0));
   struct Case {
-    const char* what;
     std::vector<std::string> args;
     int exitCode;
     std::string outStart;
@@ -39,46 +38,60 @@ TEST(CommandLine, EveryCommandReadsItsWordsAlike) {
   };
   const std::vector<Case> cases{
       // After "--" an option's name is the archive.
-      {"list --", {"list", "--", kArchive}, 0, pos + "\t1\t2001/02/03 04:05:06\ta.txt\n", "", false},
-      {"set-time --", {"set-time", "--time", kPicked, "--all", "--", kArchive}, 0,
-       pos + "\t2010/05/01 12:34:56\ta.txt\n", "", true},
-      {"touch --", {"touch", "--time", kPicked, "--", kArchive}, 0, "", "", true},
+      {{"list", "--", kArchive}, 0, pos + "\t1\t2001/02/03 04:05:06\ta.txt\n", "", false},
+      {{"set-time", "--time", kPicked, "--all", "--", kArchive}, 0, pos + "\t2010/05/01 12:34:56\ta.txt\n", "", true},
+      {{"touch", "--time", kPicked, "--", kArchive}, 0, "", "", true},
       // --help wins over what else is wrong, and does nothing else.
-      {"list --help", {"list", "--bogus", "--help"}, 0, "Usage: velmor-cli list", "", false},
-      {"set-time --help", {"set-time", "--bogus", "--all", "--help", "--", kArchive}, 0, "Usage: velmor-cli set-time",
-       "", false},
-      {"touch --help", {"touch", "--bogus", "--time", kPicked, "--help", "--", kArchive}, 0,
-       "Usage: velmor-cli touch", "", false},
+      {{"list", "--bogus", "--help"}, 0, "Usage: velmor-cli list", "", false},
+      {{"set-time", "--bogus", "--all", "--help", "--", kArchive}, 0, "Usage: velmor-cli set-time", "", false},
+      {{"touch", "--bogus", "--time", kPicked, "--help", "--", kArchive}, 0, "Usage: velmor-cli touch", "", false},
       // An unknown option is named.
-      {"list unknown", {"list", "--bogus", "--", kArchive}, 2, "", "velmor-cli list: unknown option '--bogus'", false},
-      {"set-time unknown", {"set-time", "--time", kPicked, "--all", "-x", "--", kArchive}, 2, "",
-       "velmor-cli set-time: unknown option '-x'", false},
-      {"touch unknown", {"touch", "--time", kPicked, "--bogus=1", "--", kArchive}, 2, "",
-       "velmor-cli touch: unknown option '--bogus=1'", false},
+      {{"list", "--bogus", "--", kArchive}, 2, "", "velmor-cli list: unknown option '--bogus'", false},
+      {{"set-time", "--time", kPicked, "--all", "-x", "--", kArchive},
+       2,
+       "",
+       "velmor-cli set-time: unknown option '-x'",
+       false},
+      {{"touch", "--time", kPicked, "--bogus=1", "--", kArchive},
+       2,
+       "",
+       "velmor-cli touch: unknown option '--bogus=1'",
+       false},
       // A flag takes no value: "--dry-run=no" must not write.
-      {"set-time flag with a value", {"set-time", "--time", kPicked, "--all", "--dry-run=no", "--", kArchive}, 2, "",
-       "velmor-cli set-time: unknown option '--dry-run=no'", false},
-      {"list flag with a value", {"list", "--json=no", "--", kArchive}, 2, "",
-       "velmor-cli list: unknown option '--json=no'", false},
+      {{"set-time", "--time", kPicked, "--all", "--dry-run=no", "--", kArchive},
+       2,
+       "",
+       "velmor-cli set-time: unknown option '--dry-run=no'",
+       false},
+      {{"list", "--json=no", "--", kArchive}, 2, "", "velmor-cli list: unknown option '--json=no'", false},
       // "--time=" is an empty time, not the word after it.
-      {"set-time empty time", {"set-time", "--time=", "--all", "--", kArchive}, 2, "",
-       "velmor-cli set-time: the time must read \"YYYY/MM/DD hh:mm:ss\": ''", false},
-      {"touch empty time", {"touch", "--time=", "--", kArchive}, 2, "",
-       "velmor-cli touch: the time must read \"YYYY/MM/DD hh:mm:ss\": ''", false},
+      {{"set-time", "--time=", "--all", "--", kArchive},
+       2,
+       "",
+       "velmor-cli set-time: the time must read \"YYYY/MM/DD hh:mm:ss\": ''",
+       false},
+      {{"touch", "--time=", "--", kArchive},
+       2,
+       "",
+       "velmor-cli touch: the time must read \"YYYY/MM/DD hh:mm:ss\": ''",
+       false},
       // Given twice, the last time counts.
-      {"set-time two times", {"set-time", "--time", "1999/01/01 00:00:00", "--time=" + std::string(kPicked), "--all",
-                              "--", kArchive},
-       0, pos + "\t2010/05/01 12:34:56\ta.txt\n", "", true},
-      {"touch two times", {"touch", "--time", "1999/01/01 00:00:00", "--time", kPicked, "--", kArchive}, 0, "", "",
+      {{"set-time", "--time", "1999/01/01 00:00:00", "--time=" + std::string(kPicked), "--all", "--", kArchive},
+       0,
+       pos + "\t2010/05/01 12:34:56\ta.txt\n",
+       "",
        true},
+      {{"touch", "--time", "1999/01/01 00:00:00", "--time", kPicked, "--", kArchive}, 0, "", "", true},
       // An option that needs a value ends the line.
-      {"set-time value missing", {"set-time", "--all", kArchive, "--time"}, 2, "",
-       "velmor-cli set-time: --time needs a value", false},
-      {"set-time position missing", {"set-time", "--time", kPicked, kArchive, "--pos"}, 2, "",
-       "velmor-cli set-time: --pos needs a header position (a whole number of 0 or more)", false},
+      {{"set-time", "--all", kArchive, "--time"}, 2, "", "velmor-cli set-time: --time needs a value", false},
+      {{"set-time", "--time", kPicked, kArchive, "--pos"},
+       2,
+       "",
+       "velmor-cli set-time: --pos needs a header position (a whole number of 0 or more)",
+       false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     TempDir dir;
     const fs::path archive = dir / kArchive;
     WriteBytes(archive, zip.bytes);

@@ -65,7 +65,8 @@ void FillCrcHeaders(Bytes& header, std::size_t chainAt, std::size_t covered,
   std::vector<std::size_t> fields;
   for (std::size_t at = chainAt; const auto& e : extended) {
     const bool zeros = std::all_of(e.data.begin(), e.data.end(), [](std::uint8_t b) { return b == 0; });
-    if (e.type == kLzhExtendedCrc && e.data.size() + kExtendedOverhead >= kLzhCrcMinimumSize && zeros) fields.push_back(at + 1);
+    const bool roomForCrc = e.data.size() + kExtendedOverhead >= kLzhCrcMinimumSize;
+    if (e.type == kLzhExtendedCrc && roomForCrc && zeros) fields.push_back(at + 1);
     at += e.data.size() + kExtendedOverhead;
   }
   const std::uint16_t crc = Crc16(header, 0, covered);

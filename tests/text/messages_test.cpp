@@ -92,8 +92,9 @@ TEST(EntryMessages, LeftAloneFieldsNameTheirKindRecordAndReason) {
   // ZIP fields say which record holds them; several are joined in the order given.
   EXPECT_EQ(LeftAloneText({{TimeFieldKind::ZipExtendedTimestamp, ZipRecordKind::Central, LeftAloneReason::TooShort},
                            {TimeFieldKind::ZipNtfs, ZipRecordKind::Local, LeftAloneReason::NtfsTimesSize}}),
-            lead + "UT（セントラルディレクトリ: 日時の途中で切れています）、NTFS（ローカルヘッダー: 日時の属性が 24 "
-                   "バイトではありません）");
+            lead +
+                "UT（セントラルディレクトリ: 日時の途中で切れています）、NTFS（ローカルヘッダー: 日時の属性が 24 "
+                "バイトではありません）");
 }
 
 TEST(ArchiveMessages, FileErrorsSayWhatFailed) {

@@ -78,7 +78,6 @@ const std::vector<ExtraEntry> kHandMadeExtras = {
           Record(0x000A, Cat({Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, kOldFileTime, kOldFileTime, kOldFileTime}))})},
 };
 
-
 // Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time, in the zone
 // of the pick: the picked second, or the even second below it for readers of the DOS time.
 void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::string>& argv, const ZonePick& pick) {
@@ -403,17 +402,17 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
         lzh = MakeJlha(dir, SampleTree(), level);
       } else {
         lzh = dir / "hand.lzh";
-        WriteBytes(lzh,
-                   BuildLzhArchive({{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea},
-                                   {0, "unix0v1.txt", ToBytes("zero, version 1\n"), 0x2A2043A3, {}, unixAreaVersion1},
-                                   {0, "os9.txt", ToBytes("zero, OS-9\n"), 0x2A2043A3, {}, os9Area},
-                                   {1, "unix1.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
-                                   {2,
-                                    "",
-                                    ToBytes("two\n"),
-                                    kOld,
-                                    {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
-                                    {}}}));
+        WriteBytes(lzh, BuildLzhArchive(
+                            {{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea},
+                             {0, "unix0v1.txt", ToBytes("zero, version 1\n"), 0x2A2043A3, {}, unixAreaVersion1},
+                             {0, "os9.txt", ToBytes("zero, OS-9\n"), 0x2A2043A3, {}, os9Area},
+                             {1, "unix1.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
+                             {2,
+                              "",
+                              ToBytes("two\n"),
+                              kOld,
+                              {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
+                              {}}}));
       }
       const Bytes before = ReadBytes(lzh);
       const ChangeReport report = ChangeAll(lzh, LzhPositions(before), *ParseDateTimeText(pick.text));
@@ -459,10 +458,10 @@ TEST(ExtendedTimes, LzhAttributeHeadersWithTimesAreReported) {
   const Bytes zeroCrc(2, 0);
   const Bytes os2 = Cat({Bytes{0x20, 0x00, 0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}, Le32(kOld), Le32(kOld)});
   const Bytes unix = Cat({Bytes{0xA4, 0x81, 0, 0, 0xE8, 0x03, 0, 0, 0xE8, 0x03, 0, 0}, Le32(kOld), Le32(kOld)});
-  const Bytes archive =
-      BuildLzhArchive({{1, "os2.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
-                      {2, "", ToBytes("two\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
-                      {2, "", ToBytes("no attributes\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
+  const Bytes archive = BuildLzhArchive(
+      {{1, "os2.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
+       {2, "", ToBytes("two\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
+       {2, "", ToBytes("no attributes\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
   TempDir dir;
   const fs::path lzh = dir / "a.lzh";
   WriteBytes(lzh, archive);

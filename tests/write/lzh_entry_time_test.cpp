@@ -127,8 +127,10 @@ Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {
 TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const Bytes level1 = BuildLzhArchive({{1, "a.txt", ToBytes("data\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
-  const Bytes level2 = BuildLzhArchive({{2, "", ToBytes("data\n"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes level1 =
+      BuildLzhArchive({{1, "a.txt", ToBytes("data\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
+  const Bytes level2 =
+      BuildLzhArchive({{2, "", ToBytes("data\n"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
   const Bytes level0 = BuildLzhArchive({{0, "a.txt", ToBytes("data\n"), 0x2A2043A3, {}, {}}});
   const std::size_t level1Base = level1[0] + 2u;
   const Bytes shortWindowsTimes =
@@ -223,7 +225,8 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
 // and the row shows the picked time again.
 TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
   ScopedTimeZone zone("Europe/Berlin");
-  const Bytes archive = BuildLzhArchive({{2, "", ToBytes("a"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes archive =
+      BuildLzhArchive({{2, "", ToBytes("a"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
   const std::pair<const char*, Bytes> cases[] = {
       {"2010/07/01 12:00:00", {0x20, 0x67, 0x2C, 0x4C}},  // 10:00 UTC, 1277978400
       {"2010/01/01 12:00:00", {0xB0, 0xD5, 0x3D, 0x4B}},  // 11:00 UTC, 1262343600
