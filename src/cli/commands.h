@@ -15,10 +15,6 @@ inline constexpr int kExitNothingFound = 1;
 inline constexpr int kExitUsage = 2;  // also: the archive cannot be opened
 inline constexpr int kExitPartlyWritten = 3;
 
-// The messages the window shows too.
-inline constexpr const char* kCannotOpenMessage = "ファイルが開けません。";
-inline constexpr const char* kNoEntriesMessage = "書庫内ファイルが見つかりません。";
-
 int RunList(const Arguments& args);
 int RunSetTime(const Arguments& args);
 int RunTouch(const Arguments& args);

@@ -7,16 +7,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/archive_report.h"
+#include "cli/archive_scan.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/list_format.h"
 #include "cli/output_buffer.h"
-#include "cli/progress_line.h"
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
-#include "scan/zip_thread.h"
 #include "write/posix_archive_file.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -43,12 +44,6 @@ constexpr const char* kListUsage =
     "Exit status: 0 entries listed, 1 no entry found, 2 bad usage or the archive\n"
     "cannot be opened.\n";
 
-
-struct ListOptions {
-  bool json = false;
-  std::string archive;
-};
-
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);
   return kExitUsage;
@@ -57,30 +52,26 @@ int UsageError(const std::string& what) {
 }  // namespace
 
 int RunList(const Arguments& args) {
-  ListOptions options;
-  bool haveArchive = false;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      std::fputs(kListUsage, stdout);
-      return kExitOk;
-    } else if (!optionsEnded && arg == "--version") {
-      std::printf("velmor-cli %s\n", VELMOR_VERSION);
-      return kExitOk;
-    } else if (!optionsEnded && arg == "--json") {
-      options.json = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option '" + arg + "'");
-    } else if (haveArchive) {
-      return UsageError("more than one archive given");
-    } else {
-      options.archive = arg;
-      haveArchive = true;
-    }
+  CommandLine options;
+  bool json = false;
+  bool version = false;
+  std::vector<std::string> archives;
+  options.AddFlag("--json", json);
+  options.AddFlag("--version", version);
+  options.AddOperands("archive", archives);
+  const auto usage = options.Parse(args);
+  if (options.helpAsked()) {
+    std::fputs(kListUsage, stdout);
+    return kExitOk;
   }
-  if (!haveArchive) return UsageError("no archive given");
+  if (version) {
+    std::printf("velmor-cli %s\n", VELMOR_VERSION);
+    return kExitOk;
+  }
+  if (usage) return UsageError(*usage);
+  if (archives.empty()) return UsageError("no archive given");
+  if (archives.size() > 1) return UsageError("more than one archive given");
+  const std::string& archive = archives.front();
 
   auto codePage = ArchiveCodePageFromEnvironment();
   if (!codePage) {
@@ -91,25 +82,20 @@ int RunList(const Arguments& args) {
     return kExitUsage;
   }
 
-  ProgressLine progress;
   OutputBuffer out(STDOUT_FILENO);
-  out.SetBeforeWrite([&progress] { progress.Clear(); });
   std::string line;
   std::string timeFields;
   bool firstObject = true;
   // The JSON form also shows each entry's extended time fields, read back as the writer
   // reads them; without read access to them the entries are listed all the same.
   std::unique_ptr<PosixArchiveFile> fieldReader;
-  if (options.json) {
-    if (auto opened = PosixArchiveFile::OpenForReading(options.archive)) fieldReader = std::move(opened.value());
+  if (json) {
+    if (auto opened = PosixArchiveFile::OpenForReading(archive)) fieldReader = std::move(opened.value());
   }
 
-  TZipThread scanner;
-  scanner.FFileName = options.archive;
-  scanner.FCodePage = codePage.value();
-  scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
+  ArchiveScan scan(archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
     line.clear();
-    if (options.json) {
+    if (json) {
       line += firstObject ? "[\n" : ",\n";
       timeFields.clear();
       if (fieldReader) AppendTimeFieldsJson(timeFields, ReadEntryTimeFields(*fieldReader, entry.HeaderPos));
@@ -120,27 +106,17 @@ int RunList(const Arguments& args) {
     }
     out.Append(line);
     if (out.error() != 0) sender.RequestStop();
-  };
-  scanner.FOnProgress = [&](TZipThread&, int percent) { progress.Update(percent); };
+  });
+  out.SetBeforeWrite([&scan] { scan.MakeWay(); });
 
-  const auto outcome = scanner.Execute();
-  progress.Clear();
-  if (!outcome) {
-    const ScanFailure& failure = outcome.error();
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage,
-                 failure.notRegularFile ? kNotRegularFileText : std::strerror(failure.systemError));
-    return kExitUsage;
-  }
-  if (options.json) out.Append(firstObject ? "[]\n" : "\n]\n");
+  const auto outcome = scan.Run();
+  if (!outcome) return outcome.error();
+  if (json) out.Append(firstObject ? "[]\n" : "\n]\n");
   if (!out.Flush()) {
     std::fprintf(stderr, "velmor-cli list: cannot write the listing: %s\n", std::strerror(out.error()));
     return kExitUsage;
   }
-  if (outcome->entriesReported == 0) {
-    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
-    return kExitNothingFound;
-  }
-  return kExitOk;
+  return ReportNothingListed(*outcome).value_or(kExitOk);
 }
 
 }  // namespace velmor::cli

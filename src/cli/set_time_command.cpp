@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/archive_report.h"
+#include "cli/archive_scan.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/list_format.h"
 #include "cli/output_buffer.h"
 #include "cli/picked_time_option.h"
-#include "cli/progress_line.h"
 #include "core/code_page.h"
-#include "scan/zip_thread.h"
+#include "text/archive_messages.h"
+#include "text/entry_messages.h"
 #include "write/entry_time_change.h"
 #include "write/locked_archive.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -48,11 +50,10 @@ constexpr const char* kSetTimeUsage =
     "archive, 2 bad usage or the archive cannot be opened.\n";
 
 struct SetTimeOptions {
-  std::optional<std::string> timeText;
+  std::string timeText;
   bool all = false;
   std::vector<std::int64_t> positions;
   std::vector<std::string> names;
-  bool dryRun = false;
   ChangeOptions change;
   std::string archive;
 };
@@ -75,42 +76,31 @@ std::optional<std::int64_t> ParsePosition(const std::string& text) {
   return value;
 }
 
-// Fills `options`; an error text for bad usage, nullopt when all is well. `--help` is
-// handled by the caller.
-std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options) {
+constexpr const char* kPositionNeeded = "--pos needs a header position (a whole number of 0 or more)";
+
+// Fills `options`; an error text for bad usage, nullopt when all is well. `help` is set when
+// --help or -h came, whatever else is wrong.
+std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options, bool& help) {
+  CommandLine words;
+  std::string timeText;
+  std::vector<std::string> positionTexts;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](const char* option) -> std::optional<std::string> {
-      const std::string prefix = std::string(option) + "=";
-      if (arg.starts_with(prefix)) return arg.substr(prefix.size());
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--time" || arg.starts_with("--time=")) {
-      options.timeText = value("--time");
-      if (!options.timeText) return "--time needs a value";
-    } else if (arg == "--pos" || arg.starts_with("--pos=")) {
-      const auto text = value("--pos");
-      const auto pos = text ? ParsePosition(*text) : std::nullopt;
-      if (!pos) return "--pos needs a header position (a whole number of 0 or more)";
-      options.positions.push_back(*pos);
-    } else if (arg == "--all") {
-      options.all = true;
-    } else if (arg == "--dry-run") {
-      options.change.dryRun = true;
-    } else if (arg == "--dos-only") {
-      options.change.write.dosOnly = true;
-    } else {
-      return "unknown option '" + arg + "'";
-    }
+  words.AddValue("--time", timeText, "--time needs a value");
+  words.AddValues("--pos", positionTexts, kPositionNeeded);
+  words.AddFlag("--all", options.all);
+  words.AddFlag("--dry-run", options.change.dryRun);
+  words.AddFlag("--dos-only", options.change.write.dosOnly);
+  words.AddOperands("operands", operands);
+  const auto usage = words.Parse(args);
+  help = words.helpAsked();
+  if (usage) return usage;
+  for (const std::string& text : positionTexts) {
+    const auto pos = ParsePosition(text);
+    if (!pos) return kPositionNeeded;
+    options.positions.push_back(*pos);
   }
-  if (!options.timeText) return "--time is required";
+  if (words.Count("--time") == 0) return "--time is required";
+  options.timeText = std::move(timeText);
   if (operands.empty()) return "no archive given";
   options.archive = operands.back();
   operands.pop_back();
@@ -148,16 +138,15 @@ Result<std::vector<ListedRow>, std::string> Choose(const std::vector<ListedRow>&
 }  // namespace
 
 int RunSetTime(const Arguments& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kSetTimeUsage, stdout);
-      return kExitOk;
-    }
-  }
   SetTimeOptions options;
-  if (const auto usage = ParseArguments(args, options)) return UsageError(*usage);
-  const auto picked = ParsePickedTimeOption(*options.timeText);
+  bool help = false;
+  const auto usage = ParseArguments(args, options, help);
+  if (help) {
+    std::fputs(kSetTimeUsage, stdout);
+    return kExitOk;
+  }
+  if (usage) return UsageError(*usage);
+  const auto picked = ParsePickedTimeOption(options.timeText);
   if (!picked) return UsageError(picked.error());
 
   auto codePage = ArchiveCodePageFromEnvironment();
@@ -170,37 +159,24 @@ int RunSetTime(const Arguments& args) {
   // Opened and locked before the listing, written through the same open file: nothing can
   // come between what is listed and what is written.
   auto locked = LockedArchive::Open(options.archive);
-  if (!locked) {
-    std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(locked.error()).c_str());
-    return kExitUsage;
-  }
+  if (!locked) return ReportCannotOpen(FileErrorText(locked.error()));
 
   // The entries as `list` shows them; the writer reads every header again from the file and
   // writes it only when it still carries the listed name and sizes.
   std::vector<ListedRow> listed;
-  ProgressLine progress;
-  TZipThread scanner;
-  scanner.FFileName = options.archive;
-  scanner.FCodePage = codePage.value();
-  scanner.FOnItem = [&](TZipThread& sender, const TZipHeader& entry) {
+  ArchiveScan scan(options.archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
     ListedRow row{entry.HeaderPos, {}, ListedEntryOf(entry)};
     AppendListedName(row.name, entry, sender.FCodePage);
     listed.push_back(std::move(row));
-  };
-  scanner.FOnProgress = [&](TZipThread&, int percent) { progress.Update(percent); };
-  locked.value().Scan(scanner);
-  progress.Clear();
-  if (listed.empty()) {
-    std::fprintf(stderr, "%s\n", kNoEntriesMessage);
-    return kExitNothingFound;
-  }
+  });
+  if (const auto nothing = ReportNothingListed(scan.Run(locked.value()))) return *nothing;
   const auto chosen = Choose(listed, options);
   if (!chosen) {
     std::fprintf(stderr, "velmor-cli set-time: %s\n", chosen.error().c_str());
     return kExitUsage;
   }
 
-  ListedArchive target = locked.value().Listing(scanner);
+  ListedArchive target = locked.value().Listing(scan.scanner());
   target.entries.reserve(chosen->size());
   for (const ListedRow& row : *chosen) target.entries.push_back(row.entry);
   const ChangeReport changed = locked.value().Change(target, *picked, options.change);

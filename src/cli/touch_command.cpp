@@ -1,14 +1,15 @@
 // velmor-cli touch: sets the archive file's own access and modification times.
 
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/archive_report.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picked_time_option.h"
+#include "text/archive_messages.h"
 #include "write/archive_file_time.h"
-#include "write/write_error_text.h"
 
 namespace velmor::cli {
 
@@ -27,38 +28,26 @@ int UsageError(const std::string& why) {
 }  // namespace
 
 int RunTouch(const Arguments& args) {
-  std::optional<std::string> timeText;
-  std::optional<std::string> archive;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kTouchUsage, stdout);
-      return kExitOk;
-    }
-    if (arg == "--time") {
-      if (i + 1 >= args.size()) return UsageError("--time needs a value");
-      timeText = args[++i];
-    } else if (arg.starts_with("--time=")) {
-      timeText = arg.substr(std::strlen("--time="));
-    } else if (arg == "--") {
-      if (i + 2 != args.size() || archive) return UsageError("give exactly one archive");
-      archive = args[++i];
-    } else if (arg.starts_with("-") && arg.size() > 1) {
-      return UsageError("unknown option '" + arg + "'");
-    } else {
-      if (archive) return UsageError("give exactly one archive");
-      archive = arg;
-    }
+  CommandLine options;
+  std::string timeText;
+  std::vector<std::string> archives;
+  options.AddValue("--time", timeText, "--time needs a value");
+  options.AddOperands("archive", archives);
+  const auto usage = options.Parse(args);
+  if (options.helpAsked()) {
+    std::fputs(kTouchUsage, stdout);
+    return kExitOk;
   }
-  if (!timeText) return UsageError("--time is required");
-  if (!archive) return UsageError("no archive given");
-  const auto picked = ParsePickedTimeOption(*timeText);
+  if (usage) return UsageError(*usage);
+  if (archives.size() > 1) return UsageError("give exactly one archive");
+  if (options.Count("--time") == 0) return UsageError("--time is required");
+  if (archives.empty()) return UsageError("no archive given");
+  const auto picked = ParsePickedTimeOption(timeText);
   if (!picked) return UsageError(picked.error());
 
-  const auto set = SetArchiveFileTime(*archive, *picked);
+  const auto set = SetArchiveFileTime(archives.front(), *picked);
   if (set) return kExitOk;
-  std::fprintf(stderr, "%s\n%s\n", kCannotOpenMessage, FileErrorText(set.error().file).c_str());
-  return kExitUsage;
+  return ReportCannotOpen(ArchiveTimeErrorText(set.error()));
 }
 
 }  // namespace velmor::cli

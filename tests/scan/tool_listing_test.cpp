@@ -3,7 +3,11 @@
 // and times as zipinfo, 7-Zip and lhasa show them.
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+
+#include <functional>
+#include <ostream>
 
 #include "core/code_page.h"
 #include "core/entry_row.h"
@@ -37,7 +41,7 @@ Listing OurListing(const fs::path& archive, const CodePage& codePage = CodePage:
 enum class Field { Name, Size, Time, Date };
 
 // The listed fields, one string per entry, so that lists compare and print whole.
-std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::initializer_list<Field> fields) {
+std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, const std::vector<Field>& fields) {
   std::vector<std::string> rows;
   for (const auto& e : entries) {
     std::string row;
@@ -50,81 +54,106 @@ std::vector<std::string> Rows(const std::vector<WitnessEntry>& entries, std::ini
   return rows;
 }
 
-// Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: with no setting
-// they read as UTF-8, as zipinfo and 7-Zip show them.
-TEST(ToolListing, InfoZip) {
-  VELMOR_REQUIRE_TOOL("zip");
-  VELMOR_REQUIRE_TOOL("zipinfo");
-  VELMOR_REQUIRE_TOOL("7zz");
+// What a witness lists for an archive, and the fields our listing (names read in `codePage`)
+// must show alike.
+struct Agreement {
+  const char* witness;
+  std::function<std::vector<WitnessEntry>(const fs::path&)> list;
+  std::vector<Field> fields;
+  CodePage codePage = CodePage::Default();
+};
+
+// The files given to the tool, as our listing must name them.
+std::vector<WitnessEntry> TreeNames(const fs::path&) {
+  std::vector<WitnessEntry> names;
+  for (const auto& f : SampleTree()) names.push_back({f.path, "", ""});
+  return names;
+}
+
+struct ToolCase {
+  std::string name;
+  std::vector<const char*> tools;
+  std::function<fs::path(const TempDir&)> make;
+  std::size_t entries;
+  std::vector<Agreement> agreements;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ToolCase> ToolCases() {
+  using enum Field;
+  std::vector<ToolCase> cases{
+      // Info-ZIP stores the UTF-8 names of this system without the UTF-8 flag: with no setting
+      // they read as UTF-8, as zipinfo and 7-Zip show them; read as CP932 alone they agree with
+      // bsdtar reading them so.
+      {"InfoZip",
+       {"zip", "zipinfo", "7zz", "bsdtar"},
+       [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); },
+       SampleTree().size(),
+       {{"zipinfo", ZipinfoList, {Name, Size, Time}},
+        {"7-Zip", SevenZipList, {Name, Size, Time}},
+        {"bsdtar", BsdtarList, {Name, Size}, CodePage::Cp932()}}},
+      {"SevenZipZipWithUtf8FlaggedNames",
+       {"7zz", "zipinfo"},
+       [](const TempDir& d) { return Make7zZip(d, SampleTree()); },
+       SampleTree().size(),
+       {{"zipinfo", ZipinfoList, {Name, Size, Time}}, {"7-Zip", SevenZipList, {Name, Size, Time}}}},
+      // Sizes and times come from the central records, not from the zeroed local headers.
+      {"StreamedZipWithDataDescriptors",
+       {"zip", "zipinfo"},
+       [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); },
+       SampleTree().size(),
+       {{"zipinfo", ZipinfoList, {Name, Size, Time}}}},
+      {"PythonZipWithCp932AndUtf8Names",
+       {"python3", "bsdtar"},
+       [](const TempDir& d) {
+         return MakePythonZip(d, {{ToShiftJis("日本語.txt"), "abc", false},
+                                  {"名前.txt", "de", true},
+                                  {ToShiftJis("表示/"), "", false, "1999-09-09 09:09:08"}});
+       },
+       3,
+       {{"the names given to Python",
+         [](const fs::path&) {
+           return std::vector<WitnessEntry>{{"日本語.txt", "3", "2001/02/03 04:05:06"},
+                                            {"名前.txt", "2", "2001/02/03 04:05:06"},
+                                            {"表示/", "0", "1999/09/09 09:09:08"}};
+         },
+         {Name, Size, Time}},
+        {"bsdtar", BsdtarList, {Name, Size}}}},
+  };
+  // Directories and the Japanese names whose Shift-JIS bytes hold 0x5C come out whole.
+  for (const int level : {0, 1, 2}) {
+    cases.push_back({"JlhaLevel" + std::to_string(level),
+                     {"jlha", "bsdtar", "7zz", "lhasa"},
+                     [level](const TempDir& d) { return MakeJlha(d, SampleTree(), level); },
+                     SampleTree().size(),
+                     {{"the files given to jlha", TreeNames, {Name}},
+                      {"bsdtar", BsdtarList, {Name, Size}},
+                      {"7-Zip", SevenZipList, {Size, Time}},
+                      {"lhasa", LhasaList, {Size, Date}}}});
+  }
+  return cases;
+}
+
+class ToolListing : public ::testing::TestWithParam<ToolCase> {};
+INSTANTIATE_TEST_SUITE_P(Tools, ToolListing, ::testing::ValuesIn(ToolCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(ToolListing, ListsAsTheToolsDo) {
+  const ToolCase& c = GetParam();
+  for (const char* tool : c.tools) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
-  const fs::path zip = MakeInfoZip(dir, SampleTree());
-  const Listing ours = OurListing(zip);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(SevenZipList(zip), {Field::Name, Field::Size, Field::Time}));
+  const fs::path archive = c.make(dir);
+  ASSERT_EQ(OurListing(archive).entries.size(), c.entries);
+  for (const Agreement& a : c.agreements) {
+    SCOPED_TRACE(a.witness);
+    EXPECT_EQ(Rows(OurListing(archive, a.codePage).entries, a.fields), Rows(a.list(archive), a.fields));
+  }
 }
 
-// VELMOR_CODEPAGE=CP932 still reads them in CP932 alone, as bsdtar reads them so.
-TEST(ToolListing, InfoZipNamesInCp932WhenTheVariableSaysSo) {
-  VELMOR_REQUIRE_TOOL("zip");
-  VELMOR_REQUIRE_TOOL("bsdtar");
-  TempDir dir;
-  const fs::path zip = MakeInfoZip(dir, SampleTree());
-  setenv(kCodePageVariable, "CP932", 1);
-  const auto codePage = ArchiveCodePageFromEnvironment();
-  unsetenv(kCodePageVariable);
-  ASSERT_TRUE(codePage);
-  const Listing ours = OurListing(zip, *codePage);
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
-  EXPECT_EQ(ours.entries.at(3).name, "陦ｨ遉ｺ/");  // 表示/
-}
-
-TEST(ToolListing, SevenZipZipWithUtf8FlaggedNames) {
-  VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("zipinfo");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = Make7zZip(dir, SampleTree());
-  const Listing ours = OurListing(zip);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(SevenZipList(zip), {Field::Name, Field::Size, Field::Time}));
-}
-
-TEST(ToolListing, StreamedZipWithDataDescriptors) {
-  VELMOR_REQUIRE_TOOL("zip");
-  VELMOR_REQUIRE_TOOL("zipinfo");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = MakeStreamedZip(dir, SampleTree());
-  const Listing ours = OurListing(zip);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  // Sizes and times come from the central records, not from the zeroed local headers.
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            Rows(ZipinfoList(zip), {Field::Name, Field::Size, Field::Time}));
-}
-
-TEST(ToolListing, PythonZipWithCp932AndUtf8Names) {
-  VELMOR_REQUIRE_TOOL("python3");
-  VELMOR_REQUIRE_TOOL("bsdtar");
-  ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  const fs::path zip = MakePythonZip(dir, {{ToShiftJis("日本語.txt"), "abc", false},
-                                           {"名前.txt", "de", true},
-                                           {ToShiftJis("表示/"), "", false, "1999-09-09 09:09:08"}});
-  const Listing ours = OurListing(zip);
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size, Field::Time}),
-            (std::vector<std::string>{"日本語.txt | 3 | 2001/02/03 04:05:06 | ",
-                                      "名前.txt | 2 | 2001/02/03 04:05:06 | ", "表示/ | 0 | 1999/09/09 09:09:08 | "}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
-}
-
-TEST(ToolListing, SelfExtractingZipListsLikeThePlainOne) {
+// A stub in front moves every header position by its length and changes nothing else.
+TEST(SelfExtractingListing, ListsLikeThePlainArchive) {
   VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("zipinfo");
   ScopedTimeZone tokyo("Asia/Tokyo");
@@ -144,34 +173,30 @@ TEST(ToolListing, SelfExtractingZipListsLikeThePlainOne) {
   EXPECT_EQ(Rows(fromSfx.entries, {Field::Size, Field::Time}), Rows(ZipinfoList(sfx), {Field::Size, Field::Time}));
 }
 
-class JlhaListing : public ::testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Levels, JlhaListing, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
-
-TEST_P(JlhaListing, ListsAsBsdtarSevenZipAndLhasa) {
-  VELMOR_REQUIRE_TOOL("jlha");
+// VELMOR_CODEPAGE=CP932 reads the Info-ZIP names in CP932 alone, as bsdtar reads them so.
+TEST(ToolListingSetting, InfoZipNamesInCp932WhenTheVariableSaysSo) {
+  VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("bsdtar");
-  VELMOR_REQUIRE_TOOL("7zz");
-  VELMOR_REQUIRE_TOOL("lhasa");
-  ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
-  const fs::path lzh = MakeJlha(dir, SampleTree(), GetParam());
-  const Listing ours = OurListing(lzh);
-  ASSERT_EQ(ours.entries.size(), SampleTree().size());
-  // Directories and the Japanese names whose Shift-JIS bytes hold 0x5C come out whole.
-  std::vector<std::string> expectedNames;
-  for (const auto& f : SampleTree()) expectedNames.push_back(f.path + " | ");
-  EXPECT_EQ(Rows(ours.entries, {Field::Name}), expectedNames);
-  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(lzh), {Field::Name, Field::Size}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Time}), Rows(SevenZipList(lzh), {Field::Size, Field::Time}));
-  EXPECT_EQ(Rows(ours.entries, {Field::Size, Field::Date}), Rows(LhasaList(lzh), {Field::Size, Field::Date}));
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  setenv(kCodePageVariable, "CP932", 1);
+  const auto codePage = ArchiveCodePageFromEnvironment();
+  unsetenv(kCodePageVariable);
+  ASSERT_TRUE(codePage);
+  const Listing ours = OurListing(zip, *codePage);
+  EXPECT_EQ(Rows(ours.entries, {Field::Name, Field::Size}), Rows(BsdtarList(zip), {Field::Name, Field::Size}));
+  EXPECT_EQ(ours.entries.at(3).name, "陦ｨ遉ｺ/");  // 表示/
 }
+
+class JlhaUtf8Listing : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Levels, JlhaUtf8Listing, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // Names stored in UTF-8 (as LHa for UNIX stores them on a UTF-8 system without kanji
 // conversion) read as UTF-8 with no setting, as 7-Zip shows them. Level 0 separates folders
 // with "\", which must not be taken as the second byte of a CP932 character: in CP932, the
 // last byte of あ (0xE3 0x81 0x82) begins one.
-TEST_P(JlhaListing, Utf8NamesListAsSevenZipShowsThem) {
+TEST_P(JlhaUtf8Listing, ListsAsSevenZipShowsThem) {
   VELMOR_REQUIRE_TOOL("jlha");
   VELMOR_REQUIRE_TOOL("7zz");
   ScopedTimeZone tokyo("Asia/Tokyo");

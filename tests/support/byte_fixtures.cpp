@@ -1,10 +1,12 @@
 #include "support/byte_fixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/CRC16.h"
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
+#include "core/lzh_layout.h"
 
 namespace velmor::test {
 
@@ -32,6 +34,7 @@ namespace {
 
 constexpr std::uint8_t kAttributeArchive = 0x20;
 constexpr std::uint8_t kOsUnix = 'U';
+constexpr std::size_t kExtendedOverhead = 3;  // an extended header's type byte and the next one's size
 
 std::uint16_t Crc16(const Bytes& bytes, std::size_t from, std::size_t count) {
   std::uint16_t crc = 0;
@@ -45,20 +48,39 @@ Bytes Chain(const std::vector<LzhExtendedFixture>& extended) {
   for (std::size_t i = 0; i < extended.size(); ++i) {
     chain.push_back(extended[i].type);
     Append(chain, extended[i].data);
-    const std::size_t next = i + 1 < extended.size() ? extended[i + 1].data.size() + 3 : 0;
+    const std::size_t next = i + 1 < extended.size() ? extended[i + 1].data.size() + kExtendedOverhead : 0;
     AppendLe16(chain, static_cast<std::uint16_t>(next));
   }
   return chain;
 }
 
 std::uint16_t FirstSize(const std::vector<LzhExtendedFixture>& extended) {
-  return extended.empty() ? 0 : static_cast<std::uint16_t>(extended.front().data.size() + 3);
+  return extended.empty() ? 0 : static_cast<std::uint16_t>(extended.front().data.size() + kExtendedOverhead);
+}
+
+// The header CRC over `header`'s first `covered` bytes, stored into every 0x00 header of the
+// chain at `chainAt` whose data are zeros: those zeros are the CRC field as the CRC sees it.
+void FillCrcHeaders(Bytes& header, std::size_t chainAt, std::size_t covered,
+                    const std::vector<LzhExtendedFixture>& extended) {
+  std::vector<std::size_t> fields;
+  for (std::size_t at = chainAt; const auto& e : extended) {
+    const bool zeros = std::all_of(e.data.begin(), e.data.end(), [](std::uint8_t b) { return b == 0; });
+    const bool roomForCrc = e.data.size() + kExtendedOverhead >= kLzhCrcMinimumSize;
+    if (e.type == kLzhExtendedCrc && roomForCrc && zeros) fields.push_back(at + 1);
+    at += e.data.size() + kExtendedOverhead;
+  }
+  const std::uint16_t crc = Crc16(header, 0, covered);
+  for (const std::size_t field : fields) le::Store16(&header.at(field), crc);
 }
 
 Bytes BuildHeader(const LzhFixture& layout) {
   if (layout.method.size() != 5) throw std::invalid_argument("method ids have 5 bytes");
   std::vector<LzhExtendedFixture> extended = layout.extended;
-  if (layout.level == 2 && layout.crcHeader) extended.insert(extended.begin(), {0x00, Bytes{0, 0}});
+  const bool hasCrcHeader =
+      std::any_of(extended.begin(), extended.end(), [](const auto& e) { return e.type == kLzhExtendedCrc; });
+  if (layout.level == 2 && layout.crcHeader && !hasCrcHeader) {
+    extended.insert(extended.begin(), {kLzhExtendedCrc, Bytes{0, 0}});
+  }
   const Bytes chain = Chain(extended);
   std::uint16_t dataCrc = 0;
   CRC16Update(layout.data, dataCrc);
@@ -73,18 +95,19 @@ Bytes BuildHeader(const LzhFixture& layout) {
   Append(h, layout.method);
   const std::size_t chainInCompressed = layout.level == 1 ? chain.size() : 0;
   AppendLe32(h, static_cast<std::uint32_t>(layout.data.size() + chainInCompressed));
-  AppendLe32(h, layout.uncompressedSize);
+  AppendLe32(h, layout.uncompressedSize.value_or(static_cast<std::uint32_t>(layout.data.size())));
   AppendLe32(h, layout.time);
-  h.push_back(layout.level == 2 ? 0x00 : kAttributeArchive);
+  h.push_back(kAttributeArchive);  // libarchive looks for it in level-2 headers too
   h.push_back(static_cast<std::uint8_t>(layout.level));
   if (layout.level == 2) {
     AppendLe16(h, dataCrc);
     h.push_back(kOsUnix);
     AppendLe16(h, FirstSize(extended));
     Append(h, chain);
+    const std::size_t chainEnd = h.size();
     h.insert(h.end(), layout.paddingInsideT, 0xEE);
     le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
-    FixLzhChecks(h);
+    FillCrcHeaders(h, kLzhLevel2BaseSize, chainEnd, extended);
     return h;
   }
   h.push_back(static_cast<std::uint8_t>(layout.name.size()));
@@ -93,10 +116,14 @@ Bytes BuildHeader(const LzhFixture& layout) {
   if (layout.level == 1) {
     h.push_back(kOsUnix);
     AppendLe16(h, FirstSize(extended));
+  } else {
+    Append(h, layout.level0Extra);
   }
   h[0] = static_cast<std::uint8_t>(h.size() - 2);
   FixLzhChecks(h);
+  const std::size_t base = h.size();
   Append(h, chain);  // level 1: after the base header, outside H
+  FillCrcHeaders(h, base, h.size(), extended);
   return h;
 }
 
@@ -114,7 +141,7 @@ void FixLzhChecks(Bytes& bytes, std::size_t at) {
   std::size_t p = at + 26;
   std::size_t size = le::Load16(&bytes.at(at + 24));
   while (size != 0 && p + size <= at + total) {
-    if (bytes.at(p) == 0x00 && crcField == 0) crcField = p + 1;
+    if (bytes.at(p) == kLzhExtendedCrc && size >= kLzhCrcMinimumSize && crcField == 0) crcField = p + 1;
     p += size;
     size = le::Load16(&bytes.at(p - 2));
   }
@@ -129,6 +156,13 @@ Bytes BuildLzhEntry(const LzhFixture& layout) {
   Bytes entry = BuildHeader(layout);
   Append(entry, layout.data);
   return entry;
+}
+
+Bytes BuildLzhArchive(const std::vector<LzhFixture>& entries) {
+  Bytes archive;
+  for (const auto& e : entries) Append(archive, BuildLzhEntry(e));
+  archive.push_back(0);
+  return archive;
 }
 
 BuiltZip BuildZip(const std::vector<ZipFixtureEntry>& entries, const Bytes& prefix) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,27 +15,35 @@ namespace velmor::test {
 
 struct LzhExtendedFixture {
   std::uint8_t type = 0;
-  Bytes data;
+  Bytes data;  // without the type byte and the next header's size
 };
 
+// One LZH header and its data. The fields a test sets most come first, and every one has a
+// default, so that an entry reads {level, name, data, time, extended} as far as it needs.
 struct LzhFixture {
   int level = 2;
+  std::string name{};                          // levels 0 and 1: the base header's name
+  Bytes data{};                                // stored after the header
+  std::uint32_t time = 0;                      // MS-DOS (levels 0, 1) or Unix time (level 2), as stored
+  std::vector<LzhExtendedFixture> extended{};  // levels 1 and 2, in chain order
+  Bytes level0Extra{};                         // level 0: inside the header after the data CRC (a Unix area)
   std::string method = "-lh0-";
-  std::string name;  // levels 0 and 1: the base header's name
-  Bytes data;        // stored after the header
-  std::uint32_t uncompressedSize = 0;
-  std::uint32_t time = 0;                    // MS-DOS (levels 0, 1) or Unix time (level 2)
-  std::vector<LzhExtendedFixture> extended;  // levels 1 and 2, in chain order
-  bool crcHeader = true;                     // level 2: a 0x00 header first in the chain, holding the CRC
-  std::size_t paddingInsideT = 0;            // level 2: bytes of T after the chain's end
+  std::optional<std::uint32_t> uncompressedSize{};  // the data's size unless given
+  // Level 2: a 0x00 header holding the CRC first in the chain, unless the chain has one.
+  bool crcHeader = true;
+  std::size_t paddingInsideT = 0;  // level 2: bytes of T after the chain's end
 };
 
 // Level 2 helpers for extended-header data.
 Bytes NameData(const std::string& name);  // 0x01 and 0x02 data: the bytes as given
 Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uint64_t lastAccess);
 
-// The header and its data. Levels 0/1 get a correct checksum, level 2 a correct CRC.
+// The header and its data. Levels 0 and 1 get a correct checksum. At levels 1 and 2 every 0x00
+// header whose data are zeros (two bytes or more) gets the header CRC, over the base header
+// and the chain; other data in a 0x00 header are kept as given (a wrong CRC on purpose).
 Bytes BuildLzhEntry(const LzhFixture& layout);
+// Entries one after another, then the end-of-archive zero byte.
+Bytes BuildLzhArchive(const std::vector<LzhFixture>& entries);
 // Just the header's length (without the data).
 std::size_t LzhHeaderLength(const LzhFixture& layout);
 

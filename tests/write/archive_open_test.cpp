@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Bytes SmallLzh() { return MakeLzhArchive({{0, "a.txt", "one", 0x2A2043A3, {}, {}}}); }
+Bytes SmallLzh() { return BuildLzhArchive({{0, "a.txt", ToBytes("one"), 0x2A2043A3, {}, {}}}); }
 
 // Holds an exclusive flock on the file through a descriptor of its own, as another program would.
 class OtherHolder {

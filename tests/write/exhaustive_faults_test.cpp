@@ -43,20 +43,20 @@ Bytes UnixArea() { return Cat({Bytes{'U', 0}, Le32(kOldUnix), Bytes{0xA4, 0x81, 
 Bytes WindowsTimes() { return Cat({Le64(kOldFileTime), Le64(kOldFileTime), Le64(kOldFileTime)}); }
 
 Bytes LzhLevel0WithUnixAreas() {
-  std::vector<TestLzhEntry> entries;
+  std::vector<LzhFixture> entries;
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    TestLzhEntry e{0, name, std::string(name) + " data\n", kOldDos, {}, UnixArea()};
+    LzhFixture e{0, name, ToBytes(std::string(name) + " data\n"), kOldDos, {}, UnixArea()};
     entries.push_back(e);
   }
-  return MakeLzhArchive(entries);
+  return BuildLzhArchive(entries);
 }
 
 Bytes LzhWithExtendedTimes(int level) {
-  std::vector<TestLzhEntry> entries;
+  std::vector<LzhFixture> entries;
   for (const char* name : {"a.txt", "dir/b.txt", "c.txt"}) {
-    TestLzhEntry e;
+    LzhFixture e;
     e.level = level;
-    e.content = std::string(name) + " data\n";
+    e.data = ToBytes(std::string(name) + " data\n");
     e.time = level == 2 ? kOldUnix : kOldDos;
     e.extended = {{0x00, Bytes(2, 0)}, {0x41, WindowsTimes()}, {0x54, Le32(kOldUnix)}};
     if (level == 2) {
@@ -66,7 +66,7 @@ Bytes LzhWithExtendedTimes(int level) {
     }
     entries.push_back(e);
   }
-  return MakeLzhArchive(entries);
+  return BuildLzhArchive(entries);
 }
 
 // Python's zipfile with an NTFS record of its own in every entry (no tool here writes one),

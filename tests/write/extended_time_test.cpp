@@ -78,48 +78,6 @@ const std::vector<ExtraEntry> kHandMadeExtras = {
           Record(0x000A, Cat({Bytes(4, 0), Bytes{0x01, 0x00, 24, 0x00}, kOldFileTime, kOldFileTime, kOldFileTime}))})},
 };
 
-
-// The time values the readers take may change, with the DOS time of each record: UT values in
-// flag order while four bytes remain, NTFS attribute 1 of 24 bytes, the first eight bytes of UX
-// and PKWARE Unix; records up to one that runs past the extra field.
-std::set<std::int64_t> ZipTimeOffsets(const Bytes& zip) {
-  std::set<std::int64_t> allowed;
-  auto allow = [&](std::size_t from, std::size_t count) {
-    AllowRange(allowed, static_cast<std::int64_t>(from), count);
-  };
-  auto allowExtra = [&](std::size_t from, std::size_t length) {
-    const std::size_t end = from + length;
-    for (std::size_t at = from; at + 4 <= end;) {
-      const std::uint16_t id = le::Load16(zip.data() + at);
-      const std::size_t data = at + 4;
-      const std::size_t size = le::Load16(zip.data() + at + 2);
-      if (data + size > end) break;
-      if (id == 0x5455 && size >= 1) {
-        std::size_t value = data + 1;
-        for (int bit = 0; bit < 3; ++bit) {
-          if ((zip[data] >> bit & 1) == 0 || value + 4 > data + size) continue;
-          allow(value, 4);
-          value += 4;
-        }
-      }
-      if ((id == 0x5855 || id == 0x000D) && size >= 8) allow(data, 8);
-      for (std::size_t attr = data + 4; id == 0x000A && attr + 4 <= data + size;) {
-        const std::size_t attrSize = le::Load16(zip.data() + attr + 2);
-        if (le::Load16(zip.data() + attr) == 1 && attrSize == 24 && attr + 28 <= data + size) allow(attr + 4, 24);
-        attr += 4 + attrSize;
-      }
-      at = data + size;
-    }
-  };
-  for (const auto& e : WalkZip(zip)) {
-    AllowRange(allowed, e.central + 12, 4);
-    AllowRange(allowed, e.local + 10, 4);
-    allowExtra(e.centralExtraOffset, e.centralExtraLength);
-    allowExtra(e.localExtraOffset, e.localExtraLength);
-  }
-  return allowed;
-}
-
 // Extracts with `argv` into the fresh folder `out` and checks every extracted file's modification time, in the zone
 // of the pick: the picked second, or the even second below it for readers of the DOS time.
 void ExpectExtractedWithPickedTime(const fs::path& out, const std::vector<std::string>& argv, const ZonePick& pick) {
@@ -220,7 +178,7 @@ TEST(ExtendedTimes, ZipArchivesExtractWithThePickedTimeEverywhere) {
       const ChangeReport report = ChangeAll(zip, CentralPositions(before), *ParseDateTimeText(pick.text));
       ASSERT_FALSE(report.entries.empty());
       for (const auto& outcome : report.entries) ASSERT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
-      ExpectChangedOnlyAt(before, ReadBytes(zip), ZipTimeOffsets(before));
+      ExpectChangedOnlyAt(before, ReadBytes(zip), RewritableOffsets(before, CentralPositions(before)));
       for (std::size_t i = 0; i < testers.size(); ++i) {
         if (fixture.damagedExtra) {
           EXPECT_EQ(test::Run(testers[i]).exitCode, verdicts[i]) << testers[i][0];
@@ -350,7 +308,7 @@ TEST(ExtendedTimes, FieldsLeftAloneAreReportedWithTheEntry) {
 
   const ChangeReport report = ChangeAll(zip, CentralPositions(before));
   const Bytes after = ReadBytes(zip);
-  ExpectChangedOnlyAt(before, after, ZipTimeOffsets(before));
+  ExpectChangedOnlyAt(before, after, RewritableOffsets(before, CentralPositions(before)));
   ASSERT_EQ(report.entries.size(), entries.size());
   EXPECT_TRUE(report.entries[0].stored.ok());
   EXPECT_TRUE(report.entries[0].leftAlone.empty());
@@ -444,17 +402,17 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
         lzh = MakeJlha(dir, SampleTree(), level);
       } else {
         lzh = dir / "hand.lzh";
-        WriteBytes(lzh,
-                   MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea},
-                                   {0, "unix0v1.txt", "zero, version 1\n", 0x2A2043A3, {}, unixAreaVersion1},
-                                   {0, "os9.txt", "zero, OS-9\n", 0x2A2043A3, {}, os9Area},
-                                   {1, "unix1.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
-                                   {2,
-                                    "",
-                                    "two\n",
-                                    kOld,
-                                    {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
-                                    {}}}));
+        WriteBytes(lzh, BuildLzhArchive(
+                            {{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea},
+                             {0, "unix0v1.txt", ToBytes("zero, version 1\n"), 0x2A2043A3, {}, unixAreaVersion1},
+                             {0, "os9.txt", ToBytes("zero, OS-9\n"), 0x2A2043A3, {}, os9Area},
+                             {1, "unix1.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Le32(kOld)}}, {}},
+                             {2,
+                              "",
+                              ToBytes("two\n"),
+                              kOld,
+                              {{0x00, zeroCrc}, {0x01, ToBytes("win2.txt")}, {0x41, Repeat(kOldFileTime, 3)}},
+                              {}}}));
       }
       const Bytes before = ReadBytes(lzh);
       const ChangeReport report = ChangeAll(lzh, LzhPositions(before), *ParseDateTimeText(pick.text));
@@ -477,7 +435,7 @@ TEST(ExtendedTimes, LzhArchivesExtractWithThePickedTimeEverywhere) {
 TEST(ExtendedTimes, LzhLevel0UnixAreaStaysUnderDosOnlyAndRefusesTimesAfter2106) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes unixArea = Cat({Bytes{'U', 0}, Le32(kOld), Bytes{0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}});
-  const Bytes archive = MakeLzhArchive({{0, "unix0.txt", "zero\n", 0x2A2043A3, {}, unixArea}});
+  const Bytes archive = BuildLzhArchive({{0, "unix0.txt", ToBytes("zero\n"), 0x2A2043A3, {}, unixArea}});
   TempDir dir;
   const fs::path lzh = dir / "a.lzh";
 
@@ -500,10 +458,10 @@ TEST(ExtendedTimes, LzhAttributeHeadersWithTimesAreReported) {
   const Bytes zeroCrc(2, 0);
   const Bytes os2 = Cat({Bytes{0x20, 0x00, 0xA4, 0x81, 0xE8, 0x03, 0xE8, 0x03}, Le32(kOld), Le32(kOld)});
   const Bytes unix = Cat({Bytes{0xA4, 0x81, 0, 0, 0xE8, 0x03, 0, 0, 0xE8, 0x03, 0, 0}, Le32(kOld), Le32(kOld)});
-  const Bytes archive =
-      MakeLzhArchive({{1, "os2.txt", "one\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
-                      {2, "", "two\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
-                      {2, "", "no attributes\n", kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
+  const Bytes archive = BuildLzhArchive(
+      {{1, "os2.txt", ToBytes("one\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x7F, os2}}, {}},
+       {2, "", ToBytes("two\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("unix.txt")}, {0xFF, unix}}, {}},
+       {2, "", ToBytes("no attributes\n"), kOld, {{0x00, zeroCrc}, {0x01, ToBytes("plain.txt")}}, {}}});
   TempDir dir;
   const fs::path lzh = dir / "a.lzh";
   WriteBytes(lzh, archive);
@@ -540,10 +498,10 @@ TEST(ExtendedTimes, EntryTimeFieldsAreReadBackForAListing) {
   const fs::path zip = MakeInfoZip(dir, {{"a.txt", "a"}});
   const fs::path lzh = dir / "a.lzh";
   WriteBytes(lzh,
-             MakeLzhArchive(
+             BuildLzhArchive(
                  {{2,
                    "",
-                   "two\n",
+                   ToBytes("two\n"),
                    kOld,
                    {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}, {0x41, Repeat(kOldFileTime, 3)}, {0x54, Le32(kOld)}},
                    {}}}));

@@ -34,7 +34,8 @@ Bytes ZipNamed(const std::string& first, const std::string& second) {
   return BuildZip({{first, ToBytes("1")}, {second, ToBytes("data")}}).bytes;
 }
 Bytes LzhNamed(const std::string& first, const std::string& second) {
-  return MakeLzhArchive({{1, first, "one", 0x2A2043A3, {}, {}}, {0, second, "two", 0x2A2043A3, {}, {}}});
+  return BuildLzhArchive(
+      {{1, first, ToBytes("one"), 0x2A2043A3, {}, {}}, {0, second, ToBytes("two"), 0x2A2043A3, {}, {}}});
 }
 
 struct Replacement {

@@ -16,22 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The time at 15, the checksum (levels 0, 1) and, in the extended headers, the CRC, the
-// Windows times and the Unix time.
-std::set<std::int64_t> LzhTimeOffsets(const std::vector<LzhHeaderAt>& headers) {
-  std::set<std::int64_t> allowed;
-  for (const auto& h : headers) {
-    AllowRange(allowed, h.pos + 15, 4);
-    if (h.level != 2) allowed.insert(h.pos + 1);
-    for (const auto& ext : h.extended) {
-      if (ext.type == 0x00) AllowRange(allowed, ext.offset + 1, 2);
-      if (ext.type == 0x41) AllowRange(allowed, ext.offset + 1, 24);
-      if (ext.type == 0x54) AllowRange(allowed, ext.offset + 1, 4);
-    }
-  }
-  return allowed;
-}
-
 void ExpectPinnedBytes(const Bytes& after, const LzhHeaderAt& h) {
   EXPECT_EQ(Slice(after, h.pos + 15, 4), h.level == 2 ? kPinnedUnix : kPinnedDos) << "header at " << h.pos;
   for (const auto& ext : h.extended) {
@@ -78,7 +62,7 @@ TEST(LzhEntryTime, JlhaArchivesOfEveryLevelTestCleanWithThePickedTime) {
       EXPECT_EQ(FormatDateTimeText(*outcome.stored), level == 2 ? "2010/05/01 12:34:57" : "2010/05/01 12:34:56");
     }
     const Bytes after = ReadBytes(lzh);
-    ExpectChangedOnlyAt(before, after, LzhTimeOffsets(headers));
+    ExpectChangedOnlyAt(before, after, RewritableOffsets(before, LzhPositions(before)));
     for (const auto& h : headers) ExpectPinnedBytes(after, h);
     ExpectHeadersCheckOut(lzh, LzhPositions(before));
     CheckWithTools(lzh, headers.size());
@@ -91,15 +75,15 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   for (const char* tool : {"lhasa", "bsdtar"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const std::vector<TestExt> exts = {
+  const std::vector<LzhExtendedFixture> exts = {
       {0x00, zeroCrc},        {0x01, ToBytes("file.txt")},        {0x41, Bytes(24, 0x11)},
       {0x54, Bytes(4, 0x22)}, {0x3F, ToBytes("a comment, kept")}, {0x00, zeroCrc}};
-  TestLzhEntry level1{1, "file.txt", "one\n", 0x2A2043A3, exts, {}};
-  TestLzhEntry level2{2, "", "two\n", 0x3A837B72, exts, {}};
-  TestLzhEntry shortName0{0, "x", "zero\n", 0x2A2043A3, {}, {}};
+  LzhFixture level1{1, "file.txt", ToBytes("one\n"), 0x2A2043A3, exts, {}};
+  LzhFixture level2{2, "", ToBytes("two\n"), 0x3A837B72, exts, {}};
+  LzhFixture shortName0{0, "x", ToBytes("zero\n"), 0x2A2043A3, {}, {}};
   TempDir dir;
   const fs::path lzh = dir / "hand.lzh";
-  const Bytes before = MakeLzhArchive({level1, level2, shortName0});
+  const Bytes before = BuildLzhArchive({level1, level2, shortName0});
   WriteBytes(lzh, before);
   RunTool({"lhasa", "t", lzh.string()});
   const auto headers = WalkLzh(before);
@@ -111,7 +95,7 @@ TEST(LzhEntryTime, HandMadeExtendedHeadersAreFilledAndCovered) {
   EXPECT_EQ(FormatDateTimeText(*report.entries[0].stored), "2010/05/01 12:34:56");
   EXPECT_EQ(FormatDateTimeText(*report.entries[1].stored), "2010/05/01 12:34:57");
   const Bytes after = ReadBytes(lzh);
-  ExpectChangedOnlyAt(before, after, LzhTimeOffsets(headers));
+  ExpectChangedOnlyAt(before, after, RewritableOffsets(before, LzhPositions(before)));
   for (const auto& h : headers) ExpectPinnedBytes(after, h);
   // Both CRC headers hold the same value.
   for (const auto& h : {headers[0], headers[1]}) {
@@ -143,14 +127,16 @@ Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {
 TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const Bytes level1 = MakeLzhArchive({{1, "a.txt", "data\n", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
-  const Bytes level2 = MakeLzhArchive({{2, "", "data\n", 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
-  const Bytes level0 = MakeLzhArchive({{0, "a.txt", "data\n", 0x2A2043A3, {}, {}}});
+  const Bytes level1 =
+      BuildLzhArchive({{1, "a.txt", ToBytes("data\n"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}}});
+  const Bytes level2 =
+      BuildLzhArchive({{2, "", ToBytes("data\n"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes level0 = BuildLzhArchive({{0, "a.txt", ToBytes("data\n"), 0x2A2043A3, {}, {}}});
   const std::size_t level1Base = level1[0] + 2u;
   const Bytes shortWindowsTimes =
-      MakeLzhArchive({{2, "", "d", 0x3A837B72, {{0x00, zeroCrc}, {0x41, Bytes(16, 0)}}, {}}});
-  const Bytes shortCrc = MakeLzhArchive({{2, "", "d", 0x3A837B72, {{0x00, Bytes(1, 0)}}, {}}});
-  const Bytes shortUnix = MakeLzhArchive({{1, "a", "d", 0x2A2043A3, {{0x54, Bytes(3, 0)}}, {}}});
+      BuildLzhArchive({{2, "", ToBytes("d"), 0x3A837B72, {{0x00, zeroCrc}, {0x41, Bytes(16, 0)}}, {}}});
+  const Bytes shortCrc = BuildLzhArchive({{2, "", ToBytes("d"), 0x3A837B72, {{0x00, Bytes(1, 0)}}, {}}});
+  const Bytes shortUnix = BuildLzhArchive({{1, "a", ToBytes("d"), 0x2A2043A3, {{0x54, Bytes(3, 0)}}, {}}});
   // A level-2 chain whose first size points past T.
   const Bytes chainPastT = [&] {
     Bytes b = level2;
@@ -196,11 +182,11 @@ TEST(LzhEntryTime, HeadersThatNoLongerCheckOutAreNotWritten) {
 TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
   ScopedTimeZone zone("Asia/Tokyo");
   const Bytes zeroCrc(2, 0);
-  const Bytes archive = MakeLzhArchive({
-      {2, "", "a", 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("two.txt")}}, {}},
-      {1, "one-unix.txt", "b", 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}},
-      {1, "one-windows.txt", "c", 0x2A2043A3, {{0x00, zeroCrc}, {0x41, Bytes(24, 0)}}, {}},
-      {0, "zero.txt", "d", 0x2A2043A3, {}, {}},
+  const Bytes archive = BuildLzhArchive({
+      {2, "", ToBytes("a"), 0x3A837B72, {{0x00, zeroCrc}, {0x01, ToBytes("two.txt")}}, {}},
+      {1, "one-unix.txt", ToBytes("b"), 0x2A2043A3, {{0x00, zeroCrc}, {0x54, Bytes(4, 0)}}, {}},
+      {1, "one-windows.txt", ToBytes("c"), 0x2A2043A3, {{0x00, zeroCrc}, {0x41, Bytes(24, 0)}}, {}},
+      {0, "zero.txt", ToBytes("d"), 0x2A2043A3, {}, {}},
   });
   const auto positions = LzhPositions(archive);
   struct Pick {
@@ -239,7 +225,8 @@ TEST(LzhEntryTime, TimeAfter2106IsRefusedWhereAUnixFieldWouldWrap) {
 // and the row shows the picked time again.
 TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
   ScopedTimeZone zone("Europe/Berlin");
-  const Bytes archive = MakeLzhArchive({{2, "", "a", 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes archive =
+      BuildLzhArchive({{2, "", ToBytes("a"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
   const std::pair<const char*, Bytes> cases[] = {
       {"2010/07/01 12:00:00", {0x20, 0x67, 0x2C, 0x4C}},  // 10:00 UTC, 1277978400
       {"2010/01/01 12:00:00", {0xB0, 0xD5, 0x3D, 0x4B}},  // 11:00 UTC, 1262343600
@@ -259,7 +246,7 @@ TEST(LzhEntryTime, UnixTimeUsesTheZoneOffsetOfThePickedDate) {
 TEST(LzhEntryTime, OneByteNameAtTheEndOfTheFileIsWrittenWithoutReadingPastIt) {
   ScopedTimeZone zone("Asia/Tokyo");
   // 25 bytes of header and no data, and no end mark after it: the file ends with the header.
-  Bytes archive = MakeLzhEntry({0, "x", "", 0x2A2043A3, {}, {}});
+  Bytes archive = BuildLzhEntry({0, "x", {}, 0x2A2043A3, {}, {}});
   ASSERT_EQ(archive.size(), 25u);
   TempDir dir;
   const fs::path lzh = dir / "tiny.lzh";

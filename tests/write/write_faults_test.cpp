@@ -75,7 +75,8 @@ TEST(WriteFaults, FailedRestoreIsReportedAsHalfWritten) {
 }
 
 TEST(WriteFaults, LzhHeaderWriteThatComesUpShortIsPutBack) {
-  const Bytes lzh = MakeLzhArchive({{2, "", "data", 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
+  const Bytes lzh =
+      BuildLzhArchive({{2, "", ToBytes("data"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
   for (const int sysErrno : {0, EIO}) {
     MemoryArchiveFile file(lzh);
     file.AddFault({FileOp::Write, 1, sysErrno});
@@ -88,7 +89,8 @@ TEST(WriteFaults, LzhHeaderWriteThatComesUpShortIsPutBack) {
 }
 
 TEST(WriteFaults, RowsGoOnAfterAFailedRow) {
-  const Bytes lzh = MakeLzhArchive({{0, "a.txt", "one", 0x2A2043A3, {}, {}}, {0, "b.txt", "two", 0x2A2043A3, {}, {}}});
+  const Bytes lzh = BuildLzhArchive(
+      {{0, "a.txt", ToBytes("one"), 0x2A2043A3, {}, {}}, {0, "b.txt", ToBytes("two"), 0x2A2043A3, {}, {}}});
   const auto positions = LzhPositions(lzh);
   ASSERT_EQ(positions.size(), 2u);
   MemoryArchiveFile file(lzh);

@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 
-#include "core/CRC16.h"
-#include "support/tool_archives.h"
 #include "core/byte_order.h"
 #include "core/calendar.h"
-#include "core/lzh_checksum.h"
+#include "rewritable_bytes.h"
+#include "support/tool_archives.h"
 
 namespace velmor::test {
 
@@ -99,71 +96,16 @@ std::vector<std::int64_t> LzhPositions(const Bytes& lzh) {
   return positions;
 }
 
-Bytes MakeLzhEntry(const TestLzhEntry& entry) {
-  Bytes h(entry.level == 2 ? 26 : 22, 0);
-  std::memcpy(h.data() + 2, "-lh0-", 5);
-  le::Store32(h.data() + 7, static_cast<std::uint32_t>(entry.content.size()));
-  le::Store32(h.data() + 11, static_cast<std::uint32_t>(entry.content.size()));
-  le::Store32(h.data() + 15, entry.time);
-  h[19] = 0x20;  // libarchive looks for this attribute byte in level-2 headers
-  h[20] = static_cast<std::uint8_t>(entry.level);
-  std::uint16_t dataCrc = 0;
-  CRC16Update(ToBytes(entry.content), dataCrc);
-
-  Bytes ext;
-  for (std::size_t i = 0; i < entry.extended.size(); ++i) {
-    ext.push_back(entry.extended[i].type);
-    ext.insert(ext.end(), entry.extended[i].data.begin(), entry.extended[i].data.end());
-    const std::size_t next = i + 1 < entry.extended.size() ? entry.extended[i + 1].data.size() + 3 : 0;
-    ext.push_back(static_cast<std::uint8_t>(next));
-    ext.push_back(static_cast<std::uint8_t>(next >> 8));
-  }
-  const std::size_t first = entry.extended.empty() ? 0 : entry.extended[0].data.size() + 3;
-
-  if (entry.level == 2) {
-    le::Store16(h.data() + 21, dataCrc);
-    h[23] = 'U';
-    le::Store16(h.data() + 24, static_cast<std::uint16_t>(first));
-    h.insert(h.end(), ext.begin(), ext.end());
-    le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
-  } else {
-    h[21] = static_cast<std::uint8_t>(entry.name.size());
-    h.insert(h.end(), entry.name.begin(), entry.name.end());
-    h.push_back(static_cast<std::uint8_t>(dataCrc));
-    h.push_back(static_cast<std::uint8_t>(dataCrc >> 8));
-    if (entry.level == 1) {
-      h.push_back('U');
-      h.push_back(static_cast<std::uint8_t>(first));
-      h.push_back(static_cast<std::uint8_t>(first >> 8));
-    } else {
-      h.insert(h.end(), entry.level0Extra.begin(), entry.level0Extra.end());
+std::set<std::int64_t> RewritableOffsets(const Bytes& archive, const std::vector<std::int64_t>& positions,
+                                         bool dosOnly) {
+  std::set<std::int64_t> allowed;
+  for (const std::int64_t position : positions) {
+    const std::vector<bool> marks = fuzz::RewritableBytes(archive, position, dosOnly);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (marks[i]) allowed.insert(static_cast<std::int64_t>(i));
     }
-    // Level 1 counts its extended headers in the compressed size.
-    if (entry.level == 1) le::Store32(h.data() + 7, static_cast<std::uint32_t>(entry.content.size() + ext.size()));
-    h[0] = static_cast<std::uint8_t>(h.size() - 2);
-    h[1] = *LzhHeaderChecksum(h);
-    h.insert(h.end(), ext.begin(), ext.end());
   }
-  // Header CRC: base and extended headers with the CRC fields at zero (they are zero now).
-  std::uint16_t crc = 0;
-  CRC16Update(h, crc);
-  const std::size_t base = entry.level == 2 ? 26 : h[0] + 2u;
-  for (std::size_t at = base, i = 0; i < entry.extended.size(); ++i) {
-    if (entry.extended[i].type == 0x00) le::Store16(h.data() + at + 1, crc);
-    at += entry.extended[i].data.size() + 3;
-  }
-  h.insert(h.end(), entry.content.begin(), entry.content.end());
-  return h;
-}
-
-Bytes MakeLzhArchive(const std::vector<TestLzhEntry>& entries) {
-  Bytes archive;
-  for (const auto& e : entries) {
-    const Bytes one = MakeLzhEntry(e);
-    archive.insert(archive.end(), one.begin(), one.end());
-  }
-  archive.push_back(0);
-  return archive;
+  return allowed;
 }
 
 void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the writer tests share: finding entry positions in an archive the way a listing would
-// (test code only, no scanner), hand-made LZH headers, the byte-by-byte comparison against the
-// offsets a rewrite may touch, and a file in memory that fails on request.
+// (test code only, no scanner), the byte-by-byte comparison against the offsets a rewrite may
+// touch, and a file in memory that fails on request. Hand-made LZH headers come from
+// support/byte_fixtures.h.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_fixtures.h"
 #include "support/test_support.h"
 #include "write/archive_file.h"
 #include "write/entry_time_change.h"
@@ -45,25 +47,12 @@ struct LzhHeaderAt {
 std::vector<LzhHeaderAt> WalkLzh(const Bytes& lzh);
 std::vector<std::int64_t> LzhPositions(const Bytes& lzh);
 
-// --- hand-made LZH ---------------------------------------------------------------------
-struct TestExt {
-  std::uint8_t type = 0;
-  Bytes data;  // without the type byte and the next-size field
-};
-struct TestLzhEntry {
-  int level = 2;
-  std::string name = "a.txt";
-  std::string content = "hello\n";
-  std::uint32_t time = 0x2A2043A3;  // DOS (levels 0, 1) or Unix (level 2) value as stored
-  std::vector<TestExt> extended;    // levels 1 and 2; a 0x00 header gets its CRC filled in
-  Bytes level0Extra;                // level 0: bytes after the data CRC, inside the header
-};
-// One header with its stored ("-lh0-") data; checksum and CRC made valid.
-Bytes MakeLzhEntry(const TestLzhEntry& entry);
-// Entries followed by the end-of-archive zero byte.
-Bytes MakeLzhArchive(const std::vector<TestLzhEntry>& entries);
-
 // --- comparisons -------------------------------------------------------------------------
+// The offsets a change of the entries at `positions` may write, as the fuzzer's oracle
+// (fuzz/rewritable_bytes.h) works them out from the bytes, apart from the writer: the time
+// values extractors read, and for LZH the checksum and the CRC.
+std::set<std::int64_t> RewritableOffsets(const Bytes& archive, const std::vector<std::int64_t>& positions,
+                                         bool dosOnly = false);
 // Every byte at an offset outside `allowed` is as before, and the lengths agree.
 void ExpectChangedOnlyAt(const Bytes& before, const Bytes& after, const std::set<std::int64_t>& allowed);
 void AllowRange(std::set<std::int64_t>& allowed, std::int64_t from, std::size_t count);

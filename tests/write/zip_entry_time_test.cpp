@@ -153,14 +153,13 @@ TEST(ZipEntryTime, LzhHeaderBeginningWithPkIsRewrittenAsLzh) {
   ScopedTimeZone zone("Asia/Tokyo");
   for (int level : {0, 1}) {
     SCOPED_TRACE(level);
-    TestLzhEntry entry;
-    entry.level = level;
+    LzhFixture entry{level, "", ToBytes("hello\n"), 0x2A2043A3};
     entry.name = std::string(level == 0 ? 58 : 55, 'n');  // H = 0x50
     Bytes archive;
     // Change one name byte until the checksum is 0x4B.
     for (int c = 0; c < 256; ++c) {
       entry.name[0] = static_cast<char>(c);
-      archive = MakeLzhArchive({entry});
+      archive = BuildLzhArchive({entry});
       if (archive[1] == 0x4B) break;
     }
     ASSERT_EQ(archive[0], 0x50);

@@ -1,23 +1,14 @@
-#include "write/write_error_text.h"
+#include "text/entry_messages.h"
 
-#include <cstring>
+#include "text/archive_messages.h"
 
 namespace velmor {
-
-std::string FileErrorText(const FileError& error) {
-  if (LockedByAnotherProgram(error)) return "他のプログラムが書庫を使用中です。";
-  if (error.notRegularFile) return kNotRegularFileText;
-  if (error.cameShort()) {
-    return error.op == FileOp::Read ? "ファイルの終わりに達しました。" : "書き込みが途中で止まりました。";
-  }
-  return std::strerror(error.sysErrno);
-}
 
 std::string EntryErrorText(const EntryError& error) {
   const std::string cause = error.file ? FileErrorText(*error.file) : std::string();
   switch (error.kind) {
     case EntryWriteError::PickedTimeOutOfRange:
-      return "日時は 1980/01/01 00:00:00 から 2107/12/31 23:59:59 の範囲で指定してください。";
+      return kPickedTimeRangeText;
     case EntryWriteError::NoHeaderAtPosition:
       return "この位置に書庫内ファイルのヘッダーがありません（一覧の後で書庫が変更された可能性があります）。";
     case EntryWriteError::HeaderPastEndOfFile:
@@ -51,7 +42,13 @@ std::string EntryErrorText(const EntryError& error) {
 namespace {
 
 const char* RecordText(ZipRecordKind record) {
-  return record == ZipRecordKind::Central ? "セントラルディレクトリ" : "ローカルヘッダー";
+  switch (record) {
+    case ZipRecordKind::Central:
+      return "セントラルディレクトリ";
+    case ZipRecordKind::Local:
+      return "ローカルヘッダー";
+  }
+  return "ローカルヘッダー";
 }
 
 const char* LeftAloneReasonText(LeftAloneReason reason) {
@@ -84,10 +81,6 @@ std::string LeftAloneText(const std::vector<LeftAloneTimeField>& fields) {
     text += "）";
   }
   return text;
-}
-
-std::string FlushErrorText(const FileError& error) {
-  return "書き込んだ内容をディスクに書き出せませんでした: " + FileErrorText(error);
 }
 
 }  // namespace velmor

@@ -1,0 +1,19 @@
+#pragma once
+// What every command says on standard error when the archive cannot be opened or holds no
+// entry: the window's words, with the exit code that goes with them.
+
+#include <optional>
+#include <string>
+
+#include "scan/zip_thread.h"
+
+namespace velmor::cli {
+
+// kCannotOpenText and the reason under it; the exit code for it.
+int ReportCannotOpen(const std::string& reason);
+
+// A scan that listed nothing: kNoEntriesText and its exit code; nullopt when entries were
+// listed.
+std::optional<int> ReportNothingListed(const ScanOutcome& outcome);
+
+}  // namespace velmor::cli
