@@ -38,8 +38,9 @@ constexpr const char* kListUsage =
     "  --help       show this help\n"
     "  --version    show the version\n"
     "\n"
-    "Names without the ZIP UTF-8 flag are read in the code page that VELMOR_CODEPAGE\n"
-    "names (an iconv name such as CP936 or EUC-JP), CP932 when it is not set.\n"
+    "Names without the ZIP UTF-8 flag are read as UTF-8 when they plainly are (valid\n"
+    "UTF-8 with a multi-byte character), else as CP932; VELMOR_CODEPAGE set to an iconv\n"
+    "name (CP932, CP936, EUC-JP...) reads them in that code page only.\n"
     "\n"
     "Exit status: 0 entries listed, 1 no entry found, 2 bad usage or the archive\n"
     "cannot be opened.\n";
