@@ -18,6 +18,7 @@
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
 #include "write/posix_archive_file.h"
+#include "write/read_caching_file.h"
 
 namespace velmor::cli {
 
@@ -89,9 +90,15 @@ int RunList(const Arguments& args) {
   bool firstObject = true;
   // The JSON form also shows each entry's extended time fields, read back as the writer
   // reads them; without read access to them the entries are listed all the same.
-  std::unique_ptr<PosixArchiveFile> fieldReader;
+  // The fields are read through a few windows of the file, not with a system call each.
+  std::unique_ptr<PosixArchiveFile> fieldFile;
+  std::unique_ptr<ReadCachingFile> fieldReader;
   if (json) {
-    if (auto opened = PosixArchiveFile::OpenForReading(archive)) fieldReader = std::move(opened.value());
+    if (auto opened = PosixArchiveFile::OpenForReading(archive)) {
+      fieldFile = std::move(opened.value());
+      const auto size = fieldFile->Size();
+      fieldReader = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0);
+    }
   }
 
   ArchiveScan scan(archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
