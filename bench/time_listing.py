@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Times `velmor-cli list` against the usual listing tools on the same archives in the same
-run: best of 3 wall-clock runs with a warm page cache, standard output read through a pipe
-as a user's next command would read it. Prints the ratios, the throughput on the big
-archive, our peak memory, and whether the aims hold."""
+"""Times `velmor-cli list` and `list --json` against the usual listing tools on the same
+archives in the same run: best of 3 wall-clock runs with a warm page cache, standard output
+read through a pipe as a user's next command would read it. Prints the ratios, the
+throughput on the big archive, our peak memory, and whether the aims hold."""
 
 import os
 import subprocess
@@ -39,7 +39,7 @@ def main():
     for archive in archives:
         size = os.path.getsize(archive)
         is_zip = archive.endswith(".zip")
-        tools = {"velmor-cli list": [cli, "list", archive]}
+        tools = {"velmor-cli list": [cli, "list", archive], "velmor-cli list --json": [cli, "list", "--json", archive]}
         if is_zip:
             tools["unzip -Z1"] = ["unzip", "-Z1", archive]
         tools["bsdtar -tf"] = ["bsdtar", "-tf", archive]
@@ -52,15 +52,19 @@ def main():
         for name, command in tools.items():
             seconds, lines = best_time(command)
             times[name] = seconds
-            print(f"  {name:16s} {seconds * 1000:9.1f} ms  {lines:8d} lines")
+            print(f"  {name:23s} {seconds * 1000:9.1f} ms  {lines:8d} lines")
         ours = times["velmor-cli list"]
         for name, seconds in times.items():
-            if name != "velmor-cli list":
+            if not name.startswith("velmor-cli"):
                 print(f"  velmor-cli / {name:12s} = {ours / seconds:6.3f}")
         peak = peak_kib(tools["velmor-cli list"])
         peaks.append(peak)
         print(f"  throughput {size / ours / 1e9:.2f} GB/s; peak memory {peak} KiB")
 
+        # The JSON form also reads back every entry's time fields: at most twice the plain listing.
+        json_ratio = times["velmor-cli list --json"] / ours
+        print(f"  velmor-cli list --json / list = {json_ratio:6.3f}")
+        aims.append((f"{os.path.basename(archive)}: list --json in at most twice the time of list", json_ratio <= 2.0))
         if "100k" in archive:
             aims.append(("100k-entry ZIP in at most half the time of unzip -Z1", ours <= 0.5 * times["unzip -Z1"]))
         if "1g" in archive:

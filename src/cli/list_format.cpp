@@ -13,6 +13,8 @@ namespace {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+bool NeedsJsonEscape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+
 void AppendNumber(std::string& out, std::int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -52,9 +54,14 @@ void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage&
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
+  // Runs of characters that need no escape go in whole: names are mostly such runs.
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (!NeedsJsonEscape(text[i])) continue;
+    out.append(text.data() + runStart, i - runStart);
+    runStart = i + 1;
+    switch (b) {
       case '"':
         out += "\\\"";
         break;
@@ -76,16 +83,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 0x0F];
-        } else {
-          out += c;
-        }
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0x0F]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
+  out.append(text.data() + runStart, text.size() - runStart);
   out += '"';
 }
 
@@ -114,13 +118,26 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
   } else {
     out += '"';  // the time text has nothing to escape
   }
-  out += ",\"name\":";
-  AppendJsonString(out, EntryNameText(entry, archiveCodePage));
+  out += ",\"name\":\"";
+  // Decoded straight into place; a name with something to escape (rare) is written again.
+  const std::size_t nameStart = out.size();
+  AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
+  if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameStart), out.end(), NeedsJsonEscape)) {
+    const std::string name = out.substr(nameStart);
+    out.resize(nameStart - 1);
+    AppendJsonString(out, name);
+  } else {
+    out += '"';
+  }
   out += ",\"name_hex\":\"";
+  // Sized once and filled in place: a character at a time costs more than the rest of the object.
+  const std::size_t hexStart = out.size();
+  out.resize(hexStart + 2 * entry.FileName.size());
+  char* hex = out.data() + hexStart;
   for (const char c : entry.FileName) {
     const auto b = static_cast<unsigned char>(c);
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0F];
+    *hex++ = kHex[b >> 4];
+    *hex++ = kHex[b & 0x0F];
   }
   out += '"';
   out += moreMembers;

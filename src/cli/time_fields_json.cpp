@@ -1,5 +1,8 @@
 #include "cli/time_fields_json.h"
 
+#include <charconv>
+#include <optional>
+
 #include "cli/list_format.h"
 #include "core/time_stamps.h"
 
@@ -29,16 +32,24 @@ const char* RoleName(TimeRole role) {
 
 // The stored value in local time, or null when it names no time that can be shown.
 void AppendLocalTime(std::string& out, const TimeValueSlot& slot) {
+  std::optional<TDateTime> local;
   if (slot.encoding == TimeEncoding::UnixSeconds32) {
-    out += '"' + FormatDateTimeText(UTCToLocal(UnixSecondsToDateTime(static_cast<std::int64_t>(slot.stored)))) + '"';
+    local = UTCToLocal(UnixSecondsToDateTime(static_cast<std::int64_t>(slot.stored)));
+  } else if (const auto converted = FileTimeToLocalDateTime(slot.stored); converted && *converted != 0) {
+    local = *converted;
+  }
+  if (!local) {
+    out += "null";
     return;
   }
-  const auto local = FileTimeToLocalDateTime(slot.stored);
-  if (local && *local != 0) {
-    out += '"' + FormatDateTimeText(*local) + '"';
-  } else {
-    out += "null";
-  }
+  out += '"';
+  out += FormatDateTimeText(*local);
+  out += '"';
+}
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void AppendFields(std::string& out, const std::vector<TimeField>& fields, const char* record, bool& first) {
@@ -67,7 +78,7 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
       out += ",\"";
       out += RoleName(slot.role);
       out += "_raw\":";
-      out += std::to_string(slot.stored);
+      AppendNumber(out, slot.stored);
     }
     for (const TimeRole role : field.unreadable) {
       out += ",\"";

@@ -1,5 +1,7 @@
 #include "write/entry_time_fields.h"
 
+#include <utility>
+
 #include "core/byte_order.h"
 #include "write/lzh_header_image.h"
 #include "write/zip_entry_records.h"
@@ -43,9 +45,9 @@ Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::
     auto records = ReadZipEntryRecords(file, headerPos, **central, true);
     if (!records) return Failure{records.error()};
     found.format = EntryFormat::Zip;
-    found.central = records->central.times.fields;
+    found.central = std::move(records->central.times.fields);
     found.centralWellFormed = records->central.times.wellFormed;
-    found.local = records->local.times.fields;
+    found.local = std::move(records->local.times.fields);
     found.localWellFormed = records->local.times.wellFormed;
     return found;
   }

@@ -18,8 +18,8 @@ EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteEr
   return {EntryWriteError::IoFailed, position, error};
 }
 
-// Reads the name and extra field that follow a record's fixed part and, when asked, finds
-// the time fields of the extra field.
+// Reads the name and extra field that follow a record's fixed part (already in `record.bytes`,
+// which has room for them) and, when asked, finds the time fields of the extra field.
 std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
                                            std::size_t nameLength, std::size_t extraLength, ZipRecordKind where,
                                            bool withTimes) {
@@ -34,6 +34,16 @@ std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t heade
   record.extraOffset = fixed + nameLength;
   if (withTimes) record.times = FindZipExtraTimeFields(std::span(record.bytes).subspan(record.extraOffset), where);
   return std::nullopt;
+}
+
+// The fixed part of a record, with room reserved for the name and extra field that follow:
+// one allocation per record, as a listing reads every entry's pair.
+std::vector<std::uint8_t> FixedPartWithRoom(std::span<const std::uint8_t> fixed, std::size_t nameLength,
+                                            std::size_t extraLength) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(fixed.size() + nameLength + extraLength);
+  bytes.assign(fixed.begin(), fixed.end());
+  return bytes;
 }
 
 }  // namespace
@@ -65,33 +75,34 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
                                                         CentralRecordBytes central, bool withExtraFields) {
   if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
   ZipEntryRecords records;
+  const std::size_t centralNameLength = le::Load16(central.data() + kCentralNameLengthOffset);
+  const std::size_t centralExtraLength = le::Load16(central.data() + kCentralExtraLengthOffset);
   records.central.position = headerPos;
-  records.central.bytes.assign(central.begin(), central.end());
+  records.central.bytes = FixedPartWithRoom(central, centralNameLength, centralExtraLength);
   records.central.dosOffset = kCentralDosTimeOffset;
   records.central.flags = le::Load16(central.data() + kCentralFlagsOffset);
 
   const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
-  std::vector<std::uint8_t> local(kZipLocalHeaderSize);
+  std::array<std::uint8_t, kZipLocalHeaderSize> local{};
   if (const FileStatus read = file.ReadAt(localPos, local); !read) {
     return Failure{ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing)};
   }
   if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
     return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
   }
+  const std::size_t localNameLength = le::Load16(local.data() + kLocalNameLengthOffset);
+  const std::size_t localExtraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
   records.local.position = localPos;
-  records.local.bytes = std::move(local);
+  records.local.bytes = FixedPartWithRoom(local, localNameLength, localExtraLength);
   records.local.dosOffset = kLocalDosTimeOffset;
-  const std::uint8_t* const l = records.local.bytes.data();
-  records.local.flags = le::Load16(l + kLocalFlagsOffset);
+  records.local.flags = le::Load16(local.data() + kLocalFlagsOffset);
 
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.local, le::Load16(l + kLocalNameLengthOffset),
-                                     le::Load16(l + kLocalExtraLengthOffset), ZipRecordKind::Local, withExtraFields)) {
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.local, localNameLength, localExtraLength,
+                                     ZipRecordKind::Local, withExtraFields)) {
     return Failure{*failed};
   }
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.central,
-                                     le::Load16(central.data() + kCentralNameLengthOffset),
-                                     le::Load16(central.data() + kCentralExtraLengthOffset), ZipRecordKind::Central,
-                                     withExtraFields)) {
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.central, centralNameLength, centralExtraLength,
+                                     ZipRecordKind::Central, withExtraFields)) {
     return Failure{*failed};
   }
   // As libzip does before trusting the pair: a local header of another entry (or one inside
