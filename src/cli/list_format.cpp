@@ -1,7 +1,9 @@
 #include "cli/list_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
@@ -13,7 +15,35 @@ namespace {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-bool NeedsJsonEscape(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+// The bytes a JSON string cannot hold as they are: control characters, the quote and the
+// backslash. Tables, as every name of a listing goes through these byte by byte.
+constexpr auto kNeedsJsonEscape = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 0x20; ++b) table[b] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
+bool NeedsJsonEscape(char c) { return kNeedsJsonEscape[static_cast<unsigned char>(c)]; }
+
+bool AnyNeedsJsonEscape(std::string_view text) {
+  for (const char c : text) {
+    if (NeedsJsonEscape(c)) return true;
+  }
+  return false;
+}
+
+// The two lowercase hex digits of every byte value.
+constexpr auto kHexPairs = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<char, 2 * 256> pairs{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    pairs[2 * b] = kHex[b >> 4];
+    pairs[2 * b + 1] = kHex[b & 0x0F];
+  }
+  return pairs;
+}();
 
 void AppendNumber(std::string& out, std::int64_t value) {
   char digits[24];
@@ -52,7 +82,6 @@ void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage&
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   // Runs of characters that need no escape go in whole: names are mostly such runs.
   std::size_t runStart = 0;
@@ -84,7 +113,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         out += "\\t";
         break;
       default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0x0F]};
+        const char escape[] = {'\\', 'u', '0', '0', kHexPairs[2 * b], kHexPairs[2 * b + 1]};
         out.append(escape, sizeof escape);
       }
     }
@@ -95,7 +124,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
                       std::string_view moreMembers) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += "{\"pos\":";
   AppendNumber(out, entry.HeaderPos);
   if (FormatOf(entry) == EntryFormat::Zip) {
@@ -122,7 +150,7 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
   // Decoded straight into place; a name with something to escape (rare) is written again.
   const std::size_t nameStart = out.size();
   AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
-  if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameStart), out.end(), NeedsJsonEscape)) {
+  if (AnyNeedsJsonEscape(std::string_view(out).substr(nameStart))) {
     const std::string name = out.substr(nameStart);
     out.resize(nameStart - 1);
     AppendJsonString(out, name);
@@ -135,9 +163,8 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
   out.resize(hexStart + 2 * entry.FileName.size());
   char* hex = out.data() + hexStart;
   for (const char c : entry.FileName) {
-    const auto b = static_cast<unsigned char>(c);
-    *hex++ = kHex[b >> 4];
-    *hex++ = kHex[b & 0x0F];
+    std::memcpy(hex, &kHexPairs[2 * static_cast<unsigned char>(c)], 2);
+    hex += 2;
   }
   out += '"';
   out += moreMembers;

@@ -44,11 +44,12 @@ Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::
   if (central->has_value()) {
     auto records = ReadZipEntryRecords(file, headerPos, **central, true);
     if (!records) return Failure{records.error()};
+    ZipEntryRecords& read = records.value();  // its fields are moved out, not copied
     found.format = EntryFormat::Zip;
-    found.central = std::move(records->central.times.fields);
-    found.centralWellFormed = records->central.times.wellFormed;
-    found.local = std::move(records->local.times.fields);
-    found.localWellFormed = records->local.times.wellFormed;
+    found.central = std::move(read.central.times.fields);
+    found.centralWellFormed = read.central.times.wellFormed;
+    found.local = std::move(read.local.times.fields);
+    found.localWellFormed = read.local.times.wellFormed;
     return found;
   }
   auto header = ReadLzhHeader(file, headerPos);

@@ -18,13 +18,12 @@ EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteEr
   return {EntryWriteError::IoFailed, position, error};
 }
 
-// Reads the name and extra field that follow a record's fixed part (already in `record.bytes`,
-// which has room for them) and, when asked, finds the time fields of the extra field.
+// Reads the name and extra field that follow a record's fixed part (already at the start of
+// `record.bytes`, which is sized for all three) and, when asked, finds the time fields of the
+// extra field.
 std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
-                                           std::size_t nameLength, std::size_t extraLength, ZipRecordKind where,
+                                           std::size_t fixed, std::size_t nameLength, ZipRecordKind where,
                                            bool withTimes) {
-  const std::size_t fixed = record.bytes.size();
-  record.bytes.resize(fixed + nameLength + extraLength);
   const std::int64_t at = record.position + static_cast<std::int64_t>(fixed);
   if (const FileStatus read = file.ReadAt(at, std::span(record.bytes).subspan(fixed)); !read) {
     return ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile);
@@ -36,13 +35,12 @@ std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t heade
   return std::nullopt;
 }
 
-// The fixed part of a record, with room reserved for the name and extra field that follow:
-// one allocation per record, as a listing reads every entry's pair.
+// The fixed part of a record with room for the name and extra field that follow: one
+// allocation per record, as a listing reads every entry's pair.
 std::vector<std::uint8_t> FixedPartWithRoom(std::span<const std::uint8_t> fixed, std::size_t nameLength,
                                             std::size_t extraLength) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(fixed.size() + nameLength + extraLength);
-  bytes.assign(fixed.begin(), fixed.end());
+  std::vector<std::uint8_t> bytes(fixed.size() + nameLength + extraLength);
+  std::copy(fixed.begin(), fixed.end(), bytes.begin());
   return bytes;
 }
 
@@ -97,11 +95,11 @@ Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::
   records.local.dosOffset = kLocalDosTimeOffset;
   records.local.flags = le::Load16(local.data() + kLocalFlagsOffset);
 
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.local, localNameLength, localExtraLength,
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.local, local.size(), localNameLength,
                                      ZipRecordKind::Local, withExtraFields)) {
     return Failure{*failed};
   }
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.central, centralNameLength, centralExtraLength,
+  if (auto failed = ReadNameAndExtra(file, headerPos, records.central, central.size(), centralNameLength,
                                      ZipRecordKind::Central, withExtraFields)) {
     return Failure{*failed};
   }
