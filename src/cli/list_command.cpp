@@ -17,6 +17,7 @@
 #include "cli/output_buffer.h"
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
+#include "write/entry_time_fields.h"
 #include "write/posix_archive_file.h"
 #include "write/read_caching_file.h"
 
@@ -92,12 +93,14 @@ int RunList(const Arguments& args) {
   // reads them; without read access to them the entries are listed all the same.
   // The fields are read through a few windows of the file, not with a system call each.
   std::unique_ptr<PosixArchiveFile> fieldFile;
-  std::unique_ptr<ReadCachingFile> fieldReader;
+  std::unique_ptr<ReadCachingFile> fieldWindows;
+  std::unique_ptr<EntryTimeFieldsReader> fieldReader;
   if (json) {
     if (auto opened = PosixArchiveFile::OpenForReading(archive)) {
       fieldFile = std::move(opened.value());
       const auto size = fieldFile->Size();
-      fieldReader = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0);
+      fieldWindows = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0);
+      fieldReader = std::make_unique<EntryTimeFieldsReader>(*fieldWindows);
     }
   }
 
@@ -106,7 +109,7 @@ int RunList(const Arguments& args) {
     if (json) {
       line += firstObject ? "[\n" : ",\n";
       timeFields.clear();
-      if (fieldReader) AppendTimeFieldsJson(timeFields, ReadEntryTimeFields(*fieldReader, entry.HeaderPos));
+      if (fieldReader) AppendTimeFieldsJson(timeFields, fieldReader->Read(entry.HeaderPos));
       AppendJsonObject(line, entry, sender.FCodePage, timeFields);
       firstObject = false;
     } else {

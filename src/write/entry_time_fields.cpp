@@ -38,21 +38,24 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
 }  // namespace
 
 Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos) {
+  return EntryTimeFieldsReader(file).Read(headerPos);
+}
+
+Result<EntryTimeFields, EntryError> EntryTimeFieldsReader::Read(std::int64_t headerPos) {
   EntryTimeFields found;
-  auto central = ReadCentralRecordAt(file, headerPos);
+  auto central = ReadCentralRecordAt(file_, headerPos);
   if (!central) return Failure{central.error()};
   if (central->has_value()) {
-    auto records = ReadZipEntryRecords(file, headerPos, **central, true);
-    if (!records) return Failure{records.error()};
-    ZipEntryRecords& read = records.value();  // its fields are moved out, not copied
+    if (auto failed = ReadZipEntryRecordsInto(file_, headerPos, **central, true, records_)) return Failure{*failed};
+    // The fields are moved out; the record bytes stay for the next entry.
     found.format = EntryFormat::Zip;
-    found.central = std::move(read.central.times.fields);
-    found.centralWellFormed = read.central.times.wellFormed;
-    found.local = std::move(read.local.times.fields);
-    found.localWellFormed = read.local.times.wellFormed;
+    found.central = std::move(records_.central.times.fields);
+    found.centralWellFormed = records_.central.times.wellFormed;
+    found.local = std::move(records_.local.times.fields);
+    found.localWellFormed = records_.local.times.wellFormed;
     return found;
   }
-  auto header = ReadLzhHeader(file, headerPos);
+  auto header = ReadLzhHeader(file_, headerPos);
   if (!header) return Failure{header.error()};
   found.format = EntryFormat::Lzh;
   found.lzhLevel = header->layout.level;

@@ -9,6 +9,7 @@
 
 #include "write/entry_rewrite.h"
 #include "write/extended_time_fields.h"
+#include "write/zip_entry_records.h"
 
 namespace velmor {
 
@@ -28,5 +29,17 @@ struct EntryTimeFields {
 // Reads and checks the entry at `headerPos` as the writer does (the same tests, the same
 // errors) and returns its extended time fields. Reads only.
 Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos);
+
+// ReadEntryTimeFields for entry after entry of one file, with the ZIP record buffers of the
+// last entry kept for the next: a listing reads every entry of the archive.
+class EntryTimeFieldsReader {
+ public:
+  explicit EntryTimeFieldsReader(ArchiveFile& file) : file_(file) {}
+  Result<EntryTimeFields, EntryError> Read(std::int64_t headerPos);
+
+ private:
+  ArchiveFile& file_;
+  ZipEntryRecords records_;
+};
 
 }  // namespace velmor

@@ -35,13 +35,12 @@ std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t heade
   return std::nullopt;
 }
 
-// The fixed part of a record with room for the name and extra field that follow: one
-// allocation per record, as a listing reads every entry's pair.
-std::vector<std::uint8_t> FixedPartWithRoom(std::span<const std::uint8_t> fixed, std::size_t nameLength,
-                                            std::size_t extraLength) {
-  std::vector<std::uint8_t> bytes(fixed.size() + nameLength + extraLength);
+// Puts the fixed part of a record at the start of `bytes`, sized for the name and extra field
+// that follow; a vector kept from the last entry needs no new allocation.
+void SetFixedPart(std::vector<std::uint8_t>& bytes, std::span<const std::uint8_t> fixed, std::size_t nameLength,
+                  std::size_t extraLength) {
+  bytes.resize(fixed.size() + nameLength + extraLength);
   std::copy(fixed.begin(), fixed.end(), bytes.begin());
-  return bytes;
 }
 
 }  // namespace
@@ -69,44 +68,54 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
   return std::optional{central};
 }
 
-Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
-                                                        CentralRecordBytes central, bool withExtraFields) {
-  if (!IsZipCentralRecord(central)) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
-  ZipEntryRecords records;
+std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                                                  bool withExtraFields, ZipEntryRecords& records) {
+  if (!IsZipCentralRecord(central)) return EntryError{EntryWriteError::NoHeaderAtPosition, headerPos, std::nullopt};
+  records.central.times = {};
+  records.local.times = {};
   const std::size_t centralNameLength = le::Load16(central.data() + kCentralNameLengthOffset);
   const std::size_t centralExtraLength = le::Load16(central.data() + kCentralExtraLengthOffset);
   records.central.position = headerPos;
-  records.central.bytes = FixedPartWithRoom(central, centralNameLength, centralExtraLength);
+  SetFixedPart(records.central.bytes, central, centralNameLength, centralExtraLength);
   records.central.dosOffset = kCentralDosTimeOffset;
   records.central.flags = le::Load16(central.data() + kCentralFlagsOffset);
 
   const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
   if (const FileStatus read = file.ReadAt(localPos, local); !read) {
-    return Failure{ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing)};
+    return ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
   }
   if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-    return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
+    return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
   }
   const std::size_t localNameLength = le::Load16(local.data() + kLocalNameLengthOffset);
   const std::size_t localExtraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
   records.local.position = localPos;
-  records.local.bytes = FixedPartWithRoom(local, localNameLength, localExtraLength);
+  SetFixedPart(records.local.bytes, local, localNameLength, localExtraLength);
   records.local.dosOffset = kLocalDosTimeOffset;
   records.local.flags = le::Load16(local.data() + kLocalFlagsOffset);
 
   if (auto failed = ReadNameAndExtra(file, headerPos, records.local, local.size(), localNameLength,
                                      ZipRecordKind::Local, withExtraFields)) {
-    return Failure{*failed};
+    return failed;
   }
   if (auto failed = ReadNameAndExtra(file, headerPos, records.central, central.size(), centralNameLength,
                                      ZipRecordKind::Central, withExtraFields)) {
-    return Failure{*failed};
+    return failed;
   }
   // As libzip does before trusting the pair: a local header of another entry (or one inside
   // an entry's data) carries another name.
   if (!std::ranges::equal(records.local.Name(), records.central.Name())) {
-    return Fail(EntryWriteError::ZipLocalNameMismatch, headerPos);
+    return EntryError{EntryWriteError::ZipLocalNameMismatch, headerPos, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
+                                                        CentralRecordBytes central, bool withExtraFields) {
+  ZipEntryRecords records;
+  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, withExtraFields, records)) {
+    return Failure{*failed};
   }
   return records;
 }

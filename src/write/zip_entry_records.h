@@ -52,4 +52,9 @@ struct ZipEntryRecords {
 Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
                                                         CentralRecordBytes central, bool withExtraFields);
 
+// The same into `records`, whose byte vectors are reused: for a reader of entry after entry.
+// On failure `records` holds whatever was read so far.
+std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                                                  bool withExtraFields, ZipEntryRecords& records);
+
 }  // namespace velmor
