@@ -86,8 +86,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
   // Runs of characters that need no escape go in whole: names are mostly such runs.
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
     if (!NeedsJsonEscape(text[i])) continue;
+    const auto b = static_cast<unsigned char>(text[i]);
     out.append(text.data() + runStart, i - runStart);
     runStart = i + 1;
     switch (b) {
@@ -158,7 +158,7 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
     out += '"';
   }
   out += ",\"name_hex\":\"";
-  // Sized once and filled in place: a character at a time costs more than the rest of the object.
+  // Sized once and filled in place from the table, not appended a character at a time.
   const std::size_t hexStart = out.size();
   out.resize(hexStart + 2 * entry.FileName.size());
   char* hex = out.data() + hexStart;
