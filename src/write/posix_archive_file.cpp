@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "write/uring_writes.h"
 
 namespace velmor {
 
@@ -69,6 +72,8 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForRe
   return OpenRegularFile(path, O_RDONLY);
 }
 
+PosixArchiveFile::PosixArchiveFile(int fd) : fd_(fd) {}
+
 PosixArchiveFile::~PosixArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -103,6 +108,36 @@ FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std:
     return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                     static_cast<off_t>(position + static_cast<std::int64_t>(done)));
   });
+}
+
+std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWrite> writes) {
+  if (!ringTried_) {
+    ringTried_ = true;
+    ring_ = UringWrites::Create();
+  }
+  // A negative position would mean the file's own position to io_uring: WriteAt refuses it.
+  const bool anyNegative =
+      std::any_of(writes.begin(), writes.end(), [](const PositionedWrite& write) { return write.position < 0; });
+  if (!ring_ || writes.size() < 2 || anyNegative) return ArchiveFile::WriteEach(writes);
+  const std::vector<int> results = ring_->Write(fd_, writes);
+  if (ring_->broken()) ring_.reset();
+  std::vector<FileStatus> outcomes;
+  outcomes.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const PositionedWrite& write = writes[i];
+    const int result = results[i];
+    if (result == UringWrites::kNotMade || result == -EINTR || result == -EAGAIN) {
+      outcomes.push_back(WriteAt(write.position, write.bytes));
+    } else if (result < 0) {
+      outcomes.push_back(Fail(FileOp::Write, -result));
+    } else if (static_cast<std::size_t>(result) < write.bytes.size()) {
+      // The rest as a single write would go on after a short one.
+      outcomes.push_back(WriteAt(write.position + result, write.bytes.subspan(static_cast<std::size_t>(result))));
+    } else {
+      outcomes.push_back(Done{});
+    }
+  }
+  return outcomes;
 }
 
 FileStatus PosixArchiveFile::Flush() {
