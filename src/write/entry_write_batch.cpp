@@ -17,10 +17,13 @@ bool EntryWriteBatch::Touches(std::int64_t position, std::size_t size) const {
 void EntryWriteBatch::Hold(std::int64_t position, std::size_t size) {
   std::int64_t start = position;
   std::int64_t end = position + static_cast<std::int64_t>(size);
-  // Ranges that overlap or touch this one are merged into it, so that they never overlap.
+  // Ranges that overlap this one or lie near it are merged into it: the few bytes between
+  // count as held too, which at worst sends a batch early, and the map stays a few ranges
+  // long when the entries lie one after another.
+  constexpr std::int64_t kNear = 4096;
   auto it = held_.upper_bound(start);
-  if (it != held_.begin() && std::prev(it)->second >= start) --it;
-  while (it != held_.end() && it->first <= end) {
+  if (it != held_.begin() && std::prev(it)->second + kNear >= start) --it;
+  while (it != held_.end() && it->first <= end + kNear) {
     start = std::min(start, it->first);
     end = std::max(end, it->second);
     it = held_.erase(it);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "write/uring_writes.h"
+#include "write/write_runs.h"
 
 namespace velmor {
 
@@ -111,14 +112,64 @@ FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std:
 }
 
 std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWrite> writes) {
+  // A negative position would mean the file's own position to io_uring: WriteAt refuses it.
+  const bool anyNegative =
+      std::any_of(writes.begin(), writes.end(), [](const PositionedWrite& write) { return write.position < 0; });
+  if (writes.size() < 2 || anyNegative) return ArchiveFile::WriteEach(writes);
+
+  // Neighbours in one write each run, the bytes between read back first and written as they are.
+  const std::vector<std::vector<std::size_t>> runs = GroupIntoRuns(writes);
+  std::vector<std::vector<std::uint8_t>> images(runs.size());
+  std::vector<PositionedWrite> runWrites;
+  std::vector<bool> joined(runs.size(), false);
+  runWrites.reserve(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const PositionedWrite& first = writes[runs[r].front()];
+    if (runs[r].size() > 1) {
+      const PositionedWrite& last = writes[runs[r].back()];
+      std::vector<std::uint8_t>& image = images[r];
+      image.resize(static_cast<std::size_t>(last.position - first.position) + last.bytes.size());
+      if (ReadAt(first.position, image)) {
+        for (const std::size_t i : runs[r]) {
+          std::copy(writes[i].bytes.begin(), writes[i].bytes.end(),
+                    image.begin() + (writes[i].position - first.position));
+        }
+        runWrites.push_back({first.position, image});
+        joined[r] = true;
+        continue;
+      }
+      image.clear();  // unreadable between: the writes go one by one below
+    }
+    runWrites.push_back({first.position, first.bytes});
+  }
+  const std::vector<FileStatus> runStatuses = WriteSeparately(runWrites);
+
+  std::vector<FileStatus> outcomes(writes.size(), FileStatus{Done{}});
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (joined[r] && runStatuses[r]) continue;
+    if (!joined[r] && runs[r].size() == 1) {
+      outcomes[runs[r].front()] = runStatuses[r];
+      continue;
+    }
+    // A run that failed may have reached the file in part: each of its writes is made again
+    // on its own, for a result of its own. The bytes between hold what they held.
+    for (const std::size_t i : runs[r]) {
+      if (!joined[r] && i == runs[r].front()) {
+        outcomes[i] = runStatuses[r];
+      } else {
+        outcomes[i] = WriteAt(writes[i].position, writes[i].bytes);
+      }
+    }
+  }
+  return outcomes;
+}
+
+std::vector<FileStatus> PosixArchiveFile::WriteSeparately(std::span<const PositionedWrite> writes) {
   if (!ringTried_) {
     ringTried_ = true;
     ring_ = UringWrites::Create();
   }
-  // A negative position would mean the file's own position to io_uring: WriteAt refuses it.
-  const bool anyNegative =
-      std::any_of(writes.begin(), writes.end(), [](const PositionedWrite& write) { return write.position < 0; });
-  if (!ring_ || writes.size() < 2 || anyNegative) return ArchiveFile::WriteEach(writes);
+  if (!ring_ || writes.size() < 2) return ArchiveFile::WriteEach(writes);
   const std::vector<int> results = ring_->Write(fd_, writes);
   if (ring_->broken()) ring_.reset();
   std::vector<FileStatus> outcomes;

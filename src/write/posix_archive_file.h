@@ -35,7 +35,9 @@ class PosixArchiveFile final : public ArchiveFile {
   // One system call each (pread, pwrite) instead of a seek and a read or write.
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
-  // Through io_uring where the system has it: a few system calls for thousands of writes.
+  // Neighbouring writes joined in runs (write_runs.h), the runs through io_uring where the
+  // system has it: a few system calls for thousands of writes. A run that fails is made
+  // again write by write, so that each write still has its own result.
   std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
 
   // Last access and last modification time; the file system keeps its own change time.
@@ -50,6 +52,7 @@ class PosixArchiveFile final : public ArchiveFile {
 
  private:
   explicit PosixArchiveFile(int fd);
+  std::vector<FileStatus> WriteSeparately(std::span<const PositionedWrite> writes);
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
                                                                               int flags);
   int fd_ = -1;
