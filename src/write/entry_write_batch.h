@@ -20,7 +20,8 @@ class EntryWriteBatch {
   static constexpr std::size_t kMaxEntries = 4096;  // bounds the memory the plans hold
 
   // The outcomes of the entries added are filled into `outcomes` when the batch is sent.
-  EntryWriteBatch(ArchiveFile& file, std::vector<EntryOutcome>& outcomes) : file_(file), outcomes_(outcomes), guard_(*this) {}
+  EntryWriteBatch(ArchiveFile& file, std::vector<EntryOutcome>& outcomes)
+      : file_(file), outcomes_(outcomes), guard_(*this) {}
   ~EntryWriteBatch() { Send(); }
   EntryWriteBatch(const EntryWriteBatch&) = delete;
   EntryWriteBatch& operator=(const EntryWriteBatch&) = delete;

@@ -34,7 +34,8 @@ class LockedArchive {
   // The same in parts: some of the chosen entries at a time (even while the scan goes on,
   // from its entry handler), their outcomes in order; then Close once, which flushes and
   // closes and says whether that failed.
-  std::vector<EntryOutcome> ChangeSome(const ListedArchive& listed, TDateTime picked, const ChangeOptions& options = {});
+  std::vector<EntryOutcome> ChangeSome(const ListedArchive& listed, TDateTime picked,
+                                       const ChangeOptions& options = {});
   std::optional<FileError> Close();
 
  private:

@@ -16,15 +16,15 @@ std::vector<std::vector<std::size_t>> GroupIntoRuns(std::span<const PositionedWr
   for (const std::size_t i : order) {
     const std::int64_t start = writes[i].position;
     const std::int64_t end = start + static_cast<std::int64_t>(writes[i].bytes.size());
-    const bool joins = !runs.empty() && start >= runEnd && start - runEnd <= kMaxRunGap && end - runStart <= kMaxRunSize;
+    const bool joins =
+        !runs.empty() && start >= runEnd && start - runEnd <= kMaxRunGap && end - runStart <= kMaxRunSize;
     if (joins) {
       runs.back().push_back(i);
     } else {
       runs.push_back({i});
       runStart = start;
     }
-    runEnd = std::max(runEnd, end);
-    if (!joins) runEnd = end;
+    runEnd = end;
   }
   return runs;
 }

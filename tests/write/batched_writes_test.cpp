@@ -45,7 +45,7 @@ TEST(WriteRuns, NeighboursJoinWithinTheGapAndSize) {
       {"gap at the limit", {{0, 4}, {4 + gap, 4}}, {{0, 1}}},
       {"gap one past the limit", {{0, 4}, {5 + gap, 4}}, {{0}, {1}}},
       {"given out of order", {{100, 4}, {0, 4}, {50, 4}}, {{1, 2, 0}}},
-      {"run would pass its size", {{0, 8}, {kMaxRunSize - 8, 8}, {kMaxRunSize, 8}}, {{0, 1}, {2}}},
+      {"run would pass its size", {{0, 8}, {8, kMaxRunSize - 16}, {kMaxRunSize - 8, 16}}, {{0, 1}, {2}}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,7 +74,7 @@ TEST(BatchedWrites, EveryWriteLandsAndNothingElseChanges) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const Bytes original = Numbered(200'000);
+    const Bytes original = Numbered(300'000);
     WriteBytes(dir / "a.bin", original);
     std::vector<Bytes> storage;
     const std::vector<PositionedWrite> writes = WritesOf(c.writes, storage);
