@@ -40,7 +40,7 @@ std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, Posit
     } else {
       // Filled in when the batch is sent.
       outcomes.push_back({position, Failure{EntryError{EntryWriteError::IoFailed, position, std::nullopt}}, {}});
-      batch.Add(i, std::move(*plan));
+      batch.Add(i, std::move(plan.value()));  // value(): operator* gives a const reference
     }
   }
   batch.Send();

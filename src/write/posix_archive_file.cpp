@@ -119,7 +119,16 @@ std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWr
 
   // Neighbours in one write each run, the bytes between read back first and written as they are.
   const std::vector<std::vector<std::size_t>> runs = GroupIntoRuns(writes);
-  std::vector<std::vector<std::uint8_t>> images(runs.size());
+  // Every run's image in one buffer kept from batch to batch: no fresh pages each time.
+  std::size_t imageBytes = 0;
+  for (const auto& run : runs) {
+    if (run.size() > 1) {
+      imageBytes += static_cast<std::size_t>(writes[run.back()].position - writes[run.front()].position) +
+                    writes[run.back()].bytes.size();
+    }
+  }
+  if (runImages_.size() < imageBytes) runImages_.resize(imageBytes);
+  std::size_t imageAt = 0;
   std::vector<PositionedWrite> runWrites;
   std::vector<bool> joined(runs.size(), false);
   runWrites.reserve(runs.size());
@@ -127,8 +136,9 @@ std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWr
     const PositionedWrite& first = writes[runs[r].front()];
     if (runs[r].size() > 1) {
       const PositionedWrite& last = writes[runs[r].back()];
-      std::vector<std::uint8_t>& image = images[r];
-      image.resize(static_cast<std::size_t>(last.position - first.position) + last.bytes.size());
+      const std::span<std::uint8_t> image(runImages_.data() + imageAt,
+                                          static_cast<std::size_t>(last.position - first.position) + last.bytes.size());
+      imageAt += image.size();
       if (ReadAt(first.position, image)) {
         for (const std::size_t i : runs[r]) {
           std::copy(writes[i].bytes.begin(), writes[i].bytes.end(),
@@ -138,7 +148,7 @@ std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWr
         joined[r] = true;
         continue;
       }
-      image.clear();  // unreadable between: the writes go one by one below
+      // Unreadable between: the writes go one by one below.
     }
     runWrites.push_back({first.position, first.bytes});
   }

@@ -59,6 +59,7 @@ class PosixArchiveFile final : public ArchiveFile {
   std::optional<FileIdentity> identity_;
   std::unique_ptr<UringWrites> ring_;  // made at the first batch of writes
   bool ringTried_ = false;
+  std::vector<std::uint8_t> runImages_;  // the runs of the last batch, bytes between included
 };
 
 }  // namespace velmor
