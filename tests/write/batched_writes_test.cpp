@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_order.h"
+#include "support/tool_archives.h"
+#include "write/entry_time_change.h"
 #include "write/posix_archive_file.h"
 #include "write/write_runs.h"
 #include "write_test_support.h"
@@ -123,6 +126,40 @@ TEST(BatchedWrites, EachFailedWriteHasItsOwnOutcome) {
     }
   }
   EXPECT_EQ(ReadBytes(dir / "a.bin"), original);
+}
+
+// Two central records that name one local header (crafted): the second entry is planned on
+// the header as the first leaves it, as when entries were written one at a time. When the
+// second entry's write then fails, putting it back must leave the first entry's bytes new.
+TEST(BatchedEntries, AnEntryIsPlannedOnTheBytesTheEntriesBeforeItWrite) {
+  VELMOR_REQUIRE_TOOL("python3");
+  ScopedTimeZone zone("Asia/Tokyo");
+  TempDir dir;
+  Bytes zip = ReadBytes(MakePythonZip(dir, {{"a.txt", "one"}, {"a.txt", "one"}}));
+  const std::vector<std::int64_t> positions = CentralPositions(zip);
+  ASSERT_EQ(positions.size(), 2u);
+  constexpr std::size_t kLocalOffsetInCentral = 42;
+  le::Store32(zip.data() + positions[1] + kLocalOffsetInCentral, 0);  // the first entry's local header
+
+  MemoryArchiveFile clean(zip);
+  for (const EntryOutcome& outcome : ChangeEntryTimes(clean, positions, PickedTestTime())) {
+    ASSERT_TRUE(outcome.stored.ok()) << outcome.headerPos;
+  }
+  MemoryArchiveFile faulty(zip);
+  faulty.AddFault({FileOp::Write, clean.writes(), EIO});  // the second entry's local header
+  const std::vector<EntryOutcome> outcomes = ChangeEntryTimes(faulty, positions, PickedTestTime());
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_TRUE(outcomes[0].stored.ok());
+  ASSERT_FALSE(outcomes[1].stored.ok());
+  EXPECT_EQ(outcomes[1].stored.error().kind, EntryWriteError::IoFailed);
+  // The first entry's records as a clean change leaves them; the second central record old.
+  const auto first = static_cast<std::size_t>(positions[0]);
+  const auto second = static_cast<std::size_t>(positions[1]);
+  EXPECT_EQ(Bytes(faulty.bytes().begin(), faulty.bytes().begin() + first),
+            Bytes(clean.bytes().begin(), clean.bytes().begin() + first));
+  EXPECT_EQ(Bytes(faulty.bytes().begin() + first, faulty.bytes().begin() + second),
+            Bytes(clean.bytes().begin() + first, clean.bytes().begin() + second));
+  EXPECT_EQ(Bytes(faulty.bytes().begin() + second, faulty.bytes().end()), Bytes(zip.begin() + second, zip.end()));
 }
 
 }  // namespace
