@@ -13,16 +13,17 @@ import sys
 import zipfile
 
 SMALL_ZIP_ENTRIES = 100_000
+MILLION_ZIP_ENTRIES = 1_000_000  # for the peak memory of a change of every entry
 BIG_ZIP_FILES = 64
 BIG_ZIP_FILE_SIZE = 17 * 1024 * 1024  # 64 x 17 MiB = 1088 MiB
 LZH_ENTRIES = 50_000
 WHEN = (2010, 5, 1, 12, 34, 56)
 
 
-def small_zip(path):
+def small_zip(path, entries=SMALL_ZIP_ENTRIES):
     rng = random.Random(1)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for i in range(SMALL_ZIP_ENTRIES):
+        for i in range(entries):
             info = zipfile.ZipInfo(f"dir{i // 1000:03d}/file{i:06d}.txt", WHEN)
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, f"entry {i} {rng.random()}\n" * 2)
@@ -105,8 +106,11 @@ def main():
     cache = sys.argv[1]
     os.makedirs(cache, exist_ok=True)
     wanted = sys.argv[2:]
-    for name, make in (("small-100k.zip", small_zip), ("big-1g-descriptors.zip", big_zip), ("level2-50k.lzh", lzh)):
-        if wanted and name not in wanted:
+    # The last one only when named: the other benchmarks read the first three by place.
+    for name, make, by_default in (("small-100k.zip", small_zip, True), ("big-1g-descriptors.zip", big_zip, True),
+                                   ("level2-50k.lzh", lzh, True),
+                                   ("small-1m.zip", lambda path: small_zip(path, MILLION_ZIP_ENTRIES), False)):
+        if (wanted and name not in wanted) or (not wanted and not by_default):
             continue
         path = os.path.join(cache, name)
         if not os.path.exists(path):

@@ -110,30 +110,109 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
   return std::nullopt;
 }
 
-// The entries chosen, in scan order; an error text when a position or a name matches none.
-Result<std::vector<ListedRow>, std::string> Choose(const std::vector<ListedRow>& listed,
-                                                   const SetTimeOptions& options) {
-  if (options.all) return listed;
-  std::vector<ListedRow> chosen;
-  std::set<std::int64_t> wantedPositions(options.positions.begin(), options.positions.end());
-  std::set<std::string> wantedNames(options.names.begin(), options.names.end());
-  std::set<std::int64_t> foundPositions;
-  std::set<std::string> foundNames;
-  for (const ListedRow& entry : listed) {
-    const bool byPos = wantedPositions.contains(entry.pos);
-    const bool byName = wantedNames.contains(entry.name);
-    if (byPos) foundPositions.insert(entry.pos);
-    if (byName) foundNames.insert(entry.name);
-    if (byPos || byName) chosen.push_back(entry);
+// Which listed entries are chosen. With --all every entry is, and is written while the scan
+// goes on; by position or name only those asked for are kept, and none is written before the
+// whole listing shows that every one asked for is there.
+class Selection {
+ public:
+  explicit Selection(const SetTimeOptions& options)
+      : all_(options.all),
+        positions_(options.positions.begin(), options.positions.end()),
+        names_(options.names.begin(), options.names.end()) {}
+
+  bool all() const { return all_; }
+
+  // Whether the entry is chosen; notes which wishes it answers.
+  bool Take(std::int64_t pos, const std::string& name) {
+    if (all_) return true;
+    const bool byPos = positions_.contains(pos);
+    const bool byName = names_.contains(name);
+    if (byPos) foundPositions_.insert(pos);
+    if (byName) foundNames_.insert(name);
+    return byPos || byName;
   }
-  for (const std::int64_t pos : wantedPositions) {
-    if (!foundPositions.contains(pos)) return Failure{"no entry is listed at position " + std::to_string(pos)};
+
+  // An error text when a position or a name matched no listed entry.
+  std::optional<std::string> Missing() const {
+    for (const std::int64_t pos : positions_) {
+      if (!foundPositions_.contains(pos)) return "no entry is listed at position " + std::to_string(pos);
+    }
+    for (const std::string& name : names_) {
+      if (!foundNames_.contains(name)) return "no entry is listed with the name '" + name + "'";
+    }
+    return std::nullopt;
   }
-  for (const std::string& name : wantedNames) {
-    if (!foundNames.contains(name)) return Failure{"no entry is listed with the name '" + name + "'"};
+
+ private:
+  bool all_;
+  std::set<std::int64_t> positions_;
+  std::set<std::string> names_;
+  std::set<std::int64_t> foundPositions_;
+  std::set<std::string> foundNames_;
+};
+
+// Writes chosen entries part by part and prints, for each part, a line per entry written on
+// standard output and the entries left unchanged (or not fully changed) on standard error.
+class ChangePrinter {
+ public:
+  ChangePrinter(LockedArchive& archive, const TDateTime picked, const ChangeOptions& options)
+      : archive_(archive), picked_(picked), options_(options), out_(STDOUT_FILENO) {}
+
+  void Change(const TZipThread& scanner, const std::vector<ListedRow>& rows) {
+    if (rows.empty()) return;
+    if (!target_) target_ = archive_.Listing(scanner);
+    target_->entries.clear();
+    for (const ListedRow& row : rows) target_->entries.push_back(row.entry);
+    const std::vector<EntryOutcome> changed = archive_.ChangeSome(*target_, picked_, options_);
+    Print(changed, rows);
   }
-  return chosen;
-}
+
+  // Flushes and closes the archive; the exit status.
+  int Finish() {
+    if (const auto flushError = archive_.Close()) {
+      std::fprintf(stderr, "%s\n", FlushErrorText(*flushError).c_str());
+      allWritten_ = false;
+    }
+    return allWritten_ ? kExitOk : kExitPartlyWritten;
+  }
+
+ private:
+  void Print(const std::vector<EntryOutcome>& changed, const std::vector<ListedRow>& rows) {
+    std::string problems;
+    std::string line;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      const EntryOutcome& outcome = changed[i];
+      const std::string& name = rows[i].name;
+      line = std::to_string(outcome.headerPos) + '\t';
+      if (outcome.stored) {
+        line += FormatDateTimeText(*outcome.stored) + '\t' + name + '\n';
+        out_.Append(line);
+        if (!outcome.leftAlone.empty()) {
+          allWritten_ = false;
+          problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + LeftAloneText(outcome.leftAlone) + '\n';
+        }
+      } else {
+        allWritten_ = false;
+        problems += line + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
+      }
+    }
+    // Standard output first, then the reasons, as for the whole archive at once.
+    if (!out_.Flush() && !printFailed_) {
+      printFailed_ = true;
+      std::fprintf(stderr, "velmor-cli set-time: cannot print the results: %s\n", std::strerror(out_.error()));
+      allWritten_ = false;
+    }
+    std::fputs(problems.c_str(), stderr);
+  }
+
+  LockedArchive& archive_;
+  TDateTime picked_;
+  ChangeOptions options_;
+  OutputBuffer out_;
+  std::optional<ListedArchive> target_;
+  bool allWritten_ = true;
+  bool printFailed_ = false;
+};
 
 }  // namespace
 
@@ -162,55 +241,32 @@ int RunSetTime(const Arguments& args) {
   if (!locked) return ReportCannotOpen(FileErrorText(locked.error()));
 
   // The entries as `list` shows them; the writer reads every header again from the file and
-  // writes it only when it still carries the listed name and sizes.
-  std::vector<ListedRow> listed;
+  // writes it only when it still carries the listed name and sizes. With --all they are
+  // written in parts while the scan goes on, so that memory does not grow with the archive.
+  constexpr std::size_t kPart = 4096;
+  Selection selection(options);
+  ChangePrinter printer(locked.value(), *picked, options.change);
+  std::vector<ListedRow> chosen;
+  ArchiveScan* scanning = nullptr;
   ArchiveScan scan(options.archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
     ListedRow row{entry.HeaderPos, {}, ListedEntryOf(entry)};
     AppendListedName(row.name, entry, sender.FCodePage);
-    listed.push_back(std::move(row));
+    if (!selection.Take(row.pos, row.name)) return;
+    chosen.push_back(std::move(row));
+    if (selection.all() && chosen.size() >= kPart) {
+      scanning->MakeWay();
+      printer.Change(sender, chosen);
+      chosen.clear();
+    }
   });
+  scanning = &scan;
   if (const auto nothing = ReportNothingListed(scan.Run(locked.value()))) return *nothing;
-  const auto chosen = Choose(listed, options);
-  if (!chosen) {
-    std::fprintf(stderr, "velmor-cli set-time: %s\n", chosen.error().c_str());
+  if (const auto missing = selection.Missing()) {
+    std::fprintf(stderr, "velmor-cli set-time: %s\n", missing->c_str());
     return kExitUsage;
   }
-
-  ListedArchive target = locked.value().Listing(scan.scanner());
-  target.entries.reserve(chosen->size());
-  for (const ListedRow& row : *chosen) target.entries.push_back(row.entry);
-  const ChangeReport changed = locked.value().Change(target, *picked, options.change);
-
-  OutputBuffer out(STDOUT_FILENO);
-  std::string problems;
-  bool allWritten = true;
-  std::string line;
-  for (std::size_t i = 0; i < changed.entries.size(); ++i) {
-    const EntryOutcome& outcome = changed.entries[i];
-    const std::string& name = (*chosen)[i].name;
-    line = std::to_string(outcome.headerPos) + '\t';
-    if (outcome.stored) {
-      line += FormatDateTimeText(*outcome.stored) + '\t' + name + '\n';
-      out.Append(line);
-      if (!outcome.leftAlone.empty()) {
-        allWritten = false;
-        problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + LeftAloneText(outcome.leftAlone) + '\n';
-      }
-    } else {
-      allWritten = false;
-      problems += line + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
-    }
-  }
-  if (!out.Flush()) {
-    std::fprintf(stderr, "velmor-cli set-time: cannot print the results: %s\n", std::strerror(out.error()));
-    allWritten = false;
-  }
-  std::fputs(problems.c_str(), stderr);
-  if (changed.flushError) {
-    std::fprintf(stderr, "%s\n", FlushErrorText(*changed.flushError).c_str());
-    allWritten = false;
-  }
-  return allWritten ? kExitOk : kExitPartlyWritten;
+  printer.Change(scan.scanner(), chosen);
+  return printer.Finish();
 }
 
 }  // namespace velmor::cli

@@ -18,4 +18,11 @@ FileStatus ArchiveFile::WriteAt(std::int64_t position, std::span<const std::uint
   return Write(bytes);
 }
 
+std::vector<FileStatus> ArchiveFile::WriteEach(std::span<const PositionedWrite> writes) {
+  std::vector<FileStatus> outcomes;
+  outcomes.reserve(writes.size());
+  for (const PositionedWrite& write : writes) outcomes.push_back(WriteAt(write.position, write.bytes));
+  return outcomes;
+}
+
 }  // namespace velmor

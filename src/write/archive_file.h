@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/file_identity.h"
 #include "core/result.h"
@@ -30,6 +31,12 @@ bool LockedByAnotherProgram(const FileError& error);
 struct Done {};
 using FileStatus = Result<Done, FileError>;
 
+// One write of a batch: all of `bytes` at `position`.
+struct PositionedWrite {
+  std::int64_t position = 0;
+  std::span<const std::uint8_t> bytes;
+};
+
 class ArchiveFile {
  public:
   virtual ~ArchiveFile() = default;
@@ -50,6 +57,10 @@ class ArchiveFile {
   // one call; where it does not, these are exactly the two calls.
   virtual FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into);
   virtual FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes);
+  // Writes that touch no byte of one another, each with its own outcome, as WriteAt reports
+  // it. A file may hand them to the system together; where it does not, these are WriteAt
+  // calls in the order given.
+  virtual std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes);
 };
 
 }  // namespace velmor

@@ -1,7 +1,6 @@
 #include "write/locked_archive.h"
 
 #include "scan/byte_source.h"
-#include "write/read_caching_file.h"
 
 namespace velmor {
 
@@ -26,10 +25,28 @@ ListedArchive LockedArchive::Listing(const TZipThread& scanner) const {
   return listed;
 }
 
+LockedArchive::LockedArchive(std::unique_ptr<PosixArchiveFile> file) : file_(std::move(file)) {}
+
 ChangeReport LockedArchive::Change(const ListedArchive& listed, TDateTime picked, const ChangeOptions& options) {
-  const auto size = file_->Size();
-  ReadCachingFile cached(*file_, size ? *size : 0);
-  return CloseAfterChange(*file_, ChangeEntryTimes(cached, listed, picked, options));
+  ChangeReport report;
+  report.entries = ChangeSome(listed, picked, options);
+  report.flushError = Close();
+  return report;
+}
+
+std::vector<EntryOutcome> LockedArchive::ChangeSome(const ListedArchive& listed, TDateTime picked,
+                                                    const ChangeOptions& options) {
+  if (!cached_) {
+    const auto size = file_->Size();
+    cached_ = std::make_unique<ReadCachingFile>(*file_, size ? *size : 0);
+  }
+  return ChangeEntryTimes(*cached_, listed, picked, options);
+}
+
+std::optional<FileError> LockedArchive::Close() {
+  cached_.reset();
+  if (const FileStatus closed = file_->Close(); !closed) return closed.error();
+  return std::nullopt;
 }
 
 }  // namespace velmor

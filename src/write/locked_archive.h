@@ -11,6 +11,7 @@
 #include "scan/zip_thread.h"
 #include "write/entry_time_change.h"
 #include "write/posix_archive_file.h"
+#include "write/read_caching_file.h"
 
 namespace velmor {
 
@@ -30,9 +31,17 @@ class LockedArchive {
   // closes the archive. Called once.
   ChangeReport Change(const ListedArchive& listed, TDateTime picked, const ChangeOptions& options = {});
 
+  // The same in parts: some of the chosen entries at a time (even while the scan goes on,
+  // from its entry handler), their outcomes in order; then Close once, which flushes and
+  // closes and says whether that failed.
+  std::vector<EntryOutcome> ChangeSome(const ListedArchive& listed, TDateTime picked,
+                                       const ChangeOptions& options = {});
+  std::optional<FileError> Close();
+
  private:
-  explicit LockedArchive(std::unique_ptr<PosixArchiveFile> file) : file_(std::move(file)) {}
+  explicit LockedArchive(std::unique_ptr<PosixArchiveFile> file);
   std::unique_ptr<PosixArchiveFile> file_;
+  std::unique_ptr<ReadCachingFile> cached_;  // serves the header reads of every part
 };
 
 }  // namespace velmor

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "write/uring_writes.h"
+#include "write/write_runs.h"
 
 namespace velmor {
 
@@ -69,6 +73,8 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForRe
   return OpenRegularFile(path, O_RDONLY);
 }
 
+PosixArchiveFile::PosixArchiveFile(int fd) : fd_(fd) {}
+
 PosixArchiveFile::~PosixArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -103,6 +109,96 @@ FileStatus PosixArchiveFile::WriteAt(std::int64_t position, std::span<const std:
     return ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                     static_cast<off_t>(position + static_cast<std::int64_t>(done)));
   });
+}
+
+std::vector<FileStatus> PosixArchiveFile::WriteEach(std::span<const PositionedWrite> writes) {
+  // A negative position would mean the file's own position to io_uring: WriteAt refuses it.
+  const bool anyNegative =
+      std::any_of(writes.begin(), writes.end(), [](const PositionedWrite& write) { return write.position < 0; });
+  if (writes.size() < 2 || anyNegative) return ArchiveFile::WriteEach(writes);
+
+  // Neighbours in one write each run, the bytes between read back first and written as they are.
+  const std::vector<std::vector<std::size_t>> runs = GroupIntoRuns(writes);
+  // Every run's image in one buffer kept from batch to batch: no fresh pages each time.
+  std::size_t imageBytes = 0;
+  for (const auto& run : runs) {
+    if (run.size() > 1) {
+      imageBytes += static_cast<std::size_t>(writes[run.back()].position - writes[run.front()].position) +
+                    writes[run.back()].bytes.size();
+    }
+  }
+  if (runImages_.size() < imageBytes) runImages_.resize(imageBytes);
+  std::size_t imageAt = 0;
+  std::vector<PositionedWrite> runWrites;
+  std::vector<bool> joined(runs.size(), false);
+  runWrites.reserve(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const PositionedWrite& first = writes[runs[r].front()];
+    if (runs[r].size() > 1) {
+      const PositionedWrite& last = writes[runs[r].back()];
+      const std::span<std::uint8_t> image(runImages_.data() + imageAt,
+                                          static_cast<std::size_t>(last.position - first.position) + last.bytes.size());
+      imageAt += image.size();
+      if (ReadAt(first.position, image)) {
+        for (const std::size_t i : runs[r]) {
+          std::copy(writes[i].bytes.begin(), writes[i].bytes.end(),
+                    image.begin() + (writes[i].position - first.position));
+        }
+        runWrites.push_back({first.position, image});
+        joined[r] = true;
+        continue;
+      }
+      // Unreadable between: the writes go one by one below.
+    }
+    runWrites.push_back({first.position, first.bytes});
+  }
+  const std::vector<FileStatus> runStatuses = WriteSeparately(runWrites);
+
+  std::vector<FileStatus> outcomes(writes.size(), FileStatus{Done{}});
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (joined[r] && runStatuses[r]) continue;
+    if (!joined[r] && runs[r].size() == 1) {
+      outcomes[runs[r].front()] = runStatuses[r];
+      continue;
+    }
+    // A run that failed may have reached the file in part: each of its writes is made again
+    // on its own, for a result of its own. The bytes between hold what they held.
+    for (const std::size_t i : runs[r]) {
+      if (!joined[r] && i == runs[r].front()) {
+        outcomes[i] = runStatuses[r];
+      } else {
+        outcomes[i] = WriteAt(writes[i].position, writes[i].bytes);
+      }
+    }
+  }
+  return outcomes;
+}
+
+std::vector<FileStatus> PosixArchiveFile::WriteSeparately(std::span<const PositionedWrite> writes) {
+  if (!ringTried_) {
+    ringTried_ = true;
+    ring_ = UringWrites::Create();
+  }
+  if (!ring_ || writes.size() < 2) return ArchiveFile::WriteEach(writes);
+  const std::vector<int> results = ring_->Write(fd_, writes);
+  if (ring_->broken()) ring_.reset();
+  std::vector<FileStatus> outcomes;
+  outcomes.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const PositionedWrite& write = writes[i];
+    const int result = results[i];
+    if (result == UringWrites::kNotMade || result == -EINTR || result == -EAGAIN) {
+      outcomes.push_back(WriteAt(write.position, write.bytes));
+    } else if (result < 0) {
+      outcomes.push_back(Fail(FileOp::Write, -result));
+    } else if (static_cast<std::size_t>(result) < write.bytes.size()) {
+      // The rest as a single write would go on after a short one.
+      outcomes.push_back(WriteAt(write.position + result, write.bytes.subspan(static_cast<std::size_t>(result))));
+    } else {
+      outcomes.push_back(Done{});
+    }
+  }
+  return outcomes;
 }
 
 FileStatus PosixArchiveFile::Flush() {

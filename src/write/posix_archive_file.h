@@ -11,6 +11,8 @@ struct timespec;
 
 namespace velmor {
 
+class UringWrites;
+
 class PosixArchiveFile final : public ArchiveFile {
  public:
   // Opens `path` for reading and writing (never creates it) and takes an exclusive lock
@@ -33,6 +35,10 @@ class PosixArchiveFile final : public ArchiveFile {
   // One system call each (pread, pwrite) instead of a seek and a read or write.
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
+  // Neighbouring writes joined in runs (write_runs.h), the runs through io_uring where the
+  // system has it: a few system calls for thousands of writes. A run that fails is made
+  // again write by write, so that each write still has its own result.
+  std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
 
   // Last access and last modification time; the file system keeps its own change time.
   FileStatus SetTimes(const struct timespec& accessAndModification);
@@ -45,11 +51,15 @@ class PosixArchiveFile final : public ArchiveFile {
   int Descriptor() const { return fd_; }
 
  private:
-  explicit PosixArchiveFile(int fd) : fd_(fd) {}
+  explicit PosixArchiveFile(int fd);
+  std::vector<FileStatus> WriteSeparately(std::span<const PositionedWrite> writes);
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
                                                                               int flags);
   int fd_ = -1;
   std::optional<FileIdentity> identity_;
+  std::unique_ptr<UringWrites> ring_;  // made at the first batch of writes
+  bool ringTried_ = false;
+  std::vector<std::uint8_t> runImages_;  // the runs of the last batch, bytes between included
 };
 
 }  // namespace velmor

@@ -71,6 +71,18 @@ FileStatus ReadCachingFile::WriteAt(std::int64_t position, std::span<const std::
   return written;
 }
 
+std::vector<FileStatus> ReadCachingFile::WriteEach(std::span<const PositionedWrite> writes) {
+  std::vector<FileStatus> outcomes = file_.WriteEach(writes);
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (outcomes[i]) {
+      Take(writes[i].position, writes[i].bytes);
+    } else {
+      Forget(writes[i].position, writes[i].bytes.size());
+    }
+  }
+  return outcomes;
+}
+
 FileStatus ReadCachingFile::Seek(std::int64_t position) {
   streamPosition_ = position;
   return file_.Seek(position);

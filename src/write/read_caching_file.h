@@ -2,7 +2,7 @@
 // Serves the writer's many small header reads from a few windows of the file, so that a
 // change of every entry does not cost a system call per field. The entries are visited in
 // file order, so one window follows the central directory and another the local headers.
-// Writes go straight through, one for one, so every write still reports its own failure;
+// Writes go straight through, one for one (or as the file's own batch), so every write still reports its own failure;
 // the windows take the bytes written, and forget a range whose write failed.
 
 #include <array>
@@ -30,6 +30,7 @@ class ReadCachingFile final : public ArchiveFile {
   std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
+  std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
 
  private:
   struct Window {

@@ -109,6 +109,36 @@ TEST(SetTimeCommand, AllEntriesOfRealArchivesListAgainWithThePickedTime) {
   }
 }
 
+// --all writes and prints in parts while the scan goes on: an archive of several parts comes
+// out as one listing, every entry once, in order, and a chosen entry of a later part is found.
+TEST(SetTimeCommand, ArchivesOfManyPartsAreWrittenWholeAndInOrder) {
+  VELMOR_REQUIRE_TOOL("python3");
+  VELMOR_REQUIRE_TOOL("unzip");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  std::vector<PythonZipEntry> entries;
+  for (int i = 0; i < 9000; ++i) entries.push_back({"d" + std::to_string(i / 1000) + "/f" + std::to_string(i), "x"});
+  const fs::path archive = MakePythonZip(dir, entries);
+  const auto before = List(archive);
+  ASSERT_EQ(before.size(), entries.size());
+
+  const ProcessResult some =
+      Cli({"set-time", "--time", "2009/01/02 03:04:06", "--pos", before[8500].pos, archive.string()});
+  EXPECT_EQ(some.exitCode, 0) << some.err;
+  EXPECT_EQ(some.out, before[8500].pos + "\t2009/01/02 03:04:06\t" + before[8500].name + "\n");
+
+  const ProcessResult all = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  std::string expectedOut;
+  for (const Listed& row : before) expectedOut += row.pos + "\t2010/05/01 12:34:56\t" + row.name + "\n";
+  EXPECT_EQ(all.out, expectedOut);
+  const auto after = List(archive);
+  ASSERT_EQ(after.size(), before.size());
+  for (const Listed& row : after) ASSERT_EQ(row.time, "2010/05/01 12:34:56") << row.name;
+  RunTool({"unzip", "-tq", archive.string()});
+}
+
 TEST(SetTimeCommand, OnlyTheChosenEntriesChange) {
   VELMOR_REQUIRE_TOOL("jlha");
   ScopedTimeZone tokyo("Asia/Tokyo");
