@@ -1,5 +1,6 @@
 #include "scan/chunk_patterns.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmor {
@@ -18,6 +19,15 @@ constexpr PatternBytes kPatterns[] = {
     {{'P', 'K', 0x01, 0x02}, 4},
 };
 
+// Compared byte by byte: the patterns are 2 or 4 bytes long, too short for a call to pay.
+bool MatchesAt(const std::uint8_t* at, const PatternBytes& p) {
+  return at[0] == p.bytes[0] && at[1] == p.bytes[1] && (p.length == 2 || (at[2] == p.bytes[2] && at[3] == p.bytes[3]));
+}
+
+// Where marks stand close together (a crafted file can hold one every 2 bytes), the next
+// one is usually within a few bytes: those are looked at before memchr is called.
+constexpr std::size_t kBytesLookedAtFirst = 8;
+
 }  // namespace
 
 std::optional<std::size_t> FindPattern(ScanPattern pattern, std::span<const std::uint8_t> bytes) {
@@ -25,11 +35,16 @@ std::optional<std::size_t> FindPattern(ScanPattern pattern, std::span<const std:
   if (bytes.size() < p.length) return std::nullopt;
   const std::uint8_t* const begin = bytes.data();
   const std::uint8_t* const lastStart = begin + (bytes.size() - p.length);
+  const std::uint8_t* at = begin;
+  for (const std::uint8_t* const near = begin + std::min(kBytesLookedAtFirst, bytes.size() - p.length + 1); at < near;
+       ++at) {
+    if (MatchesAt(at, p)) return static_cast<std::size_t>(at - begin);
+  }
   // memchr finds the first byte; the others are compared where it stops.
-  for (const std::uint8_t* at = begin; at <= lastStart; ++at) {
+  for (; at <= lastStart; ++at) {
     at = static_cast<const std::uint8_t*>(std::memchr(at, p.bytes[0], static_cast<std::size_t>(lastStart - at) + 1));
     if (at == nullptr) return std::nullopt;
-    if (std::memcmp(at + 1, p.bytes + 1, p.length - 1) == 0) return static_cast<std::size_t>(at - begin);
+    if (MatchesAt(at, p)) return static_cast<std::size_t>(at - begin);
   }
   return std::nullopt;
 }
@@ -82,7 +97,7 @@ std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64
   const std::int64_t chunkEnd = chunkStart + static_cast<std::int64_t>(chunkLength);
   Known& known = known_[static_cast<int>(pattern)];
   // The usual case after a header: the next one starts the chunk.
-  if (chunkLength >= length && std::memcmp(bytesAhead.data(), bytes.bytes, length) == 0) {
+  if (chunkLength >= length && MatchesAt(bytesAhead.data(), bytes)) {
     known = {chunkStart, chunkStart, chunkStart};
     return chunkStart;
   }

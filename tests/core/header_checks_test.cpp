@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
 
 #include "core/CRC16.h"
@@ -43,6 +44,22 @@ TEST(LzhChecksum, SumsTheDeclaredBytes) {
   const test::Bytes header{0x04, 0xEE, 0x10, 0x20, 0x30, 0xF0, 0x77};
   EXPECT_EQ(LzhHeaderChecksum(header), std::uint8_t(0x10 + 0x20 + 0x30 + 0xF0));
   EXPECT_EQ(LzhHeaderChecksum(test::Bytes{0x00, 0x00}), 0);
+}
+
+TEST(LzhChecksum, EveryLengthSumsAsByteByByte) {
+  // The sum goes eight bytes at a time: every H, with all bytes 0xFF (the largest sums) and
+  // with random bytes, against a plain sum.
+  std::mt19937 rng(5);
+  for (const bool random : {false, true}) {
+    for (unsigned h = 0; h <= 255; ++h) {
+      test::Bytes header(h + 2 + 3);
+      for (auto& b : header) b = random ? static_cast<std::uint8_t>(rng()) : 0xFF;
+      header[0] = static_cast<std::uint8_t>(h);
+      unsigned plain = 0;
+      for (unsigned i = 2; i < h + 2; ++i) plain += header[i];
+      EXPECT_EQ(LzhHeaderChecksum(header), static_cast<std::uint8_t>(plain)) << "H " << h << (random ? " random" : "");
+    }
+  }
 }
 
 TEST(LzhChecksum, HeaderShorterThanDeclaredHasNoChecksum) {
