@@ -234,6 +234,10 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
                                                                 const CodePage& codePage, bool listExtendedHeaders) {
   const std::size_t total = le::Get16<kLzhSizeOffset>(header.image);
   if (total < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  // In a scan, a candidate is first screened: what fails is known without reading it in full.
+  if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders) {
+    if (const auto failure = level2_.FirstFailure(source, *origin, total)) return Failure{*failure};
+  }
   buffer_.resize(total);
   source.ReadAt(0, buffer_);
   const std::span<std::uint8_t> bytes(buffer_);

@@ -9,6 +9,7 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
+#include "file_header_source.h"
 #include "scan/lzh_header_reader.h"
 #include "support/test_support.h"
 
@@ -16,25 +17,7 @@ namespace velmor {
 namespace {
 
 using test::Bytes;
-
-// The file's bytes from `origin` on, as the scanner serves them; counts the reads.
-class FileSource final : public LzhHeaderSource {
- public:
-  FileSource(const Bytes& file, std::int64_t origin, int& reads) : file_(file), origin_(origin), reads_(reads) {}
-  void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
-    ++reads_;
-    const std::size_t from = static_cast<std::size_t>(origin_) + offset;
-    const std::size_t count = from < file_.size() ? std::min(out.size(), file_.size() - from) : 0;
-    if (count > 0) std::memcpy(out.data(), file_.data() + from, count);
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
-  }
-  std::optional<std::int64_t> FilePosition() const override { return origin_; }
-
- private:
-  const Bytes& file_;
-  std::int64_t origin_;
-  int& reads_;
-};
+using test::FileHeaderSource;
 
 // A level-1 base header with a valid checksum, announcing a first extended header of
 // `firstSize` bytes.
@@ -58,10 +41,9 @@ Bytes Level1Base(const std::string& name, std::uint16_t firstSize, std::uint32_t
 // reader over the bytes alone (which remembers nothing), and compares the answers.
 void ExpectSameAnswers(const Bytes& file) {
   LzhHeaderReader remembering;
-  int reads = 0;
   for (std::size_t at = 0; at + 21 <= file.size(); ++at) {
     if (file[at + 20] != 1) continue;  // level-1 candidates are the ones with chains
-    FileSource source(file, static_cast<std::int64_t>(at), reads);
+    FileHeaderSource source(file, static_cast<std::int64_t>(at));
     const auto remembered = remembering.Read(source, CodePage::Cp932());
     const auto fresh = ParseLzhHeader(std::span(file).subspan(at), CodePage::Cp932());
     ASSERT_EQ(remembered.ok(), fresh.ok()) << "at " << at;
@@ -127,8 +109,9 @@ TEST(LzhChainMemo, ChainsThatAllRunToTheEndAreWalkedOnce) {
   int reads = 0;
   int listed = 0;
   for (int i = 0; i < headers; ++i) {
-    FileSource source(file, 28 * i, reads);
+    FileHeaderSource source(file, 28 * i);
     listed += reader.Read(source, CodePage::Cp932()).ok() ? 1 : 0;
+    reads += source.reads;
   }
   EXPECT_EQ(listed, headers);
   EXPECT_LT(reads, 10 * headers);

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Writes files of crafted LZH header candidates, the inputs that cost the scanner most per
+byte, and one real LZH archive of the same size to compare them with. Every candidate but
+those of the valid variants fails a check late, so the scanner goes on 3 bytes after it
+and meets the next one.
+
+    python3 bench/make_crafted_lzh.py CACHE [MIB]   writes every variant into CACHE (once)
+    python3 bench/make_crafted_lzh.py VARIANT OUT MIB
+
+Prints the path of each file written or found."""
+
+import os
+import struct
+import sys
+
+MIB = 100
+
+LEVEL2_BASE = 26  # a level-2 base header; its last two bytes give the first extended size
+
+
+def crc16(data, crc=0):
+    table = crc16.table
+    for b in data:
+        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8)
+    return crc
+
+
+crc16.table = []
+for n in range(256):
+    v = n
+    for _ in range(8):
+        v = (v >> 1) ^ 0xA001 if v & 1 else v >> 1
+    crc16.table.append(v)
+
+
+def level2_base(total, first_size, compressed=0, method=b"-lh5-"):
+    # T, method, compressed and original size, Unix time, attribute 0x20, level 2, data CRC,
+    # OS id, first extended-header size.
+    return (struct.pack("<H", total) + method + struct.pack("<III", compressed, 0, 1272684896) + b"\x20\x02" +
+            b"\x00\x00U" + struct.pack("<H", first_size))
+
+
+def put16(tile, at, value):
+    struct.pack_into("<H", tile, at % len(tile), value)
+
+
+def chain_past_end():
+    """32-byte blocks, each a candidate with T = 0xFFFF whose first extended header (16 bytes,
+    at offset 26) leads on through every following block in 16-byte steps: the chain is valid
+    but runs past T, after about 4,000 extended headers."""
+    tile = bytearray(level2_base(0xFFFF, 16)) + bytearray(6)
+    put16(tile, 26 + 16 - 2, 16)  # the next size falls at offset 8 of the next block
+    tile[26] = 0x7F
+    tile[10] = 0x7F
+    return bytes(tile)
+
+
+def tiny_links():
+    """64-byte blocks with T = 0xFFFF whose chains go on in extended headers of 3 bytes, the
+    smallest there are, with one of 28 bytes over the next block's base header: about 13,000
+    extended headers before the chain runs past T."""
+    tile = bytearray(64)
+    tile[:LEVEL2_BASE] = level2_base(0xFFFF, 3)
+    for at in range(LEVEL2_BASE, 62, 3):
+        tile[at] = 0x7F
+        put16(tile, at + 1, 3)
+    put16(tile, 60, 28)  # the link at 62 reaches offset 26 of the next block
+    tile[62] = 0x00  # ...and is a CRC header, whose field the CRC covers as zero
+    return bytes(tile)
+
+
+def region_of_tiny_links(last_size, length=60 * 1024):
+    """Tiny-link blocks whose chains all end in one place: at the region's last block the chain
+    ends (size 0: every candidate gets as far as its CRC, which fails) or meets an extended
+    header of `last_size` bytes that is too short. Every candidate's chain stays inside its T."""
+    block = tiny_links()
+    tile = bytearray(block * (length // len(block)))
+    end = len(tile) - len(block) + LEVEL2_BASE
+    put16(tile, end - 2, last_size)  # the last block's first extended-header size
+    return bytes(tile)
+
+
+def crc_fails():
+    return region_of_tiny_links(0)
+
+
+def short_late():
+    return region_of_tiny_links(1)
+
+
+def dense():
+    """A candidate every 10 bytes: T = 0xFF02 and a method id in each, level byte 2 at offset 0
+    of the next-but-one period, whose two bytes at offsets 24-25 ("h5") announce a first
+    extended header of 13,672 bytes that soon runs past T."""
+    return b"\x02\xff-lh5-\x7f\x7f\x7f"
+
+
+def marks():
+    """An "-l" mark every 2 bytes: the most candidates a file can hold, none with a method id."""
+    return b"-l"
+
+
+def level0_checksum():
+    """A candidate every 11 bytes of level 0 with H = 255 and a checksum that does not match."""
+    tile = bytearray(b"\xff\x00-lh5-\x00\x00\x00\x00")
+    assert (20 % len(tile)) == 9
+    return bytes(tile)
+
+
+def valid_level2():
+    """Back-to-back valid level-2 headers of T = 0xFFFF (the chain is a CRC header and a name;
+    the rest of T is padding) with no data: every candidate is an entry."""
+    name = b"entry.txt"
+    chain = b"\x00\x00\x00" + struct.pack("<H", 3 + len(name)) + b"\x01" + name + b"\x00\x00"
+    header = bytearray(level2_base(0xFFFF, 5) + chain)
+    header += bytes(0xFFFF - len(header))
+    struct.pack_into("<H", header, LEVEL2_BASE + 1, crc16(header[:LEVEL2_BASE + len(chain)]))
+    return bytes(header)
+
+
+def lzh_level2_entry(directory, name, data, data_crcs={}):
+    if data not in data_crcs:
+        data_crcs[data] = crc16(data)
+    # Extended headers: the header CRC, the name, the directory (ended by 0xFF).
+    name = name.encode()
+    directory = directory.encode() + b"\xff"
+    chain = (b"\x00\x00\x00" + struct.pack("<H", 3 + len(name)) + b"\x01" + name + struct.pack("<H", 3 + len(directory)) +
+             b"\x02" + directory + b"\x00\x00")
+    total = LEVEL2_BASE + len(chain)
+    base = struct.pack("<H", total) + b"-lh0-" + struct.pack("<III", len(data), len(data), 1272684896)
+    base += b"\x20\x02" + struct.pack("<H", data_crcs[data]) + b"U" + struct.pack("<H", 5)
+    header = bytearray(base + chain)
+    struct.pack_into("<H", header, LEVEL2_BASE + 1, crc16(header))
+    return bytes(header) + data
+
+
+def real_archive(path, mib):
+    """Stored level-2 entries of 64 KiB of text each, as an archiver writes them; 16 different
+    texts, so that the data CRCs are computed only 16 times."""
+    size = mib * 2**20
+    texts = [(f"line {k} " * 9000).encode()[:65536] for k in range(16)]
+    with open(path, "wb") as f:
+        written = 0
+        i = 0
+        while written < size - 70000:
+            entry = lzh_level2_entry(f"dir{i // 100:03d}", f"file{i:05d}.txt", texts[i % 16])
+            f.write(entry)
+            written += len(entry)
+            i += 1
+        f.write(b"\x00")
+
+
+TILED = {
+    "level2-chain-past-end": chain_past_end,
+    "level2-tiny-links": tiny_links,
+    "level2-crc-fails": crc_fails,
+    "level2-short-late": short_late,
+    "level2-dense": dense,
+    "level2-valid": valid_level2,
+    "marks": marks,
+    "level0-checksum": level0_checksum,
+}
+VARIANTS = list(TILED) + ["real"]
+
+
+def write(variant, path, mib):
+    if variant == "real":
+        real_archive(path, mib)
+        return
+    tile = TILED[variant]()
+    size = mib * 2**20
+    with open(path, "wb") as f:
+        block = tile * max(1, (1 << 20) // len(tile))
+        written = 0
+        while written + len(block) <= size:
+            f.write(block)
+            written += len(block)
+        rest = size - written
+        f.write((tile * (rest // len(tile) + 1))[:rest])
+
+
+def main():
+    if len(sys.argv) == 4:
+        write(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+        print(sys.argv[2])
+        return
+    cache = sys.argv[1]
+    mib = int(sys.argv[2]) if len(sys.argv) > 2 else MIB
+    os.makedirs(cache, exist_ok=True)
+    for variant in VARIANTS:
+        path = os.path.join(cache, f"crafted-{variant}-{mib}m.lzh")
+        if not os.path.exists(path):
+            print(f"writing {path} ...", file=sys.stderr)
+            write(variant, path + ".part", mib)
+            os.replace(path + ".part", path)
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
