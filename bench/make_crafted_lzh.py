@@ -88,6 +88,49 @@ def short_late():
     return region_of_tiny_links(1)
 
 
+def crc_headers():
+    """32-byte blocks with T = 0xFFFF whose chains are mostly CRC headers (0x00) of 35 bytes,
+    the chain of each candidate cycling through seven of every block's offsets: 23 chains that
+    never join cover a fifth of the file's positions before each runs past T."""
+    tile = bytearray(level2_base(0xFFFF, 35)) + bytearray(6)
+    for at in (7, 10, 13, 16):  # CRC headers at 9, 12, 15 and 18, each 35 bytes
+        tile[at:at + 3] = b"\x23\x00\x00"
+    tile[19] = 0x05  # with the level byte 2 at offset 20: 517 bytes for the one at 21
+    tile[21] = 0x00
+    tile[26] = 0x00  # the first extended header: a CRC header of 35 bytes
+    tile[27:30] = b"\x2c\x00\x00"  # and one of 44 at 29, which leads to offset 9 again
+    return bytes(tile)
+
+
+def level1_tile(first_size):
+    """An 11-byte period holding a level-1 candidate with a checksum that holds: H = 249 makes
+    the first extended-header size fall on offsets 7 and 8 of the period, and a size that is a
+    multiple of 11 keeps every extended header of the chain on offset 9, the level byte 1: a
+    name header whose data starts with the name length 0, so an empty name. The chain runs to
+    the end of the file; every candidate then fails on its empty name."""
+    tile = bytearray([249, 0]) + bytearray(b"-lh5-") + bytearray(struct.pack("<H", first_size)) + bytes([1, 0])
+    assert len(tile) == 11 and 249 % 11 == 7
+    # The checksum covers offsets 2 to 250 of a candidate: 22 whole periods and offsets 2-8
+    # once more, its own byte 22 times: 21 c = -(22 (sum - c) + extra) modulo 256.
+    rest = 22 * (sum(tile) - tile[1]) + sum(tile[2:9])
+    tile[1] = (-rest * pow(21, -1, 256)) % 256
+    check = sum((tile * 30)[2:251]) % 256
+    assert check == tile[1], (check, tile[1])
+    return bytes(tile)
+
+
+def level1_one_chain():
+    """Level-1 candidates every 11 bytes whose chains of 11-byte name headers all join into
+    one, which runs to the end of the file."""
+    return level1_tile(11)
+
+
+def level1_many_chains():
+    """The same with extended headers of 11 x 5000 bytes: 5,000 chains that never join, each
+    running to the end of the file."""
+    return level1_tile(55000)
+
+
 def dense():
     """A candidate every 10 bytes: T = 0xFF02 and a method id in each, level byte 2 at offset 0
     of the next-but-one period, whose two bytes at offsets 24-25 ("h5") announce a first
@@ -155,8 +198,11 @@ TILED = {
     "level2-tiny-links": tiny_links,
     "level2-crc-fails": crc_fails,
     "level2-short-late": short_late,
+    "level2-crc-headers": crc_headers,
     "level2-dense": dense,
     "level2-valid": valid_level2,
+    "level1-one-chain": level1_one_chain,
+    "level1-many-chains": level1_many_chains,
     "marks": marks,
     "level0-checksum": level0_checksum,
 }

@@ -1,6 +1,7 @@
 #include "core/crc16_shift.h"
 
 #include <array>
+#include <bit>
 
 #include "core/CRC16.h"
 
@@ -8,9 +9,13 @@ namespace velmor {
 
 namespace {
 
+// 32767 zero bytes leave every register as it was: x^8 has that order modulo the polynomial
+// (x + 1)(x^15 + x + 1), whose second factor is primitive. Only a count modulo it matters.
+constexpr std::uint64_t kZeroBytesCycle = 32767;
+
 // Level k moves the register across 2^k zero bytes; each level is a pair of byte tables, for
 // the register's low and its high byte, whose entries xor together.
-constexpr int kLevels = 64;
+constexpr int kLevels = 15;
 using Level = std::array<std::array<std::uint16_t, 256>, 2>;
 
 constexpr std::uint16_t OneZeroByte(std::uint16_t crc, const std::array<std::uint16_t, 256>& table) {
@@ -42,8 +47,10 @@ constexpr std::array<Level, kLevels> kLevelTables = MakeLevels();
 }  // namespace
 
 std::uint16_t CRC16AfterZeros(std::uint16_t crc, std::uint64_t count) {
-  for (int k = 0; count != 0 && crc != 0; ++k, count >>= 1) {
-    if (count & 1) crc = Apply(kLevelTables[k], crc);
+  if (crc == 0) return 0;
+  // One table step per bit set in the count.
+  for (auto rest = static_cast<std::uint32_t>(count % kZeroBytesCycle); rest != 0; rest &= rest - 1) {
+    crc = Apply(kLevelTables[static_cast<std::size_t>(std::countr_zero(rest))], crc);
   }
   return crc;
 }

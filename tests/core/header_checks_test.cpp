@@ -56,6 +56,13 @@ TEST(CRC16, MovingAcrossZerosIsFeedingZeros) {
     }
   }
   EXPECT_EQ(CRC16AfterZeros(0, ~std::uint64_t{0}), 0);
+  // Only the count modulo 32767 matters: so many zero bytes bring every register back.
+  const test::Bytes cycle(32767, 0);
+  for (const std::uint16_t start : {0x0001, 0x8000, 0xBEEF}) {
+    std::uint16_t fed = start;
+    CRC16Update(cycle, fed);
+    EXPECT_EQ(fed, start);
+  }
 }
 
 TEST(CRC16, RangeFollowsFromTheRegistersAtItsEnds) {
