@@ -131,6 +131,28 @@ def level1_many_chains():
     return level1_tile(55000)
 
 
+def write_level1_far_apart(path, mib):
+    """A level-1 candidate every 32 KiB, each starting its own chain of 65000-byte extended
+    headers (32768 k + 65000 j meets no other chain's positions before 8125 candidates), which
+    runs to the end of the file; every candidate fails on its empty name when its chain ends."""
+    body = b"-lh0-" + struct.pack("<IIIBB", 0, 0, 0x3C216000, 0x20, 1) + b"\x00" + b"\x00\x00U" + struct.pack("<H", 65000)
+    header = bytes([len(body), sum(body) & 0xFF]) + body
+    size = mib * 2**20
+    with open(path, "wb") as f:
+        f.truncate(size)
+        for at in range(0, size - len(header), 32768):
+            f.seek(at)
+            f.write(header)
+            node = at + len(header)
+            while node < size:
+                f.seek(node)
+                f.write(b"\x7f")
+                if node + 65000 <= size:
+                    f.seek(node + 65000 - 2)
+                    f.write(struct.pack("<H", 65000))
+                node += 65000
+
+
 def dense():
     """A candidate every 10 bytes: T = 0xFF02 and a method id in each, level byte 2 at offset 0
     of the next-but-one period, whose two bytes at offsets 24-25 ("h5") announce a first
@@ -206,12 +228,15 @@ TILED = {
     "marks": marks,
     "level0-checksum": level0_checksum,
 }
-VARIANTS = list(TILED) + ["real"]
+VARIANTS = list(TILED) + ["level1-far-apart", "real"]
 
 
 def write(variant, path, mib):
     if variant == "real":
         real_archive(path, mib)
+        return
+    if variant == "level1-far-apart":
+        write_level1_far_apart(path, mib)
         return
     tile = TILED[variant]()
     size = mib * 2**20

@@ -15,9 +15,9 @@
 #include "core/lzh_layout.h"
 #include "core/result.h"
 #include "core/zip_header.h"
-#include "scan/lzh_chain_memo.h"
 #include "scan/lzh_header_failure.h"
 #include "scan/lzh_header_source.h"
+#include "scan/lzh_level1_chains.h"
 #include "scan/lzh_level2_screen.h"
 
 namespace velmor {
@@ -59,14 +59,8 @@ class LzhHeaderReader {
                                                     bool listExtendedHeaders);
   Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
                                                  bool listExtendedHeaders);
-  // Level 1: the directory, name and end of the extended-header chain after the base header,
-  // or the failure; each chain is walked once per scan.
-  Result<LzhChainSuffix, LzhHeaderFailure> WalkRememberedChain(LzhHeaderSource& source, std::int64_t origin,
-                                                              std::size_t at, std::size_t size);
-
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
-  LzhChainMemo chains_;
-  std::vector<LzhChainMemo::Step> walked_;
+  LzhLevel1Chains level1_;
   LzhLevel2Screen level2_;
 };
 

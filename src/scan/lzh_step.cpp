@@ -15,7 +15,11 @@ class ChunkReaderHeaderSource final : public LzhHeaderSource {
   void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
     reader_.Read(headerStart_ + static_cast<std::int64_t>(offset), out);
   }
+  std::span<const std::uint8_t> View(std::size_t offset, std::size_t length) override {
+    return reader_.Peek(headerStart_ + static_cast<std::int64_t>(offset), length);
+  }
   std::optional<std::int64_t> FilePosition() const override { return headerStart_; }
+  std::optional<std::int64_t> FileSize() const override { return reader_.SourceSize(); }
 
  private:
   ChunkReader& reader_;

@@ -24,6 +24,7 @@ class FileHeaderSource final : public LzhHeaderSource {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
   }
   std::optional<std::int64_t> FilePosition() const override { return origin_; }
+  std::optional<std::int64_t> FileSize() const override { return static_cast<std::int64_t>(file_.size()); }
 
   int reads = 0;
   std::size_t bytesAskedFor = 0;
