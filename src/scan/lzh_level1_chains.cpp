@@ -14,6 +14,18 @@ namespace {
 
 constexpr std::size_t kLongestBaseHeader = 255 + kLzhBytesBeforeH;
 
+// Two bytes of the chain, looked at where they lie when the source has them at hand.
+std::array<std::uint8_t, 2> TwoBytes(LzhHeaderSource& source, std::size_t offset) {
+  std::array<std::uint8_t, 2> two{};
+  const std::span<const std::uint8_t> view = source.View(offset, two.size());
+  if (view.size() == two.size()) {
+    std::copy(view.begin(), view.end(), two.begin());
+  } else {
+    source.ReadAt(offset, two);
+  }
+  return two;
+}
+
 }  // namespace
 
 bool LzhLevel1Chains::WalkDirectly(LzhHeaderSource& source, std::int64_t origin, std::size_t first,
@@ -29,10 +41,8 @@ void LzhLevel1Chains::WalkToTheEnd(LzhHeaderSource& source, std::int64_t origin,
 
 bool LzhLevel1Chains::Walk(LzhHeaderSource& source, std::int64_t origin, std::size_t first, LzhChainSuffix& suffix,
                            int maxHeaders, std::int64_t maxSpan) {
-  std::array<std::uint8_t, 2> two{};
-  source.ReadAt(first - kLzhNextSizeWidth, two);
   std::size_t at = first;
-  std::size_t size = le::Load16(two.data());
+  std::size_t size = le::Load16(TwoBytes(source, first - kLzhNextSizeWidth).data());
   for (int headers = 0;; ++headers) {
     const std::int64_t position = origin + static_cast<std::int64_t>(at);
     if (size < kLzhExtendedMinimumSize) {
@@ -42,15 +52,14 @@ bool LzhLevel1Chains::Walk(LzhHeaderSource& source, std::int64_t origin, std::si
       return true;
     }
     if (headers == maxHeaders || (maxSpan >= 0 && static_cast<std::int64_t>(at + size - first) > maxSpan)) return false;
-    source.ReadAt(at, two);  // the type byte and the data's first byte
+    const std::array<std::uint8_t, 2> two = TwoBytes(source, at);  // the type byte and the data's first byte
     if (two[0] == kLzhExtendedName || two[0] == kLzhExtendedDirectory) {
       const bool empty = size == kLzhExtendedMinimumSize || two[1] == 0;
       (two[0] == kLzhExtendedName ? suffix.lastName : suffix.lastDirectory) =
           LzhNameLink{position, static_cast<std::uint16_t>(size), empty};
     }
     at += size;
-    source.ReadAt(at - kLzhNextSizeWidth, two);
-    size = le::Load16(two.data());
+    size = le::Load16(TwoBytes(source, at - kLzhNextSizeWidth).data());
   }
 }
 

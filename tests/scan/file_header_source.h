@@ -1,7 +1,8 @@
 #pragma once
 // The bytes of a whole file from a candidate header's first byte on, as the scanner serves
 // them to the LZH header reader (with the file position, so that the reader remembers what it
-// works out across headers); counts the reads and the bytes they asked for.
+// works out across headers); counts the reads and the bytes they asked for. With `viewable`,
+// it also shows the bytes where they lie, as the scanner does for bytes in its read-ahead window.
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +24,15 @@ class FileHeaderSource final : public LzhHeaderSource {
     if (count > 0) std::memcpy(out.data(), file_.data() + from, count);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
   }
+  std::span<const std::uint8_t> View(std::size_t offset, std::size_t length) override {
+    const std::size_t from = static_cast<std::size_t>(origin_) + offset;
+    if (!viewable || from > file_.size() || length > file_.size() - from) return {};
+    return std::span<const std::uint8_t>(file_).subspan(from, length);
+  }
   std::optional<std::int64_t> FilePosition() const override { return origin_; }
   std::optional<std::int64_t> FileSize() const override { return static_cast<std::int64_t>(file_.size()); }
 
+  bool viewable = false;
   int reads = 0;
   std::size_t bytesAskedFor = 0;
 

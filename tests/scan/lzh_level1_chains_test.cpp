@@ -46,14 +46,16 @@ bool IsLevel1Candidate(const Bytes& file, std::size_t at) {
 
 // Reads every candidate in file order with one reader, as a scan does, and one in `stride` also
 // with a fresh reader over the bytes alone (which remembers nothing), and compares the answers.
-// Returns how many of those compared were accepted.
-int ExpectSameAnswers(const Bytes& file, std::size_t stride = 1) {
+// Returns how many of those compared were accepted. `viewable`: the scanning reader may look at
+// bytes where they lie.
+int ExpectSameAnswers(const Bytes& file, std::size_t stride = 1, bool viewable = false) {
   LzhHeaderReader remembering;
   int accepted = 0;
   std::size_t n = 0;
   for (std::size_t at = 0; at + 21 <= file.size(); ++at) {
     if (!IsLevel1Candidate(file, at)) continue;
     FileHeaderSource source(file, static_cast<std::int64_t>(at));
+    source.viewable = viewable;
     const auto remembered = remembering.Read(source, CodePage::Cp932());
     if (n++ % stride != 0) continue;
     const auto fresh = ParseLzhHeader(std::span(file).subspan(at), CodePage::Cp932());
@@ -105,7 +107,7 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnShortRandomChains) {
       }
       for (std::size_t n = rng() % 8; n > 0; --n) file.push_back(static_cast<std::uint8_t>(rng()));
     }
-    ExpectSameAnswers(file);
+    ExpectSameAnswers(file, 1, round % 2 == 0);
   }
 }
 
@@ -189,7 +191,7 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnLongRandomChains) {
     SCOPED_TRACE(round);
     // The last file is large enough for windows of the largest size and checkpoints 2 MiB apart.
     const std::size_t size = round < 5 ? 200000 + rng() % 400000 : 6 << 20;
-    accepted += ExpectSameAnswers(RandomLongChains(rng, size), round < 5 ? 3 : 40);
+    accepted += ExpectSameAnswers(RandomLongChains(rng, size), round < 5 ? 3 : 40, round % 2 == 1);
     if (HasFailure()) return;
   }
   EXPECT_GT(accepted, 100);
@@ -248,7 +250,7 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnCraftedChains) {
   }
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectSameAnswers(c.file, c.stride);
+    ExpectSameAnswers(c.file, c.stride, true);
     if (HasFailure()) return;
   }
 }
