@@ -44,38 +44,41 @@ void LzhChainSweep::Finish(std::int32_t walk, const LzhChainSuffix& rest) {
   rests_.push_back(rest);
 }
 
-const LzhChainSuffix& LzhChainSweep::Resolve(std::int32_t walk) {
-  // Up the joins to a walk that finished, then back down: each walk takes the names of the walk
-  // it joined when they lie at or after where it joined, else keeps its own.
-  if (isResolved_[static_cast<std::size_t>(walk)]) return resolved_[static_cast<std::size_t>(walk)];
+LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
+  // Up the joins to a walk that finished or whose suffix is known, then back down: each walk
+  // takes the names of the walk it joined when they lie at or after where it joined, else keeps
+  // its own. Suffixes are kept only for walks that others joined: the others are asked once.
   pending_.clear();
-  for (std::int32_t w = walk; !isResolved_[static_cast<std::size_t>(w)]; w = walks_[static_cast<std::size_t>(w)].joined) {
+  for (std::int32_t w = walk;; w = walks_[static_cast<std::size_t>(w)].joined) {
+    if (isResolved_[static_cast<std::size_t>(w)]) break;
     pending_.push_back(w);
     if (walks_[static_cast<std::size_t>(w)].joined < 0) break;
   }
+  LzhChainSuffix suffix;
+  if (pending_.empty()) return resolved_[static_cast<std::size_t>(walk)];
+  const Walk& top = walks_[static_cast<std::size_t>(pending_.back())];
+  if (top.joined >= 0) suffix = resolved_[static_cast<std::size_t>(top.joined)];
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
     const auto w = static_cast<std::size_t>(*it);
-    if (isResolved_[w]) continue;
     const Walk& own = walks_[w];
-    LzhChainSuffix suffix;
     std::int64_t from = 0;
     if (own.joined < 0) {
       suffix = rests_[static_cast<std::size_t>(own.rest)];  // names here come from a checkpoint
-      from = 0;
     } else {
-      suffix = resolved_[static_cast<std::size_t>(own.joined)];
       from = own.joinedAt;
     }
     suffix.lastName = Later(suffix.lastName, own.name, from);
     suffix.lastDirectory = Later(suffix.lastDirectory, own.directory, from);
-    resolved_[w] = suffix;
-    isResolved_[w] = true;
+    if (own.joinedBy) {
+      resolved_[w] = suffix;
+      isResolved_[w] = true;
+    }
   }
-  return resolved_[static_cast<std::size_t>(walk)];
+  return suffix;
 }
 
-const std::vector<LzhChainSuffix>& LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts,
-                                                      LzhChainCheckpoints& checkpoints, std::int64_t fineUntil) {
+void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts, LzhChainCheckpoints& checkpoints,
+                        std::int64_t fineUntil) {
   const std::size_t count = starts.size();
   walks_.assign(count, Walk{});
   rests_.clear();
@@ -114,6 +117,7 @@ const std::vector<LzhChainSuffix>& LzhChainSweep::Run(ForwardBytes& bytes, const
       Walk& joining = walks_[static_cast<std::size_t>(other)];
       joining.joined = walk;
       joining.joinedAt = at;
+      walks_[static_cast<std::size_t>(walk)].joinedBy = true;
       --inFlight;
       other = joining.nextInBucket;
     }
@@ -151,18 +155,16 @@ const std::vector<LzhChainSuffix>& LzhChainSweep::Run(ForwardBytes& bytes, const
 
   resolved_.resize(count);
   isResolved_.assign(count, 0);
-  for (std::size_t i = 0; i < count; ++i) Resolve(static_cast<std::int32_t>(i));
   // The rest of a chain from a boundary: its names count only from there on.
   std::vector<LzhChainCheckpoints::Entry> fresh;
   fresh.reserve(crossings_.size());
   for (const auto& [walk, position] : crossings_) {
-    LzhChainSuffix rest = resolved_[static_cast<std::size_t>(walk)];
+    LzhChainSuffix rest = Resolve(walk);
     rest.lastName = Later(rest.lastName, LzhNameLink{}, position);
     rest.lastDirectory = Later(rest.lastDirectory, LzhNameLink{}, position);
     fresh.emplace_back(position, rest);
   }
   checkpoints.Add(fresh);
-  return resolved_;
 }
 
 }  // namespace velmor

@@ -21,11 +21,13 @@ namespace velmor {
 
 class LzhChainSweep {
  public:
-  // The suffix of each chain whose first extended header is at starts[i] (any order, all at or
-  // after the origin of `bytes`), valid until the next run. Checkpoints are left at every fine
-  // boundary crossed before `fineUntil` and every coarse one after (LzhChainCheckpoints).
-  const std::vector<LzhChainSuffix>& Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts,
-                                         LzhChainCheckpoints& checkpoints, std::int64_t fineUntil);
+  // Walks the chains whose first extended headers are at starts[i] (any order, all at or after the
+  // origin of `bytes`). Checkpoints are left at every fine boundary crossed before `fineUntil` and
+  // every coarse one after (LzhChainCheckpoints).
+  void Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts, LzhChainCheckpoints& checkpoints,
+           std::int64_t fineUntil);
+  // The suffix of the chain from starts[i] of the last run.
+  LzhChainSuffix Suffix(std::size_t i) { return Resolve(static_cast<std::int32_t>(i)); }
 
  private:
   // Positions in flight lie within 64 KiB of each other (an extended header is at most 65535
@@ -37,6 +39,7 @@ class LzhChainSweep {
     std::int32_t nextInBucket = -1;
     std::int32_t joined = -1;  // the walk it joined, or -1
     std::int32_t rest = -1;    // when it finished on its own: how, in rests_
+    bool joinedBy = false;     // another walk joined it: its suffix is kept once worked out
     LzhNameLink name;          // the last ones on its own way (up to where it joined)
     LzhNameLink directory;
   };
@@ -44,7 +47,7 @@ class LzhChainSweep {
   void Put(std::int32_t walk, std::int64_t position);
   std::int64_t NextOccupied(std::int64_t from) const;
   void Finish(std::int32_t walk, const LzhChainSuffix& rest);
-  const LzhChainSuffix& Resolve(std::int32_t walk);
+  LzhChainSuffix Resolve(std::int32_t walk);
 
   std::vector<Walk> walks_;
   std::vector<LzhChainSuffix> rests_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "core/byte_order.h"
@@ -107,16 +108,13 @@ void LzhLevel1Chains::WalkWindow(LzhHeaderSource& source, std::int64_t origin) {
   const std::int64_t searchTo = fileSize ? std::min(origin + window_, std::max(*fileSize, origin + 1))
                                          : origin + std::min(window_, kFirstWindow);
   windowEnd_ = FindCandidates(origin, searchTo, positions_, starts_);
-  const std::vector<std::int64_t>& positions = positions_;
-  const std::vector<std::int64_t>& starts = starts_;
+
   // Fine checkpoints as far as the next coarse boundary at least: a pass that has to walk that far
   // leaves them for the windows after it, which then stop at the first fine boundary they cross.
   const std::int64_t fineUntil = windowEnd_ + (std::int64_t{1} << LzhChainCheckpoints::kCoarseBits) +
                                  2 * (std::int64_t{1} << LzhChainCheckpoints::kFineBits);
-  const std::vector<LzhChainSuffix>& suffixes = sweep_.Run(bytes_, starts, checkpoints_, fineUntil);
-  answers_.clear();
+  sweep_.Run(bytes_, starts_, checkpoints_, fineUntil);
   next_ = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i) answers_.emplace_back(positions[i], suffixes[i]);
 }
 
 LzhChainSuffix LzhLevel1Chains::Chain(LzhHeaderSource& source, std::int64_t origin, std::size_t first) {
@@ -124,18 +122,20 @@ LzhChainSuffix LzhLevel1Chains::Chain(LzhHeaderSource& source, std::int64_t orig
     forgotten_ = origin >> LzhChainCheckpoints::kFineBits;
     checkpoints_.ForgetBefore(origin);
   }
-  auto known = [&]() -> const LzhChainSuffix* {
-    if (origin < windowStart_ || origin >= windowEnd_) return nullptr;
-    // The scan asks in file order: the answer is at or after the last one given.
-    if (next_ > 0 && answers_[next_ - 1].first >= origin) next_ = 0;
-    while (next_ < answers_.size() && answers_[next_].first < origin) ++next_;
-    return next_ < answers_.size() && answers_[next_].first == origin ? &answers_[next_++].second : nullptr;
+  // The window's candidate at `origin`, if any: the scan asks in file order, so its index is at or
+  // after the last one asked for.
+  auto known = [&]() -> std::optional<std::size_t> {
+    if (origin < windowStart_ || origin >= windowEnd_) return std::nullopt;
+    if (next_ > 0 && positions_[next_ - 1] >= origin) next_ = 0;
+    while (next_ < positions_.size() && positions_[next_] < origin) ++next_;
+    if (next_ < positions_.size() && positions_[next_] == origin) return next_++;
+    return std::nullopt;
   };
-  if (const LzhChainSuffix* answer = known()) return *answer;
+  if (const auto index = known()) return sweep_.Suffix(*index);
   LzhChainSuffix suffix;
   if (WalkDirectly(source, origin, first, suffix)) return suffix;
   WalkWindow(source, origin);
-  if (const LzhChainSuffix* answer = known()) return *answer;
+  if (const auto index = known()) return sweep_.Suffix(*index);
   // The window's search applies the reader's own checks, so the candidate is among them, unless
   // the file changed under the scan: then the chain is walked as it stands now.
   WalkToTheEnd(source, origin, first, suffix);

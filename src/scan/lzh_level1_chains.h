@@ -58,10 +58,10 @@ class LzhLevel1Chains {
   std::int64_t window_ = kFirstWindow;
   std::int64_t windowStart_ = -1;
   std::int64_t windowEnd_ = -1;
+  // The window's candidates in file order, and where their chains start: the sweep's walks.
   std::vector<std::int64_t> positions_;
   std::vector<std::int64_t> starts_;
-  std::vector<std::pair<std::int64_t, LzhChainSuffix>> answers_;  // by candidate position
-  std::size_t next_ = 0;                                          // where the next question's answer is
+  std::size_t next_ = 0;  // the candidate the next question is likely about
   std::int64_t forgotten_ = -1;  // the fine block before which checkpoints were last forgotten
 };
 
