@@ -19,7 +19,7 @@ LzhNameLink Later(const LzhNameLink& later, const LzhNameLink& earlier, std::int
 
 void LzhChainSweep::Put(std::int32_t walk, std::int64_t position) {
   const auto i = static_cast<std::size_t>(position & kMask);
-  walks_[static_cast<std::size_t>(walk)].nextInBucket = buckets_[i];
+  nextInBucket_[static_cast<std::size_t>(walk)] = buckets_[i];
   buckets_[i] = walk;
   occupied_[i / 64] |= std::uint64_t{1} << (i % 64);
 }
@@ -45,22 +45,18 @@ void LzhChainSweep::Finish(std::int32_t walk, const LzhChainSuffix& rest) {
 }
 
 LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
-  // Up the joins to a walk that finished or whose suffix is known, then back down: each walk
-  // takes the names of the walk it joined when they lie at or after where it joined, else keeps
-  // its own. Suffixes are kept only for walks that others joined: the others are asked once.
+  // Up the joins to a walk that finished or whose suffix is kept, then back down: each walk takes
+  // the names of the walk it joined when they lie at or after where it joined, else keeps its
+  // own. Suffixes are kept only for walks that others joined: the others are asked once.
+  auto kept = [&](std::int32_t w) { return walks_[static_cast<std::size_t>(w)].kept; };
+  if (kept(walk) >= 0) return kept_[static_cast<std::size_t>(kept(walk))];
   pending_.clear();
-  for (std::int32_t w = walk;; w = walks_[static_cast<std::size_t>(w)].joined) {
-    if (isResolved_[static_cast<std::size_t>(w)]) break;
-    pending_.push_back(w);
-    if (walks_[static_cast<std::size_t>(w)].joined < 0) break;
-  }
+  for (std::int32_t w = walk; w >= 0 && kept(w) < 0; w = walks_[static_cast<std::size_t>(w)].joined) pending_.push_back(w);
   LzhChainSuffix suffix;
-  if (pending_.empty()) return resolved_[static_cast<std::size_t>(walk)];
   const Walk& top = walks_[static_cast<std::size_t>(pending_.back())];
-  if (top.joined >= 0) suffix = resolved_[static_cast<std::size_t>(top.joined)];
+  if (top.joined >= 0) suffix = kept_[static_cast<std::size_t>(kept(top.joined))];
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
-    const auto w = static_cast<std::size_t>(*it);
-    const Walk& own = walks_[w];
+    Walk& own = walks_[static_cast<std::size_t>(*it)];
     std::int64_t from = 0;
     if (own.joined < 0) {
       suffix = rests_[static_cast<std::size_t>(own.rest)];  // names here come from a checkpoint
@@ -70,8 +66,8 @@ LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
     suffix.lastName = Later(suffix.lastName, own.name, from);
     suffix.lastDirectory = Later(suffix.lastDirectory, own.directory, from);
     if (own.joinedBy) {
-      resolved_[w] = suffix;
-      isResolved_[w] = true;
+      own.kept = static_cast<std::int32_t>(kept_.size());
+      kept_.push_back(suffix);
     }
   }
   return suffix;
@@ -81,7 +77,9 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
                         std::int64_t fineUntil) {
   const std::size_t count = starts.size();
   walks_.assign(count, Walk{});
+  nextInBucket_.assign(count, -1);
   rests_.clear();
+  kept_.clear();
   crossings_.clear();
   if (buckets_.empty()) buckets_.assign(kBuckets, -1);
   // The starts come nearly in order (each a base header after its candidate): insertion sort.
@@ -112,14 +110,13 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
     const auto bucket = static_cast<std::size_t>(at & kMask);
     // Walks that meet here go on as the one put here first (the last in the bucket).
     std::int32_t walk = buckets_[bucket];
-    while (walks_[static_cast<std::size_t>(walk)].nextInBucket >= 0) walk = walks_[static_cast<std::size_t>(walk)].nextInBucket;
-    for (std::int32_t other = buckets_[bucket]; other != walk;) {
+    while (nextInBucket_[static_cast<std::size_t>(walk)] >= 0) walk = nextInBucket_[static_cast<std::size_t>(walk)];
+    for (std::int32_t other = buckets_[bucket]; other != walk; other = nextInBucket_[static_cast<std::size_t>(other)]) {
       Walk& joining = walks_[static_cast<std::size_t>(other)];
       joining.joined = walk;
       joining.joinedAt = at;
       walks_[static_cast<std::size_t>(walk)].joinedBy = true;
       --inFlight;
-      other = joining.nextInBucket;
     }
     buckets_[bucket] = -1;
     occupied_[bucket / 64] &= ~(std::uint64_t{1} << (bucket % 64));
@@ -153,8 +150,6 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
     Put(walk, next);
   }
 
-  resolved_.resize(count);
-  isResolved_.assign(count, 0);
   // The rest of a chain from a boundary: its names count only from there on.
   std::vector<LzhChainCheckpoints::Entry> fresh;
   fresh.reserve(crossings_.size());

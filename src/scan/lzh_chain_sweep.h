@@ -36,11 +36,11 @@ class LzhChainSweep {
 
   struct Walk {
     std::int64_t joinedAt = 0;  // the extended header where it joined another
-    std::int32_t nextInBucket = -1;
-    std::int32_t joined = -1;  // the walk it joined, or -1
-    std::int32_t rest = -1;    // when it finished on its own: how, in rests_
-    bool joinedBy = false;     // another walk joined it: its suffix is kept once worked out
-    LzhNameLink name;          // the last ones on its own way (up to where it joined)
+    std::int32_t joined = -1;   // the walk it joined, or -1
+    std::int32_t rest = -1;     // when it finished on its own: how, in rests_
+    bool joinedBy = false;      // another walk joined it: its suffix is kept once worked out
+    std::int32_t kept = -1;     // then, where in kept_
+    LzhNameLink name;           // the last ones on its own way (up to where it joined)
     LzhNameLink directory;
   };
 
@@ -50,13 +50,13 @@ class LzhChainSweep {
   LzhChainSuffix Resolve(std::int32_t walk);
 
   std::vector<Walk> walks_;
+  std::vector<std::int32_t> nextInBucket_;  // per walk, apart: the pass goes through it at every step
   std::vector<LzhChainSuffix> rests_;
   std::vector<std::int32_t> buckets_;
   std::array<std::uint64_t, kBuckets / 64> occupied_{};
   std::vector<std::pair<std::int64_t, std::int32_t>> order_;  // starts, lowest first
   std::vector<std::pair<std::int32_t, std::int64_t>> crossings_;
-  std::vector<LzhChainSuffix> resolved_;
-  std::vector<char> isResolved_;
+  std::vector<LzhChainSuffix> kept_;
   std::vector<std::int32_t> pending_;
 };
 
