@@ -1,6 +1,7 @@
 #include "scan/chunk_patterns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace velmor {
@@ -47,6 +48,18 @@ std::optional<std::size_t> FindPattern(ScanPattern pattern, std::span<const std:
     if (MatchesAt(at, p)) return static_cast<std::size_t>(at - begin);
   }
   return std::nullopt;
+}
+
+void PatternFinder::RememberMarksFrom(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  // Only where both bytes of a mark are at hand.
+  const std::size_t length = std::min<std::size_t>(64, bytes.size() - 1);
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    mask |= static_cast<std::uint64_t>(bytes[i] == '-' && bytes[i + 1] == 'l') << i;
+  }
+  markMaskBase_ = position;
+  markMaskLength_ = static_cast<std::int64_t>(length);
+  markMask_ = mask;
 }
 
 bool PatternFinder::Answers(const Known& known, std::int64_t chunkStart, std::int64_t chunkEnd) const {
@@ -101,13 +114,21 @@ std::optional<std::int64_t> PatternFinder::First(ScanPattern pattern, std::int64
     known = {chunkStart, chunkStart, chunkStart};
     return chunkStart;
   }
+  if (pattern == ScanPattern::LzhMark && !Answers(known, chunkStart, chunkEnd) && chunkStart >= markMaskBase_ &&
+      chunkStart < markMaskBase_ + markMaskLength_) {
+    const std::uint64_t later = markMask_ >> (chunkStart - markMaskBase_);
+    if (later != 0) known = {chunkStart, chunkStart, chunkStart + std::countr_zero(later)};
+  }
   if (!Answers(known, chunkStart, chunkEnd)) {
     if (pattern == ScanPattern::LzhMark) {
       const std::optional<std::size_t> at = FindPattern(pattern, bytesAhead);
       known.from = chunkStart;
       known.searchedTo = chunkStart + static_cast<std::int64_t>(bytesAhead.size());
       known.found.reset();
-      if (at) known.found = chunkStart + static_cast<std::int64_t>(*at);
+      if (at) {
+        known.found = chunkStart + static_cast<std::int64_t>(*at);
+        RememberMarksFrom(*known.found, bytesAhead.subspan(*at));
+      }
     } else {
       SearchPkFamily(pattern, chunkStart, chunkEnd, bytesAhead);
     }
