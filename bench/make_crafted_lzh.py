@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
-"""Writes files of crafted LZH header candidates, the inputs that cost the scanner most per
-byte, and one real LZH archive of the same size to compare them with. Every candidate but
-those of the valid variants fails a check late, so the scanner goes on 3 bytes after it
-and meets the next one.
+"""Writes files of crafted LZH header candidates, the inputs found to cost the scanner most per
+byte, and one real LZH archive of the same size to compare them with. Most candidates fail a
+check, many of them late, so the scanner goes on 3 bytes after each and meets the next one.
 
     python3 bench/make_crafted_lzh.py CACHE [MIB]   writes every variant into CACHE (once)
     python3 bench/make_crafted_lzh.py VARIANT OUT MIB
@@ -33,10 +32,10 @@ for n in range(256):
     crc16.table.append(v)
 
 
-def level2_base(total, first_size, compressed=0, method=b"-lh5-"):
-    # T, method, compressed and original size, Unix time, attribute 0x20, level 2, data CRC,
+def level2_base(total, first_size):
+    # T, method, compressed and original size 0, Unix time, attribute 0x20, level 2, data CRC,
     # OS id, first extended-header size.
-    return (struct.pack("<H", total) + method + struct.pack("<III", compressed, 0, 1272684896) + b"\x20\x02" +
+    return (struct.pack("<H", total) + b"-lh5-" + struct.pack("<III", 0, 0, 1272684896) + b"\x20\x02" +
             b"\x00\x00U" + struct.pack("<H", first_size))
 
 
@@ -47,7 +46,8 @@ def put16(tile, at, value):
 def chain_past_end():
     """32-byte blocks, each a candidate with T = 0xFFFF whose first extended header (16 bytes,
     at offset 26) leads on through every following block in 16-byte steps: the chain is valid
-    but runs past T, after about 4,000 extended headers."""
+    but runs past T, after about 4,000 extended headers. The file of the first report: listing
+    100 MB of it took about a minute."""
     tile = bytearray(level2_base(0xFFFF, 16)) + bytearray(6)
     put16(tile, 26 + 16 - 2, 16)  # the next size falls at offset 8 of the next block
     tile[26] = 0x7F
@@ -200,8 +200,8 @@ def lzh_level2_entry(directory, name, data, data_crcs={}):
 
 
 def real_archive(path, mib):
-    """Stored level-2 entries of 64 KiB of text each, as an archiver writes them; 16 different
-    texts, so that the data CRCs are computed only 16 times."""
+    """Stored level-2 entries of about 64 KiB of text each, as an archiver writes them; 16
+    different texts, so that the data CRCs are computed only 16 times."""
     size = mib * 2**20
     texts = [(f"line {k} " * 9000).encode()[:65536] for k in range(16)]
     with open(path, "wb") as f:
