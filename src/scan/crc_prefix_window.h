@@ -50,7 +50,7 @@ class CrcPrefixWindow {
 
   LzhHeaderSource* source_ = nullptr;
   std::int64_t origin_ = 0;
-  std::int64_t start_ = 0;          // file position of bytes_[0]
+  std::int64_t start_ = 0;  // file position of bytes_[0]
   std::vector<std::uint8_t> bytes_;
   // registers_[i]: the register after bytes_[0, i), from some start before; filled on demand.
   std::vector<std::uint16_t> registers_;

@@ -6,7 +6,8 @@ namespace velmor {
 
 LzhChainCheckpoints::Boundary* LzhChainCheckpoints::At(std::int64_t boundary) {
   const std::int64_t slot = boundary - first_;
-  return slot >= 0 && slot < static_cast<std::int64_t>(known_.size()) ? &known_[static_cast<std::size_t>(slot)] : nullptr;
+  return slot >= 0 && slot < static_cast<std::int64_t>(known_.size()) ? &known_[static_cast<std::size_t>(slot)]
+                                                                      : nullptr;
 }
 
 const LzhChainSuffix* LzhChainCheckpoints::Find(std::int64_t position) {

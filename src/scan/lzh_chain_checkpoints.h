@@ -22,9 +22,7 @@ class LzhChainCheckpoints {
   // Whether a chain that steps from `from` to `to` crosses a boundary: where it may look up or
   // leave a checkpoint.
   static bool CrossesFine(std::int64_t from, std::int64_t to) { return (from >> kFineBits) != (to >> kFineBits); }
-  static bool CrossesCoarse(std::int64_t from, std::int64_t to) {
-    return (from >> kCoarseBits) != (to >> kCoarseBits);
-  }
+  static bool CrossesCoarse(std::int64_t from, std::int64_t to) { return (from >> kCoarseBits) != (to >> kCoarseBits); }
 
   // The rest of the chain from the extended header at `position`, when it is known. Cheapest when
   // asked in increasing order, as a walk does.

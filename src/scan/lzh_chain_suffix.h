@@ -13,9 +13,9 @@ struct LzhNameLink {
 };
 
 struct LzhChainSuffix {
-  bool fails = false;        // an extended header on the way is shorter than 3 bytes
-  std::int64_t failsAt = 0;  // that header, when it fails
-  std::int64_t end = 0;      // just after the last extended header, when it does not fail
+  bool fails = false;         // an extended header on the way is shorter than 3 bytes
+  std::int64_t failsAt = 0;   // that header, when it fails
+  std::int64_t end = 0;       // just after the last extended header, when it does not fail
   LzhNameLink lastName;       // the last 0x01 header
   LzhNameLink lastDirectory;  // the last 0x02 header
 };

@@ -51,7 +51,8 @@ LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
   auto kept = [&](std::int32_t w) { return walks_[static_cast<std::size_t>(w)].kept; };
   if (kept(walk) >= 0) return kept_[static_cast<std::size_t>(kept(walk))];
   pending_.clear();
-  for (std::int32_t w = walk; w >= 0 && kept(w) < 0; w = walks_[static_cast<std::size_t>(w)].joined) pending_.push_back(w);
+  for (std::int32_t w = walk; w >= 0 && kept(w) < 0; w = walks_[static_cast<std::size_t>(w)].joined)
+    pending_.push_back(w);
   LzhChainSuffix suffix;
   const Walk& top = walks_[static_cast<std::size_t>(pending_.back())];
   if (top.joined >= 0) suffix = kept_[static_cast<std::size_t>(kept(top.joined))];

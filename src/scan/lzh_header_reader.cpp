@@ -192,7 +192,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
     ExtendedFields fields;
     auto take = [&](const LzhNameLink& link, std::optional<std::string>& into) {
       if (link.position < 0) return;
-      into = link.empty ? std::string() : ReadNameData(source, static_cast<std::size_t>(link.position - *origin), link.size);
+      into = link.empty ? std::string()
+                        : ReadNameData(source, static_cast<std::size_t>(link.position - *origin), link.size);
     };
     take(chain.lastDirectory, fields.directory);
     take(chain.lastName, fields.name);

@@ -105,8 +105,8 @@ void LzhLevel1Chains::WalkWindow(LzhHeaderSource& source, std::int64_t origin) {
   starts_.clear();
   // No candidate lies past the end of the file; without its size, the window stays small.
   const auto fileSize = source.FileSize();
-  const std::int64_t searchTo = fileSize ? std::min(origin + window_, std::max(*fileSize, origin + 1))
-                                         : origin + std::min(window_, kFirstWindow);
+  const std::int64_t searchTo =
+      fileSize ? std::min(origin + window_, std::max(*fileSize, origin + 1)) : origin + std::min(window_, kFirstWindow);
   windowEnd_ = FindCandidates(origin, searchTo, positions_, starts_);
 
   // Fine checkpoints as far as the next coarse boundary at least: a pass that has to walk that far

@@ -61,7 +61,7 @@ class LzhLevel1Chains {
   // The window's candidates in file order, and where their chains start: the sweep's walks.
   std::vector<std::int64_t> positions_;
   std::vector<std::int64_t> starts_;
-  std::size_t next_ = 0;  // the candidate the next question is likely about
+  std::size_t next_ = 0;         // the candidate the next question is likely about
   std::int64_t forgotten_ = -1;  // the fine block before which checkpoints were last forgotten
 };
 

@@ -140,7 +140,8 @@ void LzhLevel2Chains::Walk(Block& block, CrcPrefixWindow& bytes, std::int64_t po
         const Node& root = block.nodes[up.root];
         const std::int64_t rootEnd = base + up.root + (root.kind == Kind::End ? 0 : root.parent);
         node.crcFields ^= CRC16AfterZeros(
-            step.fieldCrc, static_cast<std::uint64_t>(rootEnd - step.position - static_cast<std::int64_t>(kCrcFieldEnd)));
+            step.fieldCrc,
+            static_cast<std::uint64_t>(rootEnd - step.position - static_cast<std::int64_t>(kCrcFieldEnd)));
       }
     }
     block.walked[o / 64] |= std::uint64_t{1} << (o % 64);

@@ -59,7 +59,8 @@ std::optional<LzhHeaderFailure> LzhLevel2Screen::FirstFailure(LzhHeaderSource& s
     fields = static_cast<std::uint16_t>(CRC16AfterZeros(fields, static_cast<std::uint64_t>(s.rootEnd - fieldsAt)) ^
                                         s.crcFields);
     fieldsAt = s.rootEnd;
-    if (s.lastCrcHeader >= 0) stored = bytes_.Load16(s.lastCrcHeader + static_cast<std::int64_t>(kLzhExtendedDataOffset));
+    if (s.lastCrcHeader >= 0)
+      stored = bytes_.Load16(s.lastCrcHeader + static_cast<std::int64_t>(kLzhExtendedDataOffset));
     if (s.name != NameState::None) name = s.name;
     if (s.directory != NameState::None) directory = s.directory;
   }

@@ -3,6 +3,8 @@
 // order and in any order, it reports the same failure at the same offset, passes exactly the
 // candidates a full reading accepts, and reads each byte of a crafted file about once.
 
+#include "scan/lzh_level2_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "core/lzh_layout.h"
 #include "file_header_source.h"
 #include "scan/lzh_header_reader.h"
-#include "scan/lzh_level2_screen.h"
 #include "support/byte_fixtures.h"
 
 namespace velmor::test {
@@ -101,25 +102,35 @@ void Put16(Bytes& file, std::size_t at, std::size_t value) {
 
 std::size_t RandomSize(std::mt19937& rng) {
   switch (rng() % 10) {
-    case 0: return 1 + rng() % 4;  // too short for any type, or for a CRC header
+    case 0:
+      return 1 + rng() % 4;  // too short for any type, or for a CRC header
     case 1:
-    case 2: return 5;
+    case 2:
+      return 5;
     case 3:
     case 4:
-    case 5: return 3 + rng() % 40;
+    case 5:
+      return 3 + rng() % 40;
     case 6:
-    case 7: return 40 + rng() % 2000;
-    case 8: return 2000 + rng() % 20000;
-    default: return 3 + rng() % 65533;
+    case 7:
+      return 40 + rng() % 2000;
+    case 8:
+      return 2000 + rng() % 20000;
+    default:
+      return 3 + rng() % 65533;
   }
 }
 
 std::size_t RandomTotal(std::mt19937& rng) {
   switch (rng() % 6) {
-    case 0: return kBase + rng() % 100;
-    case 1: return kBase + rng() % 3000;
-    case 2: return 60000 + rng() % 5536;
-    default: return kBase + rng() % (65536 - kBase);
+    case 0:
+      return kBase + rng() % 100;
+    case 1:
+      return kBase + rng() % 3000;
+    case 2:
+      return 60000 + rng() % 5536;
+    default:
+      return kBase + rng() % (65536 - kBase);
   }
 }
 
