@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmor {
 
 namespace {
@@ -54,7 +58,18 @@ void PatternFinder::RememberMarksFrom(std::int64_t position, std::span<const std
   // Only where both bytes of a mark are at hand.
   const std::size_t length = std::min<std::size_t>(64, bytes.size() - 1);
   std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < length; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen positions at a time: a "-" here and an "l" one byte on.
+  for (; i + 16 <= length; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 1));
+    const int marks = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('-')), _mm_cmpeq_epi8(next, _mm_set1_epi8('l'))));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(marks)) << i;
+  }
+#endif
+  for (; i < length; ++i) {
     mask |= static_cast<std::uint64_t>(bytes[i] == '-' && bytes[i + 1] == 'l') << i;
   }
   markMaskBase_ = position;

@@ -136,8 +136,8 @@ LzhChainSuffix LzhLevel1Chains::Chain(LzhHeaderSource& source, std::int64_t orig
   if (WalkDirectly(source, origin, first, suffix)) return suffix;
   WalkWindow(source, origin);
   if (const auto index = known()) return sweep_.Suffix(*index);
-  // The window's search applies the reader's own checks, so the candidate is among them, unless
-  // the file changed under the scan: then the chain is walked as it stands now.
+  // The window's search takes in every candidate that passes the reader's checks, unless the file
+  // changed under the scan: then the chain is walked as it stands now.
   WalkToTheEnd(source, origin, first, suffix);
   return suffix;
 }

@@ -74,11 +74,12 @@ LzhLevel2Chains::Block& LzhLevel2Chains::BlockOf(std::int64_t position) {
   const std::int64_t index = position >> kBlockBits;
   Block& block = blocks_[static_cast<std::size_t>(index & 1)];
   if (block.index != index) {
-    if (block.nodes.empty()) {
-      block.nodes.resize(kBlockSize);
-      block.walked.resize(kBlockSize / 64);
+    if (!block.nodes) {
+      block.nodes = std::make_unique_for_overwrite<Node[]>(kBlockSize);
+      block.walked.assign(kBlockSize / 64, 0);
     }
-    std::fill(block.walked.begin(), block.walked.end(), 0);
+    for (const std::uint16_t word : block.dirty) block.walked[word] = 0;
+    block.dirty.clear();
     block.index = index;
   }
   return block;
@@ -144,6 +145,7 @@ void LzhLevel2Chains::Walk(Block& block, CrcPrefixWindow& bytes, std::int64_t po
             static_cast<std::uint64_t>(rootEnd - step.position - static_cast<std::int64_t>(kCrcFieldEnd)));
       }
     }
+    if (block.walked[o / 64] == 0) block.dirty.push_back(static_cast<std::uint16_t>(o / 64));
     block.walked[o / 64] |= std::uint64_t{1} << (o % 64);
   }
 }

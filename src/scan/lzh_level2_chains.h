@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "scan/crc_prefix_window.h"
@@ -68,8 +69,11 @@ class LzhLevel2Chains {
   };
   struct Block {
     std::int64_t index = -1;
-    std::vector<Node> nodes;
+    std::unique_ptr<Node[]> nodes;  // left uninitialised: only walked ones are read
     std::vector<std::uint64_t> walked;  // one bit per position
+    // The words of `walked` with a bit set, so that taking up another block clears just those:
+    // in an archive, a block holds the few extended headers of one header or none.
+    std::vector<std::uint16_t> dirty;
   };
   // One extended header met on a walk, before its node is written.
   struct Step {
