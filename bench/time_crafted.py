@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Times `velmor-cli list` on each file given: best of 3 wall-clock runs with a warm page cache,
-standard output read through a pipe; then the peak memory of one more run. Prints MB/s per file,
+"""Times `velmor-cli list` on each file given: best of 3 runs with a warm page cache, standard
+output read through a pipe. Prints MB/s by wall-clock time and by CPU time (user + system: on a
+shared machine the wall-clock time also counts the other programs' turns), the peak memory,
 the slowest crafted file, and whether it lists at 50 MB/s or more.
 
     time_crafted.py [--timeout SECONDS] VELMOR_CLI FILE..."""
@@ -14,30 +15,28 @@ RUNS = 3
 AIM_MB_PER_S = 50
 
 
-def run_once(command, timeout):
-    start = time.perf_counter()
-    try:
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, 0
-    return time.perf_counter() - start, result.stdout.count(b"\n")
-
-
-def best_time(command, timeout):
-    first, lines = run_once(command, timeout)  # also warms the page cache
-    if first is None:
-        return None, 0
-    best = first
-    for _ in range(RUNS):
-        seconds, lines = run_once(command, timeout)
-        best = min(best, seconds)
-    return best, lines
-
-
-def peak_kib(command, timeout):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True, timeout=timeout)
-    return int(result.stderr.strip().splitlines()[-1])
+def measure(command, timeout):
+    best_wall = best_cpu = None
+    lines = 0
+    for i in range(RUNS + 1):  # the first run also warms the page cache
+        before = os.times()
+        start = time.perf_counter()
+        try:
+            result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        wall = time.perf_counter() - start
+        after = os.times()
+        cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+        lines = result.stdout.count(b"\n")
+        if i == 0:
+            continue
+        best_wall = wall if best_wall is None else min(best_wall, wall)
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+    usage = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           text=True, timeout=timeout)
+    peak = int(usage.stderr.strip().splitlines()[-1])
+    return best_wall, best_cpu, lines, peak
 
 
 def main():
@@ -47,26 +46,26 @@ def main():
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
-    print(f"{'file':44s} {'MB/s':>9s} {'ms':>10s} {'entries':>8s} {'peak MiB':>9s}")
+    print(f"{'file':44s} {'MB/s wall':>10s} {'MB/s CPU':>9s} {'entries':>8s} {'peak MiB':>9s}")
     slowest = None
     for path in args.files:
         size = os.path.getsize(path)
-        command = [args.cli, "list", path]
-        seconds, lines = best_time(command, args.timeout)
         name = os.path.basename(path)
-        if seconds is None:
-            print(f"{name:44s} {'-':>9s} {'> ' + str(int(args.timeout * 1000)):>10s}")
-            rate = size / args.timeout / 1e6
+        measured = measure([args.cli, "list", path], args.timeout)
+        if measured is None:
+            print(f"{name:44s} {'< ' + format(size / args.timeout / 1e6, '.2f'):>10s}   (stopped after {args.timeout:.0f} s)")
+            rates = (size / args.timeout / 1e6, size / args.timeout / 1e6)
         else:
-            rate = size / seconds / 1e6
-            peak = peak_kib(command, args.timeout) / 1024
-            print(f"{name:44s} {rate:9.1f} {seconds * 1000:10.1f} {lines:8d} {peak:9.1f}")
-        if "-real-" not in name and (slowest is None or rate < slowest[1]):
-            slowest = (name, rate)
+            wall, cpu, lines, peak = measured
+            rates = (size / wall / 1e6, size / max(cpu, 1e-3) / 1e6)
+            print(f"{name:44s} {rates[0]:10.1f} {rates[1]:9.1f} {lines:8d} {peak / 1024:9.1f}")
+        if "-real-" not in name and (slowest is None or rates[0] < slowest[1][0]):
+            slowest = (name, rates)
     if slowest:
-        held = slowest[1] >= AIM_MB_PER_S
-        print(f"\nslowest crafted file: {slowest[0]} at {slowest[1]:.1f} MB/s")
-        print(f"{'held  ' if held else 'MISSED'}  every crafted file at {AIM_MB_PER_S} MB/s or more")
+        held = slowest[1][0] >= AIM_MB_PER_S
+        print(f"\nslowest crafted file: {slowest[0]} at {slowest[1][0]:.1f} MB/s wall-clock, "
+              f"{slowest[1][1]:.1f} MB/s CPU time")
+        print(f"{'held  ' if held else 'MISSED'}  every crafted file at {AIM_MB_PER_S} MB/s or more (wall-clock)")
 
 
 if __name__ == "__main__":
