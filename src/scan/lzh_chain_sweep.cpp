@@ -49,7 +49,15 @@ LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
   // the names of the walk it joined when they lie at or after where it joined, else keeps its
   // own. Suffixes are kept only for walks that others joined: the others are asked once.
   auto kept = [&](std::int32_t w) { return walks_[static_cast<std::size_t>(w)].kept; };
-  if (kept(walk) >= 0) return kept_[static_cast<std::size_t>(kept(walk))];
+  const Walk& asked = walks_[static_cast<std::size_t>(walk)];
+  if (asked.kept >= 0) return kept_[static_cast<std::size_t>(asked.kept)];
+  if (!asked.joinedBy && asked.joined >= 0 && kept(asked.joined) >= 0) {
+    // The usual case: a candidate's chain joined one whose suffix is known.
+    LzhChainSuffix suffix = kept_[static_cast<std::size_t>(kept(asked.joined))];
+    suffix.lastName = Later(suffix.lastName, asked.name, asked.joinedAt);
+    suffix.lastDirectory = Later(suffix.lastDirectory, asked.directory, asked.joinedAt);
+    return suffix;
+  }
   pending_.clear();
   for (std::int32_t w = walk; w >= 0 && kept(w) < 0; w = walks_[static_cast<std::size_t>(w)].joined)
     pending_.push_back(w);
