@@ -159,16 +159,20 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
     Put(walk, next);
   }
 
-  // The rest of a chain from a boundary: its names count only from there on.
+  // The rest of a chain from a boundary: its names count only from there on. Handed over a
+  // boundary at a time, so that only one boundary's worth is held twice.
+  std::sort(crossings_.begin(), crossings_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   std::vector<LzhChainCheckpoints::Entry> fresh;
-  fresh.reserve(crossings_.size());
-  for (const auto& [walk, position] : crossings_) {
+  for (std::size_t i = 0; i < crossings_.size(); ++i) {
+    const auto [walk, position] = crossings_[i];
     LzhChainSuffix rest = Resolve(walk);
     rest.lastName = Later(rest.lastName, LzhNameLink{}, position);
     rest.lastDirectory = Later(rest.lastDirectory, LzhNameLink{}, position);
     fresh.emplace_back(position, rest);
+    const bool last = i + 1 == crossings_.size() || (crossings_[i + 1].second >> LzhChainCheckpoints::kFineBits) !=
+                                                        (position >> LzhChainCheckpoints::kFineBits);
+    if (last) checkpoints.Add(fresh);
   }
-  checkpoints.Add(fresh);
 }
 
 }  // namespace velmor
