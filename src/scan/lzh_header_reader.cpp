@@ -141,7 +141,11 @@ void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& cod
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::Read(LzhHeaderSource& source, const CodePage& codePage,
                                                           bool listExtendedHeaders) {
   LzhHeader header;
-  source.ReadAt(0, header.image);
+  if (const auto image = source.View(0, header.image.size()); !image.empty()) {
+    std::copy(image.begin(), image.end(), header.image.begin());
+  } else {
+    source.ReadAt(0, header.image);
+  }
   if (!IsListedLzhMethodId(header.image)) return Fail(LzhHeaderError::UnknownMethod, kLzhMethodIdOffset);
   header.level = header.image[kLzhLevelOffset];
   header.compressedSize = le::Get32<kLzhCompressedSizeOffset>(header.image);
@@ -188,6 +192,11 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
     const LzhChainSuffix chain = level1_.Chain(source, *origin, baseSize);
     if (chain.fails) {
       return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - *origin));
+    }
+    // An empty name is known without building it (crafted files make this the common way to fail).
+    const bool nameEmpty = chain.lastName.position >= 0 ? chain.lastName.empty : baseName.empty();
+    if (nameEmpty && (chain.lastDirectory.position < 0 || chain.lastDirectory.empty)) {
+      return Fail(LzhHeaderError::EmptyName, kLzhNameOffset);
     }
     ExtendedFields fields;
     auto take = [&](const LzhNameLink& link, std::optional<std::string>& into) {
