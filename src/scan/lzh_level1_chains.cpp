@@ -94,11 +94,10 @@ std::int64_t LzhLevel1Chains::FindCandidates(std::int64_t from, std::int64_t to,
 }
 
 void LzhLevel1Chains::WalkWindow(LzhHeaderSource& source, std::int64_t origin) {
-  // A window soon after the last: the scan keeps needing them, so the next is twice as large, up
-  // to a number of candidates. Where long chains start far apart, the window grows until one
-  // pass walks them all, instead of a pass over the rest of the file for each.
-  const bool soonAfter = windowEnd_ >= 0 && origin >= windowEnd_ && origin - windowEnd_ < window_;
-  window_ = soonAfter ? std::min(window_ * 2, kLargestWindow) : kFirstWindow;
+  // Each window is twice as large as the last, up to a number of candidates: where long chains
+  // start far apart, the windows soon take in all that are left, for one pass, instead of a pass
+  // over the rest of the file for each.
+  if (windowEnd_ >= 0) window_ = std::min(window_ * 2, kLargestWindow);
   windowStart_ = origin;
   bytes_.Begin(source, origin);
   positions_.clear();

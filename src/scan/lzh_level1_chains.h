@@ -8,8 +8,8 @@
 // So a chain is walked directly only while it is short (as in any archive). A longer one is
 // walked together with the chains of every level-1 candidate in a window of the file after it,
 // in one forward pass (LzhChainSweep), and the answers are kept for the candidates the scan meets
-// next; the window doubles while the scan keeps coming back for more. Passes leave checkpoints
-// on the chains they walked, so that the next pass stops where it meets one.
+// next; each window is twice as large as the last, up to a number of candidates. Passes leave
+// checkpoints on the chains they walked, so that the next pass stops where it meets one.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,7 @@ class LzhLevel1Chains {
   // A chain walked directly has at most this many extended headers within this many bytes.
   static constexpr int kDirectHeaders = 8;
   static constexpr std::int64_t kDirectSpan = 4096;
-  // Windows start at 64 KiB and double, up to this many candidates.
+  // Windows start at 64 KiB and double each time, up to this many candidates.
   static constexpr std::int64_t kFirstWindow = std::int64_t{64} << 10;
   static constexpr std::int64_t kLargestWindow = std::int64_t{1} << 40;
   static constexpr std::size_t kMostCandidates = 32768;

@@ -273,14 +273,12 @@ TEST(LzhLevel1Chains, ThousandsOfChainsAsLongAsTheFileAreReadAFewTimes) {
   EXPECT_LT(asked, 8 * file.size());
 }
 
-TEST(LzhLevel1Chains, ChainsStartedFarApartAreWalkedInFewPasses) {
-  // A candidate every 32 KiB, each starting its own chain of 65000-byte extended headers to the
-  // end of the file (32768 k + 65000 j meets no other chain's positions here). A pass over the
-  // rest of the file for every few of them would read it about 30 times over.
+// Candidates `apart` bytes apart, each starting its own chain as long as the file.
+void ExpectFewPasses(std::size_t apart) {
   const std::size_t size = 16 << 20;
   Bytes file(size, 0);
   int candidates = 0;
-  for (std::size_t at = 0; at + 27 <= size; at += 32768) {
+  for (std::size_t at = 0; at + 27 <= size; at += apart) {
     const Bytes base = Level1Base("", 65000);  // 27 bytes, no name: it fails once its chain ends
     std::copy(base.begin(), base.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
     for (std::size_t node = at + base.size(); node + 1 < size; node += 65000) {
@@ -292,7 +290,7 @@ TEST(LzhLevel1Chains, ChainsStartedFarApartAreWalkedInFewPasses) {
   LzhHeaderReader reader;
   std::size_t asked = 0;
   int failed = 0;
-  for (std::size_t at = 0; at + 27 <= size; at += 32768) {
+  for (std::size_t at = 0; at + 27 <= size; at += apart) {
     FileHeaderSource source(file, static_cast<std::int64_t>(at));
     failed += reader.Read(source, CodePage::Cp932()) ? 0 : 1;
     asked += source.bytesAskedFor - 27;
@@ -300,6 +298,16 @@ TEST(LzhLevel1Chains, ChainsStartedFarApartAreWalkedInFewPasses) {
   EXPECT_EQ(failed, candidates);
   EXPECT_LT(asked, 16 * size);
   ExpectSameAnswers(Bytes(file.begin(), file.begin() + (2 << 20)), 7);
+}
+
+TEST(LzhLevel1Chains, ChainsStartedFarApartAreWalkedInFewPasses) {
+  // A candidate every 32 KiB, or every 200 KiB, each starting its own chain of 65000-byte
+  // extended headers to the end of the file (no two chains meet here). A pass over the rest of
+  // the file for every few of them would read it 30 to 40 times over.
+  for (const std::size_t apart : {std::size_t{32768}, std::size_t{204800}}) {
+    SCOPED_TRACE(apart);
+    ExpectFewPasses(apart);
+  }
 }
 
 }  // namespace
