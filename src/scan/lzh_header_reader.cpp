@@ -14,6 +14,8 @@ namespace velmor {
 namespace {
 
 constexpr std::size_t kLzhCrcFieldSize = 2;
+// Level-2 headers up to this size are read in full without being screened first.
+constexpr std::size_t kLzhReadAtOnce = 128;
 
 // A name or directory field: the stated number of bytes, ending early at the first zero.
 std::string_view NameBytes(std::span<const std::uint8_t> field) {
@@ -236,7 +238,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   const std::size_t total = le::Get16<kLzhSizeOffset>(header.image);
   if (total < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
   // In a scan, a candidate is first screened: what fails is known without reading it in full.
-  if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders) {
+  // A short header is read in full at once: that costs less than the screen, a little at most.
+  if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders && total > kLzhReadAtOnce) {
     if (const auto failure = level2_.FirstFailure(source, *origin, total)) return Failure{*failure};
   }
   buffer_.resize(total);
