@@ -160,6 +160,12 @@ def dense():
     return b"\x02\xff-lh5-\x7f\x7f\x7f"
 
 
+def small_t():
+    """A candidate every 11 bytes with T = 120: headers this short are read in full at once (each
+    copied and checked without the screen), as close together as they can stand."""
+    return bytes([120, 0]) + b"-lh5-" + b"\x7f\x7f\x02\x7f"
+
+
 def marks():
     """An "-l" mark every 2 bytes: the most candidates a file can hold, none with a method id."""
     return b"-l"
@@ -223,6 +229,7 @@ TILED = {
     "level2-crc-headers": crc_headers,
     "level2-dense": dense,
     "level2-valid": valid_level2,
+    "level2-small-t": small_t,
     "level1-one-chain": level1_one_chain,
     "level1-many-chains": level1_many_chains,
     "marks": marks,
