@@ -1,11 +1,15 @@
 // The scanner on hostile bytes: an archive's bytes served from memory, scanned under a ".zip",
 // an ".lzh" and an undecided (".exe") name. Beyond what the sanitizers catch, every scan must
 // move forward, report only headers that lie inside the input, in file order, and list the same
-// entries whatever the size of its read-ahead windows.
+// entries whatever the size of its read-ahead windows; and the LZH header reader, which remembers
+// chains across candidates, must answer every candidate as a fresh reading does.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <span>
 
 #include "core/byte_order.h"
@@ -45,6 +49,60 @@ void CheckHeadersInside(const Listing& listing, std::span<const std::uint8_t> by
   }
 }
 
+// The bytes from one candidate on, as the scanner serves them: with the file position (so that
+// the reader remembers chains across candidates and screens level-2 ones), the file's size, and
+// every other byte shown where it lies.
+class ScanningSource final : public LzhHeaderSource {
+ public:
+  ScanningSource(std::span<const std::uint8_t> bytes, std::size_t origin, bool viewable)
+      : bytes_(bytes), origin_(origin), viewable_(viewable) {}
+  void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
+    const std::size_t from = origin_ + offset;
+    const std::size_t count = from < bytes_.size() ? std::min(out.size(), bytes_.size() - from) : 0;
+    if (count > 0) std::memcpy(out.data(), bytes_.data() + from, count);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
+  }
+  std::span<const std::uint8_t> View(std::size_t offset, std::size_t length) override {
+    const std::size_t from = origin_ + offset;
+    if (!viewable_ || (offset & 1) != 0 || from > bytes_.size() || length > bytes_.size() - from) return {};
+    return bytes_.subspan(from, length);
+  }
+  std::optional<std::int64_t> FilePosition() const override { return static_cast<std::int64_t>(origin_); }
+  std::optional<std::int64_t> FileSize() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t origin_;
+  bool viewable_;
+};
+
+// Every LZH candidate of levels 1 and 2, in file order as a scan meets them, read by one reader
+// that remembers across candidates, answers as a fresh reading of that candidate alone: what a
+// crafted file cannot make slow (chains walked together, level-2 candidates screened) must not
+// change what is listed.
+void CheckLzhReadersAgree(std::span<const std::uint8_t> bytes) {
+  for (const bool viewable : {false, true}) {
+    LzhHeaderReader scanning;
+    for (std::size_t at = 0; at + kLzhHeaderImageSize <= bytes.size(); ++at) {
+      const std::uint8_t level = bytes[at + kLzhLevelOffset];
+      if ((level != 1 && level != 2) || !IsListedLzhMethodId(bytes.subspan(at))) continue;
+      ScanningSource source(bytes, at, viewable);
+      const auto remembered = scanning.Read(source, CodePage::Cp932());
+      const auto fresh = ParseLzhHeader(bytes.subspan(at), CodePage::Cp932());
+      VELMOR_FUZZ_CHECK(remembered.ok() == fresh.ok());
+      if (fresh.ok()) {
+        VELMOR_FUZZ_CHECK(remembered->fileName == fresh->fileName);
+        VELMOR_FUZZ_CHECK(remembered->totalSize == fresh->totalSize);
+        VELMOR_FUZZ_CHECK(remembered->DistanceToNextHeader() == fresh->DistanceToNextHeader());
+        VELMOR_FUZZ_CHECK(remembered->lastWriteFileTime == fresh->lastWriteFileTime);
+      } else {
+        VELMOR_FUZZ_CHECK(remembered.error().error == fresh.error().error);
+        VELMOR_FUZZ_CHECK(remembered.error().offset == fresh.error().offset);
+      }
+    }
+  }
+}
+
 bool SameEntries(const Listing& a, const Listing& b) {
   if (a.entries.size() != b.entries.size()) return false;
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
@@ -79,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELMOR_FUZZ_CHECK(SameEntries(listing, narrow));
     VELMOR_FUZZ_CHECK(narrow.steps == listing.steps);
   }
+  CheckLzhReadersAgree(bytes);
   return 0;
 }

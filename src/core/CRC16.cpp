@@ -2,19 +2,7 @@
 
 namespace velmor {
 
-namespace {
-constexpr std::array<std::uint16_t, 256> MakeTable() {
-  std::array<std::uint16_t, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned value = i;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
-    table[i] = static_cast<std::uint16_t>(value);
-  }
-  return table;
-}
-}  // namespace
-
-constexpr std::array<std::uint16_t, 256> kTable = MakeTable();
+constexpr std::array<std::uint16_t, 256> kTable = MakeCRC16Table();
 static_assert(kTable[0] == 0x0000 && kTable[1] == 0xC0C1 && kTable[2] == 0xC181 &&
               kTable[3] == 0x0140 && kTable[255] == 0x4040);
 

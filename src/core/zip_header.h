@@ -44,7 +44,12 @@ struct TZipHeader {
   double DateTime = 0;   // local TDateTime when the header holds an exact time, else 0
   std::array<std::uint8_t, kLzhHeaderImageSize> LzhHeader{};
 
-  void Clear() { *this = TZipHeader{}; }
+  // A copy of a blank record: the name keeps its buffer, so clearing before every step of a
+  // scan costs no allocation.
+  void Clear() {
+    static const TZipHeader kBlank;
+    *this = kBlank;
+  }
 
   // The two slots every entry fills, ZIP or LZH: what the list shows.
   std::uint32_t DosDateTime() const { return le::Get32<kCentralDosTimeOffset>(CentralHeader); }

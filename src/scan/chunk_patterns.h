@@ -37,12 +37,20 @@ class PatternFinder {
     std::optional<std::int64_t> found;
   };
   bool Answers(const Known& known, std::int64_t chunkStart, std::int64_t chunkEnd) const;
+  // Notes the marks in the bytes from `position` on (a mark starts them).
+  void RememberMarksFrom(std::int64_t position, std::span<const std::uint8_t> bytes);
   // The three patterns that begin with "PK" share one pass, which stops at the first
   // `target` and notes the others it meets before it.
   void SearchPkFamily(ScanPattern target, std::int64_t chunkStart, std::int64_t chunkEnd,
                       std::span<const std::uint8_t> bytesAhead);
 
   std::array<Known, 4> known_{};
+  // Every "-l" mark in the 64 positions from the last mark a search found (bit i: a mark at
+  // markMaskBase_ + i), for the next chunks where marks stand close together: a crafted file can
+  // hold one every 2 bytes, each a step of its own.
+  std::int64_t markMaskBase_ = 0;
+  std::int64_t markMaskLength_ = 0;
+  std::uint64_t markMask_ = 0;
 };
 
 // The first occurrence in `bytes` as a 0-based index, or nullopt: the plain search.

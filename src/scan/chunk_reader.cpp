@@ -41,6 +41,13 @@ std::span<const std::uint8_t> ChunkReader::BytesAhead(std::int64_t offset, std::
   return std::span<const std::uint8_t>(ahead_.bytes.get() + from, ahead_.valid - from);
 }
 
+std::span<const std::uint8_t> ChunkReader::Peek(std::int64_t offset, std::size_t length) const {
+  if (offset < ahead_.start) return {};
+  const auto from = static_cast<std::uint64_t>(offset - ahead_.start);
+  if (from > ahead_.valid || length > ahead_.valid - from) return {};
+  return std::span<const std::uint8_t>(ahead_.bytes.get() + from, length);
+}
+
 std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) {
   std::size_t got = 0;
   if (offset >= 0) {

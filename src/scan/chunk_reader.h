@@ -32,6 +32,9 @@ class ChunkReader {
   // Copies the bytes at `offset` (not negative) into `out`; what lies past the end of the
   // source is zero. Returns how many bytes the source had.
   std::size_t Read(std::int64_t offset, std::span<std::uint8_t> out);
+  // The `length` bytes at `offset` when the ahead window holds them all, without a copy or a
+  // read; else empty. Valid until the next call.
+  std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t length) const;
 
   std::int64_t SourceSize() const { return source_.Size(); }
 

@@ -1,6 +1,7 @@
 #include "scan/lzh_header_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace velmor {
 namespace {
 
 constexpr std::size_t kLzhCrcFieldSize = 2;
+// Level-2 headers up to this size are read in full without being screened first.
+constexpr std::size_t kLzhReadAtOnce = 128;
 
 // A name or directory field: the stated number of bytes, ending early at the first zero.
 std::string_view NameBytes(std::span<const std::uint8_t> field) {
@@ -101,6 +104,25 @@ class SpanSource final : public LzhHeaderSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// The data of a name or directory header up to its first zero byte, read a piece at a time: a
+// name is rarely long, its header may be.
+std::string ReadNameData(LzhHeaderSource& source, std::size_t offset, std::size_t size) {
+  constexpr std::size_t kPiece = 256;
+  std::string name;
+  std::array<std::uint8_t, kPiece> piece{};
+  std::size_t at = offset + kLzhExtendedDataOffset;
+  const std::size_t end = offset + size - kLzhNextSizeWidth;
+  while (at < end) {
+    const std::size_t count = std::min(kPiece, end - at);
+    source.ReadAt(at, std::span(piece).first(count));
+    const std::string_view text = NameBytes(std::span<const std::uint8_t>(piece).first(count));
+    name += text;
+    if (text.size() < count) break;
+    at += count;
+  }
+  return name;
+}
+
 Failure<LzhHeaderFailure> Fail(LzhHeaderError error, std::size_t offset) {
   return Failure{LzhHeaderFailure{error, offset}};
 }
@@ -124,7 +146,11 @@ void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& cod
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::Read(LzhHeaderSource& source, const CodePage& codePage,
                                                           bool listExtendedHeaders) {
   LzhHeader header;
-  source.ReadAt(0, header.image);
+  if (const auto image = source.View(0, header.image.size()); !image.empty()) {
+    std::copy(image.begin(), image.end(), header.image.begin());
+  } else {
+    source.ReadAt(0, header.image);
+  }
   if (!IsListedLzhMethodId(header.image)) return Fail(LzhHeaderError::UnknownMethod, kLzhMethodIdOffset);
   header.level = header.image[kLzhLevelOffset];
   header.compressedSize = le::Get32<kLzhCompressedSizeOffset>(header.image);
@@ -144,43 +170,55 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::Read(LzhHeaderSource& sourc
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header,
                                                                    const CodePage& codePage, bool listExtendedHeaders) {
   const std::size_t baseSize = header.image[kLzhSizeOffset] + kLzhBytesBeforeH;
-  buffer_.resize(baseSize);
-  source.ReadAt(0, buffer_);
+  // A crafted file can make the scanner check a 257-byte base header every 11 bytes: it is looked
+  // at where it lies when it can be, else copied.
+  std::span<const std::uint8_t> base = source.View(0, baseSize);
+  if (base.empty()) {
+    buffer_.resize(baseSize);
+    source.ReadAt(0, buffer_);
+    base = buffer_;
+  }
   if (baseSize < kLzhNameOffset) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
-  const std::size_t nameLength = buffer_[kLzhNameLengthOffset];
+  const std::size_t nameLength = base[kLzhNameLengthOffset];
   if (baseSize < kLzhNameOffset + nameLength) return Fail(LzhHeaderError::TooShort, kLzhNameLengthOffset);
-  if (LzhHeaderChecksum(buffer_) != buffer_[kLzhChecksumOffset]) {
+  if (LzhHeaderChecksum(base) != base[kLzhChecksumOffset]) {
     return Fail(LzhHeaderError::ChecksumMismatch, kLzhChecksumOffset);
   }
   header.baseSize = baseSize;
   header.totalSize = baseSize;
-  const std::string baseName(NameBytes(std::span(buffer_).subspan(kLzhNameOffset, nameLength)));
+  const std::string baseName(NameBytes(base.subspan(kLzhNameOffset, nameLength)));
+  const std::size_t firstSize = le::Load16(base.data() + baseSize - 2);  // base is not looked at after this
 
   std::string name;
   if (header.level == 0) {
     name = baseName;
     ReplaceLzhSeparators(name, '\\', codePage);
   } else if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders) {
-    const std::size_t first = le::Load16(buffer_.data() + baseSize - 2);
-    const auto chain = WalkRememberedChain(source, *origin, baseSize, first);
-    if (!chain) return Failure{chain.error()};
+    const LzhChainSuffix chain = level1_.Chain(source, *origin, baseSize);
+    if (chain.fails) {
+      return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - *origin));
+    }
+    // An empty name is known without building it (crafted files make this the common way to fail).
+    const bool nameEmpty = chain.lastName.position >= 0 ? chain.lastName.empty : baseName.empty();
+    if (nameEmpty && (chain.lastDirectory.position < 0 || chain.lastDirectory.empty)) {
+      return Fail(LzhHeaderError::EmptyName, kLzhNameOffset);
+    }
     ExtendedFields fields;
-    auto take = [&](std::int64_t position, std::size_t size, std::optional<std::string>& into) {
-      if (position < 0) return;
-      buffer_.resize(size);
-      source.ReadAt(static_cast<std::size_t>(position - *origin), buffer_);
-      into = std::string(NameBytes(DataOf(buffer_)));
+    auto take = [&](const LzhNameLink& link, std::optional<std::string>& into) {
+      if (link.position < 0) return;
+      into = link.empty ? std::string()
+                        : ReadNameData(source, static_cast<std::size_t>(link.position - *origin), link.size);
     };
-    take(chain->lastDirectory, chain->lastDirectorySize, fields.directory);
-    take(chain->lastName, chain->lastNameSize, fields.name);
-    header.totalSize = static_cast<std::size_t>(chain->end - *origin);
+    take(chain.lastDirectory, fields.directory);
+    take(chain.lastName, fields.name);
+    header.totalSize = static_cast<std::size_t>(chain.end - *origin);
     name = JoinName(fields, baseName);
     ReplaceLzhSeparators(name, static_cast<char>(kLzhDirectorySeparator), codePage);
   } else {
     // The extended headers follow the base header, whose last two bytes give the first size.
     ExtendedFields fields;
     std::size_t at = baseSize;
-    std::size_t size = le::Load16(buffer_.data() + baseSize - 2);
+    std::size_t size = firstSize;
     while (size != 0) {
       buffer_.resize(size);
       source.ReadAt(at, buffer_);
@@ -198,45 +236,15 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
   return header;
 }
 
-Result<LzhChainSuffix, LzhHeaderFailure> LzhHeaderReader::WalkRememberedChain(LzhHeaderSource& source,
-                                                                           std::int64_t origin, std::size_t at,
-                                                                           std::size_t size) {
-  // Chains only go forward, and the scan does too: what lies before this header is done with.
-  chains_.ForgetBefore(origin);
-  walked_.clear();
-  LzhChainSuffix tail;
-  bool ended = false;
-  while (size != 0) {
-    const std::int64_t position = origin + static_cast<std::int64_t>(at);
-    if (const LzhChainSuffix* known = chains_.Find(position, size)) {
-      tail = *known;
-      ended = true;
-      break;
-    }
-    if (size < kLzhExtendedMinimumSize) {
-      tail.fails = true;
-      tail.failsAt = position;
-      ended = true;
-      break;
-    }
-    buffer_.resize(size);
-    source.ReadAt(at, buffer_);
-    walked_.push_back({position, size, buffer_[0]});
-    at += size;
-    size = le::Load16(buffer_.data() + size - 2);
-  }
-  if (!ended) tail.end = origin + static_cast<std::int64_t>(at);
-  const LzhChainSuffix chain = chains_.Remember(walked_, tail);
-  if (chain.fails) {
-    return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - origin));
-  }
-  return chain;
-}
-
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource& source, LzhHeader header,
                                                                 const CodePage& codePage, bool listExtendedHeaders) {
   const std::size_t total = le::Get16<kLzhSizeOffset>(header.image);
   if (total < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  // In a scan, a candidate is first screened: what fails is known without reading it in full.
+  // A short header is read in full at once: that costs less than the screen, a little at most.
+  if (const auto origin = source.FilePosition(); origin && !listExtendedHeaders && total > kLzhReadAtOnce) {
+    if (const auto failure = level2_.FirstFailure(source, *origin, total)) return Failure{*failure};
+  }
   buffer_.resize(total);
   source.ReadAt(0, buffer_);
   const std::span<std::uint8_t> bytes(buffer_);

@@ -15,29 +15,12 @@
 #include "core/lzh_layout.h"
 #include "core/result.h"
 #include "core/zip_header.h"
-#include "scan/lzh_chain_memo.h"
+#include "scan/lzh_header_failure.h"
+#include "scan/lzh_header_source.h"
+#include "scan/lzh_level1_chains.h"
+#include "scan/lzh_level2_screen.h"
 
 namespace velmor {
-
-enum class LzhHeaderError {
-  UnknownMethod,           // bytes 2-6 are none of the listed method ids
-  UnsupportedLevel,        // the level byte is not 0, 1 or 2
-  TooShort,                // the header's size leaves no room for a field it has
-  ExtendedHeaderTooShort,  // an extended header below its minimum size
-  ChainOutsideHeader,      // level 2: the extended-header chain runs past T
-  ChecksumMismatch,        // levels 0 and 1
-  CrcMismatch,             // level 2
-  EmptyName,
-};
-
-// False for the two errors that mean "no header at all"; true when a level's checks ran
-// (which is what turns an undecided scan into an LZH scan).
-bool ReachedLevelChecks(LzhHeaderError error);
-
-struct LzhHeaderFailure {
-  LzhHeaderError error;
-  std::size_t offset = 0;  // from the header's first byte: the field or extended header at fault
-};
 
 // One extended header of a header's chain.
 struct LzhChainLink {
@@ -64,16 +47,6 @@ struct LzhHeader {
   }
 };
 
-// The bytes from a header's first byte on. A read past their end leaves the rest zero.
-class LzhHeaderSource {
- public:
-  virtual ~LzhHeaderSource() = default;
-  virtual void ReadAt(std::size_t offset, std::span<std::uint8_t> out) = 0;
-  // The file offset of the header's first byte, when the bytes are a file's: then the
-  // chains of level-1 extended headers are remembered across headers.
-  virtual std::optional<std::int64_t> FilePosition() const { return std::nullopt; }
-};
-
 class LzhHeaderReader {
  public:
   // Checks the header that the source starts with. The code page is the one of its names;
@@ -86,14 +59,9 @@ class LzhHeaderReader {
                                                     bool listExtendedHeaders);
   Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
                                                  bool listExtendedHeaders);
-  // Level 1: the directory, name and end of the extended-header chain after the base header,
-  // or the failure; each chain is walked once per scan.
-  Result<LzhChainSuffix, LzhHeaderFailure> WalkRememberedChain(LzhHeaderSource& source, std::int64_t origin,
-                                                              std::size_t at, std::size_t size);
-
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
-  LzhChainMemo chains_;
-  std::vector<LzhChainMemo::Step> walked_;
+  LzhLevel1Chains level1_;
+  LzhLevel2Screen level2_;
 };
 
 // The same checks over a header image in memory, starting at the header's first byte (for

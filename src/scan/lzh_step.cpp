@@ -15,7 +15,11 @@ class ChunkReaderHeaderSource final : public LzhHeaderSource {
   void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
     reader_.Read(headerStart_ + static_cast<std::int64_t>(offset), out);
   }
+  std::span<const std::uint8_t> View(std::size_t offset, std::size_t length) override {
+    return reader_.Peek(headerStart_ + static_cast<std::int64_t>(offset), length);
+  }
   std::optional<std::int64_t> FilePosition() const override { return headerStart_; }
+  std::optional<std::int64_t> FileSize() const override { return reader_.SourceSize(); }
 
  private:
   ChunkReader& reader_;
@@ -24,6 +28,8 @@ class ChunkReaderHeaderSource final : public LzhHeaderSource {
 
 // A candidate that is no header, or fails its checks: the search goes on after the mark's "-".
 constexpr std::int64_t kResumeAfterFailure = 3;
+// The reader knows levels 0, 1 and 2.
+constexpr std::uint8_t kHighestLevel = 2;
 
 // Level 2: the last-write time of extended header 0x41 when there is a usable one, else
 // the Unix time of the base header. A 0x41 time that does not convert counts as absent.
@@ -38,9 +44,18 @@ void SetLevel2Times(TZipHeader& record, const LzhHeader& header) {
   record.SetDosDateTime(DateTimeToDosDateTime(windowsTime));
 }
 
+// The method id and the level byte, when the bytes are at hand: a candidate they rule out is
+// no header at all, whatever follows (the reader would say the same), and a crafted file
+// can hold one every two bytes.
+bool RuledOutAtOnce(const ChunkReader& reader, std::int64_t headerStart) {
+  const std::span<const std::uint8_t> image = reader.Peek(headerStart, kLzhLevelOffset + 1);
+  return !image.empty() && (!IsListedLzhMethodId(image) || image[kLzhLevelOffset] > kHighestLevel);
+}
+
 }  // namespace
 
 std::int64_t LzhStep(ScanContext& scan, std::int64_t headerStart) {
+  if (RuledOutAtOnce(scan.reader, headerStart)) return headerStart + kResumeAfterFailure;
   ChunkReaderHeaderSource source(scan.reader, headerStart);
   auto header = scan.lzhReader.Read(source, scan.thread.FCodePage);
   if (!header) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
+#include <vector>
 
 #include "core/CRC16.h"
+#include "core/crc16_shift.h"
 #include "core/lzh_checksum.h"
 #include "support/test_support.h"
 
@@ -38,11 +41,71 @@ TEST(CRC16, StandardTableAndCheckValue) {
   }
 }
 
+TEST(CRC16, MovingAcrossZerosIsFeedingZeros) {
+  std::mt19937 rng(3);
+  const std::vector<std::uint64_t> counts{0, 1, 2, 3, 7, 8, 255, 256, 257, 4095, 65535, 65536, 131073, 1000003};
+  for (int round = 0; round < 20; ++round) {
+    const auto start = static_cast<std::uint16_t>(rng());
+    std::uint16_t fed = start;
+    std::uint64_t done = 0;
+    for (const std::uint64_t count : counts) {
+      const test::Bytes zeros(count - done, 0);
+      CRC16Update(zeros, fed);
+      done = count;
+      EXPECT_EQ(CRC16AfterZeros(start, count), fed) << "register " << start << ", " << count << " zeros";
+    }
+  }
+  EXPECT_EQ(CRC16AfterZeros(0, ~std::uint64_t{0}), 0);
+  // Only the count modulo 32767 matters: so many zero bytes bring every register back.
+  const test::Bytes cycle(32767, 0);
+  for (const std::uint16_t start : {0x0001, 0x8000, 0xBEEF}) {
+    std::uint16_t fed = start;
+    CRC16Update(cycle, fed);
+    EXPECT_EQ(fed, start);
+  }
+}
+
+TEST(CRC16, RangeFollowsFromTheRegistersAtItsEnds) {
+  std::mt19937 rng(4);
+  test::Bytes bytes(3000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  // The registers after every prefix, started from an arbitrary value: only their difference counts.
+  std::vector<std::uint16_t> prefix{0x1D0F};
+  for (const std::uint8_t b : bytes) {
+    std::uint16_t next = prefix.back();
+    CRC16Update(std::span(&b, 1), next);
+    prefix.push_back(next);
+  }
+  for (int round = 0; round < 2000; ++round) {
+    std::size_t from = rng() % (bytes.size() + 1);
+    std::size_t to = rng() % (bytes.size() + 1);
+    if (from > to) std::swap(from, to);
+    EXPECT_EQ(CRC16OfRange(prefix[from], prefix[to], to - from), Crc(std::span(bytes).subspan(from, to - from)))
+        << from << ".." << to;
+  }
+}
+
 TEST(LzhChecksum, SumsTheDeclaredBytes) {
   // H = 4: the bytes at 2..5 count; byte 1 (the checksum itself) and byte 6 do not.
   const test::Bytes header{0x04, 0xEE, 0x10, 0x20, 0x30, 0xF0, 0x77};
   EXPECT_EQ(LzhHeaderChecksum(header), std::uint8_t(0x10 + 0x20 + 0x30 + 0xF0));
   EXPECT_EQ(LzhHeaderChecksum(test::Bytes{0x00, 0x00}), 0);
+}
+
+TEST(LzhChecksum, EveryLengthSumsAsByteByByte) {
+  // The sum goes eight bytes at a time: every H, with all bytes 0xFF (the largest sums) and
+  // with random bytes, against a plain sum.
+  std::mt19937 rng(5);
+  for (const bool random : {false, true}) {
+    for (unsigned h = 0; h <= 255; ++h) {
+      test::Bytes header(h + 2 + 3);
+      for (auto& b : header) b = random ? static_cast<std::uint8_t>(rng()) : 0xFF;
+      header[0] = static_cast<std::uint8_t>(h);
+      unsigned plain = 0;
+      for (unsigned i = 2; i < h + 2; ++i) plain += header[i];
+      EXPECT_EQ(LzhHeaderChecksum(header), static_cast<std::uint8_t>(plain)) << "H " << h << (random ? " random" : "");
+    }
+  }
 }
 
 TEST(LzhChecksum, HeaderShorterThanDeclaredHasNoChecksum) {

@@ -5,12 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "support/test_support.h"
 
 namespace velmor::test {
 namespace {
+
+// The patterns byte by byte, the first place where all of one match.
+std::optional<std::size_t> PlainSearch(ScanPattern pattern, std::span<const std::uint8_t> bytes) {
+  static const std::vector<std::vector<std::uint8_t>> kBytes{{'-', 'l'}, {'P', 'K'}, {'P', 'K', 3, 4}, {'P', 'K', 1, 2}};
+  const auto& p = kBytes[static_cast<std::size_t>(pattern)];
+  for (std::size_t at = 0; at + p.size() <= bytes.size(); ++at) {
+    if (std::equal(p.begin(), p.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) return at;
+  }
+  return std::nullopt;
+}
 
 TEST(PatternFinder, AgreesWithAPlainSearchOfEachChunk) {
   // Bytes made mostly of the patterns' own letters, so that matches, near misses and
@@ -41,7 +53,8 @@ TEST(PatternFinder, AgreesWithAPlainSearchOfEachChunk) {
 
       for (int query = 0; query < 3; ++query) {
         const auto pattern = static_cast<ScanPattern>(random() % 4);
-        const auto expected = FindPattern(pattern, chunk);
+        const auto expected = PlainSearch(pattern, chunk);
+        ASSERT_EQ(FindPattern(pattern, chunk), expected);
         const auto got = finder.First(pattern, start, chunkLength, bytesAhead);
         ASSERT_EQ(got.has_value(), expected.has_value())
             << "round " << round << " step " << step << " pattern " << static_cast<int>(pattern);

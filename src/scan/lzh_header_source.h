@@ -1,0 +1,26 @@
+#pragma once
+// Where the LZH header reader gets its bytes: a file as the scanner reads it, or bytes in memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace velmor {
+
+// The bytes from a header's first byte on. A read past their end leaves the rest zero.
+class LzhHeaderSource {
+ public:
+  virtual ~LzhHeaderSource() = default;
+  virtual void ReadAt(std::size_t offset, std::span<std::uint8_t> out) = 0;
+  // The `length` bytes at `offset` without a copy when the source has them at hand (all inside
+  // the bytes), else empty. Valid until the next call on the source.
+  virtual std::span<const std::uint8_t> View(std::size_t /*offset*/, std::size_t /*length*/) { return {}; }
+  // The file offset of the header's first byte, when the bytes are a file's: then what the
+  // reader works out about extended-header chains is remembered across headers.
+  virtual std::optional<std::int64_t> FilePosition() const { return std::nullopt; }
+  // The file's size when the bytes are a file's (as it was when the scan began).
+  virtual std::optional<std::int64_t> FileSize() const { return std::nullopt; }
+};
+
+}  // namespace velmor
