@@ -12,6 +12,12 @@ int ReportCannotOpen(const std::string& reason) {
   return kExitUsage;
 }
 
+std::optional<int> ReportReadFailure(const ScanOutcome& outcome) {
+  if (!outcome.readError) return std::nullopt;
+  std::fprintf(stderr, "%s\n%s\n", kReadFailedText, ReadFailureText(*outcome.readError).c_str());
+  return kExitUsage;
+}
+
 std::optional<int> ReportNothingListed(const ScanOutcome& outcome) {
   if (outcome.entriesReported != 0) return std::nullopt;
   std::fprintf(stderr, "%s\n", kNoEntriesText);

@@ -12,6 +12,10 @@ namespace velmor::cli {
 // kCannotOpenText and the reason under it; the exit code for it.
 int ReportCannotOpen(const std::string& reason);
 
+// A scan that ended on a failed read: kReadFailedText and the reason, and its exit code;
+// nullopt when every read succeeded.
+std::optional<int> ReportReadFailure(const ScanOutcome& outcome);
+
 // A scan that listed nothing: kNoEntriesText and its exit code; nullopt when entries were
 // listed.
 std::optional<int> ReportNothingListed(const ScanOutcome& outcome);

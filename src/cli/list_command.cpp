@@ -127,6 +127,8 @@ int RunList(const Arguments& args) {
     std::fprintf(stderr, "velmor-cli list: cannot write the listing: %s\n", std::strerror(out.error()));
     return kExitUsage;
   }
+  // The entries found before a failed read are printed; the failure is said after them.
+  if (const auto failed = ReportReadFailure(*outcome)) return *failed;
   return ReportNothingListed(*outcome).value_or(kExitOk);
 }
 

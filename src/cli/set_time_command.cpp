@@ -260,7 +260,13 @@ int RunSetTime(const Arguments& args) {
     }
   });
   scanning = &scan;
-  if (const auto nothing = ReportNothingListed(scan.Run(locked.value()))) return *nothing;
+  const ScanOutcome scanned = scan.Run(locked.value());
+  if (scanned.readError) {
+    // Nothing more is written; parts written before the failure are put on the disk.
+    printer.Finish();
+    return *ReportReadFailure(scanned);
+  }
+  if (const auto nothing = ReportNothingListed(scanned)) return *nothing;
   if (const auto missing = selection.Missing()) {
     std::fprintf(stderr, "velmor-cli set-time: %s\n", missing->c_str());
     return kExitUsage;

@@ -54,7 +54,8 @@ std::size_t FileByteSource::ReadAt(std::int64_t offset, std::span<std::uint8_t> 
   while (done < out.size()) {
     const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the end, or a read error, which ends the scan the same way
+    if (n < 0) NoteFailure(offset + static_cast<std::int64_t>(done), errno);
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;

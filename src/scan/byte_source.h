@@ -14,14 +14,31 @@
 
 namespace velmor {
 
+// A read that failed: where, and the system's errno.
+struct ReadFailure {
+  std::int64_t position = 0;
+  int systemError = 0;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // The size when the scan starts; only the progress figures use it.
   virtual std::int64_t Size() const = 0;
   // Copies the bytes at `offset` into `out` and returns how many there were: fewer than
-  // asked only at the end of the bytes or on a read error, which counts as the end.
+  // asked at the end of the bytes, or on a read error, which Failed() then tells.
   virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+  // The first read that failed, if any: what was read after it cannot be trusted to be the
+  // whole file, so the scan ends there and says so.
+  const std::optional<ReadFailure>& Failed() const { return failed_; }
+
+ protected:
+  void NoteFailure(std::int64_t position, int systemError) {
+    if (!failed_) failed_ = ReadFailure{position, systemError};
+  }
+
+ private:
+  std::optional<ReadFailure> failed_;
 };
 
 class MemoryByteSource final : public ByteSource {

@@ -26,6 +26,7 @@ ChunkReader::ChunkReader(ByteSource& source, std::size_t aheadSize, std::size_t 
 std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_t length) {
   length = std::min(length, ahead_.capacity);
   if (offset < 0) return {};
+  askedEnd_ = std::max(askedEnd_, offset + static_cast<std::int64_t>(length));
   std::int64_t count = ahead_.Answerable(offset, length);
   if (count < 0) {
     ahead_.Fill(source_, offset);
@@ -51,6 +52,7 @@ std::span<const std::uint8_t> ChunkReader::Peek(std::int64_t offset, std::size_t
 std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) {
   std::size_t got = 0;
   if (offset >= 0) {
+    askedEnd_ = std::max(askedEnd_, offset + static_cast<std::int64_t>(out.size()));
     Window* window = nullptr;
     std::int64_t count = ahead_.Answerable(offset, out.size());
     if (count >= 0) {

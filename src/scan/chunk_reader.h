@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "scan/byte_source.h"
@@ -37,6 +38,9 @@ class ChunkReader {
   std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t length) const;
 
   std::int64_t SourceSize() const { return source_.Size(); }
+  // True once bytes were asked for (Chunk, BytesAhead, Read) at or past a read of the
+  // source that failed: what was served there may be zeros, not the file's bytes.
+  bool AskedPastFailure() const { return source_.Failed() && source_.Failed()->position < askedEnd_; }
 
  private:
   struct Window {
@@ -55,6 +59,7 @@ class ChunkReader {
   };
 
   ByteSource& source_;
+  std::int64_t askedEnd_ = 0;  // one past the furthest byte asked for
   Window ahead_;
   Window side_;
 };

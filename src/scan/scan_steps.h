@@ -30,6 +30,8 @@ struct ScanContext {
   std::int64_t entriesReported = 0;
 
   void ReportEntry() {
+    // A header put together after a failed read may hold zeros for the bytes that failed.
+    if (reader.AskedPastFailure()) return;
     ++entriesReported;
     if (thread.FOnItem) thread.FOnItem(thread, record);
   }

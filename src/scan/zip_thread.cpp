@@ -89,8 +89,10 @@ ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
   ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
   ScanContext scan(*this, reader, ScanModeForName(FFileName));
   const std::int64_t size = source.Size();
+  // Straight from the source: the scan has not asked for these bytes yet, so a read that
+  // fails here ends the scan only when the scan gets there.
   scan.directory = FindZipCentralDirectory(
-      size, [&reader](std::int64_t offset, std::span<std::uint8_t> out) { return reader.Read(offset, out); });
+      size, [&source](std::int64_t offset, std::span<std::uint8_t> out) { return source.ReadAt(offset, out); });
 
   ScanOutcome outcome;
   std::int64_t chunkStart = 0;
@@ -100,15 +102,16 @@ ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
       break;
     }
     const std::span<const std::uint8_t> ahead = reader.BytesAhead(chunkStart, kChunkSize);
-    if (ahead.empty()) break;
+    if (ahead.empty() || reader.AskedPastFailure()) break;
     scan.record.Clear();
     const std::optional<std::int64_t> next = Step(scan, chunkStart, ahead);
-    if (!next) break;
+    if (!next || reader.AskedPastFailure()) break;
     chunkStart = *next;
     if (FOnProgress && !StopRequested()) FOnProgress(*this, ProgressPercent(chunkStart, size));
   }
   outcome.entriesReported = scan.entriesReported;
   outcome.mode = scan.mode;
+  outcome.readError = source.Failed();
   return outcome;
 }
 

@@ -40,6 +40,9 @@ struct ScanOutcome {
   ScanMode mode = ScanMode::Undecided;  // where the scan ended up
   // The file that was read (Execute): a change later writes only into this same file.
   std::optional<FileIdentity> file;
+  // A read of the file failed: the scan ended there, and the entries reported are those
+  // found before it, not the whole archive.
+  std::optional<ReadFailure> readError;
 };
 
 enum class ScanError { CannotOpen };

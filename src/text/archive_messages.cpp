@@ -21,6 +21,8 @@ std::string ScanFailureText(const ScanFailure& failure) {
   return kCannotOpenText;
 }
 
+std::string ReadFailureText(const ReadFailure& failure) { return std::strerror(failure.systemError); }
+
 std::string FlushErrorText(const FileError& error) {
   return "書き込んだ内容をディスクに書き出せませんでした: " + FileErrorText(error);
 }

@@ -17,6 +17,8 @@ inline constexpr const char* kNoEntriesText = "書庫内ファイルが見つか
 // Why a folder, a device, a FIFO or a socket named as the archive is not opened.
 inline constexpr const char* kNotRegularFileText =
     "通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。";
+// A read of the archive failed while it was listed: what is listed is not the whole archive.
+inline constexpr const char* kReadFailedText = "ファイルの読み込みに失敗しました。";
 // A picked time outside what the DOS time fields hold.
 inline constexpr const char* kPickedTimeRangeText =
     "日時は 1980/01/01 00:00:00 から 2107/12/31 23:59:59 の範囲で指定してください。";
@@ -27,6 +29,9 @@ std::string FileErrorText(const FileError& error);
 
 // Why the scanner could not open the archive: not a regular file, or the system's reason.
 std::string ScanFailureText(const ScanFailure& failure);
+
+// Why a read of the archive failed: the system's description of the error.
+std::string ReadFailureText(const ReadFailure& failure);
 
 // Shown when the writes succeeded but could not be put on the disk.
 std::string FlushErrorText(const FileError& error);

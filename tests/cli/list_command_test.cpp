@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "support/byte_fixtures.h"
 #include "support/tool_archives.h"
 
@@ -137,6 +140,37 @@ TEST(ListCommand, OnlyRegularFilesAreOpened) {
   }
   // A symbolic link to an archive is followed.
   EXPECT_EQ(List({link.string()}).exitCode, 0);
+}
+
+// A read that fails halfway (a bad sector) is not the end of the file: the entries found
+// before it are printed, then the failure, and nothing is written. strace makes the third
+// read of the archive fail: the end of the file, the first MiB, then the second MiB, where
+// the third entry lies.
+TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
+  VELMOR_REQUIRE_TOOL("strace");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  std::vector<LzhFixture> entries;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) entries.push_back({0, name, Bytes(700000, 'x'), 0x2A4320A3});
+  const fs::path lzh = dir / "bad.lzh";
+  const Bytes bytes = BuildLzhArchive(entries);
+  WriteBytes(lzh, bytes);
+  auto withFailingReads = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"strace", "-f", "-o", "/dev/null", "-P", lzh.string(), "-e", "trace=pread64",
+                                  "-e", "inject=pread64:error=EIO:when=3+", VELMOR_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Run(argv);
+  };
+  const ProcessResult listed = withFailingReads({"list", lzh.string()});
+  EXPECT_EQ(listed.exitCode, 2);
+  EXPECT_EQ(listed.out, "0\t700,000\t2001/02/03 04:05:06\ta.txt\n700029\t700,000\t2001/02/03 04:05:06\tb.txt\n");
+  EXPECT_EQ(listed.err, "ファイルの読み込みに失敗しました。\n" + std::string(std::strerror(EIO)) + "\n");
+
+  const ProcessResult changed = withFailingReads({"set-time", "--time", "2010/05/01 12:34:57", "--all", lzh.string()});
+  EXPECT_EQ(changed.exitCode, 2);
+  EXPECT_EQ(changed.out, "");
+  EXPECT_EQ(changed.err, listed.err);
+  EXPECT_EQ(ReadBytes(lzh), bytes);
 }
 
 TEST(ListCommand, ReadOnlyArchiveLists) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -74,6 +75,68 @@ TEST(FileScan, FileCutShortDuringTheScanEndsItQuietly) {
   const auto outcome = scanner.Execute();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(listed, 1);
+}
+
+// Bytes in memory whose reads fail from `failFrom` on, as a disk with a bad sector does.
+class FailingByteSource final : public ByteSource {
+ public:
+  FailingByteSource(const Bytes& bytes, std::int64_t failFrom) : bytes_(bytes), failFrom_(failFrom) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    MemoryByteSource whole(bytes_);
+    // What lies past the end is simply not there.
+    const std::int64_t end = std::min(offset + static_cast<std::int64_t>(out.size()), Size());
+    if (end <= failFrom_) return whole.ReadAt(offset, out);
+    NoteFailure(std::max(offset, failFrom_), EIO);
+    if (offset >= failFrom_) return 0;
+    return whole.ReadAt(offset, out.first(static_cast<std::size_t>(failFrom_ - offset)));
+  }
+
+ private:
+  const Bytes& bytes_;
+  std::int64_t failFrom_;
+};
+
+class ReadFailures : public ScanTest {};
+VELMOR_SCAN_TEST_WINDOWS(ReadFailures);
+
+// A failed read is not the end of the file: the scan ends there and says where and why, and
+// no entry is made of the bytes that could not be read.
+TEST_P(ReadFailures, EndTheScanAndAreReported) {
+  std::vector<LzhFixture> entries;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) entries.push_back({0, name, Bytes(20000, 'x')});
+  const Bytes lzh = BuildLzhArchive(entries);
+  const auto second = static_cast<std::int64_t>(LzhHeaderLength(entries[0]) + 20000);
+  struct Case {
+    const char* what;
+    std::int64_t failFrom;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"from the first byte", 0, {}},
+      {"inside the second header", second + 5, {"a.txt"}},
+      {"never", static_cast<std::int64_t>(lzh.size()) + 1, {"a.txt", "b.txt", "c.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanTrace trace;
+    TZipThread scanner;
+    scanner.FFileName = "bad.lzh";
+    scanner.FReadAheadSize = GetParam().ahead;
+    scanner.FSideReadSize = GetParam().side;
+    Record(scanner, trace);
+    FailingByteSource source(lzh, c.failFrom);
+    const ScanOutcome outcome = scanner.ExecuteOn(source);
+    EXPECT_EQ(trace.Names(), c.listed);
+    EXPECT_EQ(outcome.entriesReported, static_cast<std::int64_t>(c.listed.size()));
+    if (c.failFrom > static_cast<std::int64_t>(lzh.size())) {
+      EXPECT_FALSE(outcome.readError);
+      continue;
+    }
+    ASSERT_TRUE(outcome.readError);
+    EXPECT_EQ(outcome.readError->systemError, EIO);
+    EXPECT_GE(outcome.readError->position, c.failFrom);
+  }
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST(ArchiveMessages, FileErrorsSayWhatFailed) {
 TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
   EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, ENOENT, false}), std::strerror(ENOENT));
   EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, 0, true}), kNotRegularFileText);
+  EXPECT_EQ(ReadFailureText({4096, EIO}), std::strerror(EIO));
   EXPECT_EQ(ScanFailureText({static_cast<ScanError>(1), 0, false}), kCannotOpenText);
 
   struct Row {
