@@ -44,8 +44,8 @@ constexpr const char* kListUsage =
     "UTF-8 with a multi-byte character), else as CP932; VELMOR_CODEPAGE set to an iconv\n"
     "name (CP932, CP936, EUC-JP...) reads them in that code page only.\n"
     "\n"
-    "Exit status: 0 entries listed, 1 no entry found, 2 bad usage or the archive\n"
-    "cannot be opened.\n";
+    "Exit status: 0 entries listed, 1 no entry found, 2 bad usage, the archive cannot\n"
+    "be opened, or a read of it failed (the entries found before it are listed).\n";
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);

@@ -47,7 +47,8 @@ constexpr const char* kSetTimeUsage =
     "unchanged, and entries written that keep a time field of their own (damaged, or of a\n"
     "kind that is not written), are listed on standard error with the reason.\n"
     "Exit status: 0 every chosen entry fully written, 3 some were not, 1 no entry in the\n"
-    "archive, 2 bad usage or the archive cannot be opened.\n";
+    "archive, 2 bad usage, the archive cannot be opened, or a read of it failed (nothing\n"
+    "more is written then).\n";
 
 struct SetTimeOptions {
   std::string timeText;
