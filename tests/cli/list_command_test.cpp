@@ -156,8 +156,10 @@ TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
   const Bytes bytes = BuildLzhArchive(entries);
   WriteBytes(lzh, bytes);
   auto withFailingReads = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"strace", "-f", "-o", "/dev/null", "-P", lzh.string(), "-e", "trace=pread64",
-                                  "-e", "inject=pread64:error=EIO:when=3+", VELMOR_CLI_PATH};
+    // LeakSanitizer cannot run under ptrace: in the sanitizer build it is off for this run.
+    std::vector<std::string> argv{"strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                  "-P", lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3+",
+                                  VELMOR_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::Run(argv);
   };
