@@ -12,24 +12,11 @@ import os
 import struct
 import sys
 
+from make_archives import crc16  # the LZH header CRC (CRC-16/ARC)
+
 MIB = 100
 
 LEVEL2_BASE = 26  # a level-2 base header; its last two bytes give the first extended size
-
-
-def crc16(data, crc=0):
-    table = crc16.table
-    for b in data:
-        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8)
-    return crc
-
-
-crc16.table = []
-for n in range(256):
-    v = n
-    for _ in range(8):
-        v = (v >> 1) ^ 0xA001 if v & 1 else v >> 1
-    crc16.table.append(v)
 
 
 def level2_base(total, first_size):

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli_runner.h"
 #include "support/tool_archives.h"
 
 namespace velmor::test {
@@ -15,12 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPicked = "2010/05/01 12:34:57";
-
-ProcessResult Cli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{VELMOR_CLI_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
-}
 
 std::vector<std::string> ListedNames(const fs::path& archive) {
   const ProcessResult r = Cli({"list", archive.string()});

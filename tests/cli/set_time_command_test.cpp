@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "cli_runner.h"
 #include "support/tool_archives.h"
 
 namespace velmor::test {
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPicked = "2010/05/01 12:34:57";
-
-ProcessResult Cli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{VELMOR_CLI_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
-}
 
 struct Listed {
   std::string pos, size, time, name;
