@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# One table of velmor-cli's speed and memory aims beside unzip, bsdtar, 7-Zip and lhasa, from
+# one run. Generates the archives once into the cache (VELMOR_BENCH_CACHE, /var/tmp/velmor-bench
+# by default; about 1.4 GB) and rewrites copies of them there. Not run by CI.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+for tool in unzip bsdtar 7zz lhasa python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+mapfile -t archives < <(python3 "$here/make_archives.py" "$cache" small-100k.zip big-1g-descriptors.zip \
+  level2-50k.lzh small-1m.zip)
+python3 "$here/aims_table.py" "$cli" "$cache/work" "${archives[@]}"
