@@ -11,7 +11,8 @@ std::span<const std::uint8_t> SourceWindow::Bytes(std::int64_t offset, std::size
   length = std::min(length, capacity_);
   if (offset < 0) return {};
   const std::int64_t end = start_ + static_cast<std::int64_t>(valid_);
-  const bool held = offset >= start_ && (offset + static_cast<std::int64_t>(length) <= end || (reachesEnd_ && offset <= end));
+  const bool held =
+      offset >= start_ && (offset + static_cast<std::int64_t>(length) <= end || (reachesEnd_ && offset <= end));
   if (!held) {
     const std::size_t size = std::clamp(readSize, length, capacity_);
     start_ = offset;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/zip_header.h"
 #include "scan/chunk_patterns.h"
 #include "scan/source_window.h"
@@ -55,6 +56,9 @@ class DirectoryWalk {
  private:
   std::span<const std::uint8_t> LocalHeaderBytes(SourceWindow& window, std::int64_t offset);
   void Progress(std::int64_t position);
+  // The record at `position` (its fixed part and name) with its local header (cut short at
+  // the end of the file).
+  void Report(std::int64_t position, std::span<const std::uint8_t> central, std::span<const std::uint8_t> local);
 
   TZipThread& thread_;
   ByteSource& source_;
@@ -74,13 +78,27 @@ std::span<const std::uint8_t> DirectoryWalk::LocalHeaderBytes(SourceWindow& wind
 void DirectoryWalk::Progress(std::int64_t position) {
   // By the position in the directory. The check pass says nothing: when it leaves the archive
   // to the full scan, the full scan's progress is all there is.
-  const double done = std::clamp(static_cast<double>(position - directory_.start) /
-                                     static_cast<double>(directory_.end - directory_.start),
-                                 0.0, 1.0);
+  const double done = std::clamp(
+      static_cast<double>(position - directory_.start) / static_cast<double>(directory_.end - directory_.start), 0.0,
+      1.0);
   const int percent = static_cast<int>(done * 100);
   if (percent == lastPercent_ || !thread_.FOnProgress || thread_.StopRequested()) return;
   lastPercent_ = percent;
   thread_.FOnProgress(thread_, percent);
+}
+
+void DirectoryWalk::Report(std::int64_t position, std::span<const std::uint8_t> central,
+                           std::span<const std::uint8_t> local) {
+  // Only this walk fills the record: its LZH image and exact time stay zero.
+  TZipHeader& record = record_;
+  std::copy_n(central.begin(), kZipCentralHeaderSize, record.CentralHeader.begin());
+  // Zeros past the end of the file, as the full scan reads them.
+  std::fill(std::copy(local.begin(), local.end(), record.LocalHeader.begin()), record.LocalHeader.end(), 0);
+  record.HeaderPos = position;
+  const std::span<const std::uint8_t> name = central.subspan(kZipCentralHeaderSize);
+  record.FileName.assign(name.begin(), std::find(name.begin(), name.end(), 0));  // up to the first zero byte
+  ++reported_;
+  if (thread_.FOnItem) thread_.FOnItem(thread_, record);
 }
 
 DirectoryWalk::End DirectoryWalk::Run(bool report) {
@@ -106,32 +124,24 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
       searchedTo = position + static_cast<std::int64_t>(bytes.size());
     }
 
-    TZipHeader& record = record_;
-    record.Clear();
-    std::copy_n(bytes.begin(), kZipCentralHeaderSize, record.CentralHeader.begin());
-    const std::size_t nameLength = record.CentralNameLength();
+    const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
     std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
     if (nameLength > 0) {
-      next += static_cast<std::int64_t>(nameLength) + record.CentralExtraLength() + record.CentralCommentLength();
+      next += static_cast<std::int64_t>(nameLength) + le::Load16(bytes.data() + kCentralExtraLengthOffset) +
+              le::Load16(bytes.data() + kCentralCommentLengthOffset);
       const std::size_t nameEnd = kZipCentralHeaderSize + nameLength;
       if (bytes.size() < nameEnd) {
         bytes = records.Bytes(position, nameEnd);
         if (source_.Failed()) return End::ReadFailed;
         if (bytes.size() < nameEnd) return End::Unlike;  // the full scan would read zeros past the end
       }
-      const std::span<const std::uint8_t> name = bytes.subspan(kZipCentralHeaderSize, nameLength);
       // The offset counts from the file's first byte, also in a self-extracting archive.
-      const std::span<const std::uint8_t> local = LocalHeaderBytes(locals, record.LocalHeaderOffset());
+      const std::span<const std::uint8_t> local =
+          LocalHeaderBytes(locals, le::Load32(bytes.data() + kCentralLocalOffsetOffset));
       if (source_.Failed()) return End::ReadFailed;
-      if (report) {
-        std::copy(local.begin(), local.end(), record.LocalHeader.begin());  // zeros past the end
-        if (record.LocalHeaderHasSignature()) {
-          record.HeaderPos = position;
-          const auto nameStop = std::find(name.begin(), name.end(), std::uint8_t{0});  // up to the first zero
-          record.FileName.assign(name.begin(), nameStop);
-          ++reported_;
-          if (thread_.FOnItem) thread_.FOnItem(thread_, record);
-        }
+      if (report && local.size() >= kLocalHeaderSignature.size() &&
+          std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+        Report(position, bytes.first(nameEnd), local);
       }
     }
     position = next;

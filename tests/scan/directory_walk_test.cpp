@@ -128,15 +128,14 @@ std::vector<ToolCase> ToolCases() {
        },
        true},
       {"Info-ZIP named .exe", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {}, "plain.exe"); }, true},
-      {"zip -A stub, .exe", [stub](const TempDir& d) { return MakeSelfExtractingZip(d, MakeInfoZip(d, SampleTree()), stub); },
-       true},
+      {"zip -A stub, .exe",
+       [stub](const TempDir& d) { return MakeSelfExtractingZip(d, MakeInfoZip(d, SampleTree()), stub); }, true},
       {"zip -A stub, .zip",
        [stub](const TempDir& d) { return MakeSelfExtractingZip(d, MakeInfoZip(d, SampleTree()), stub, "sfx.zip"); },
        true},
       {"stored LZH inside, .exe",
        [lzhInside](const TempDir& d) { return MakeInfoZip(d, lzhInside(), {"-0"}, "outer.exe"); }, true},
-      {"stored ZIP inside, streamed",
-       [zipInside](const TempDir& d) { return MakeStreamedZip(d, zipInside()); }, true},
+      {"stored ZIP inside, streamed", [zipInside](const TempDir& d) { return MakeStreamedZip(d, zipInside()); }, true},
       {"jlha level 1", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); }, false},
       {"jlha level 2 named .exe",
        [](const TempDir& d) {
@@ -202,15 +201,19 @@ TEST(FullScanKept, WhereTheDirectoryIsNotAllThereIs) {
     std::vector<std::string> listed;  // by the full scan
   };
   const Case cases[] = {
-      {"an LZH archive before the ZIP, undecided", BuildZip({{"z.txt", ToBytes("z")}}, lzh).bytes, "both.exe",
+      {"an LZH archive before the ZIP, undecided",
+       BuildZip({{"z.txt", ToBytes("z")}}, lzh).bytes,
+       "both.exe",
        {"lzh.txt"}},
       {"a ZIP named .lzh", plain.bytes, "named.lzh", {}},
-      {"an empty directory after an LZH archive", [&] {
+      {"an empty directory after an LZH archive",
+       [&] {
          Bytes b = lzh;
          Append(b, empty);
          return b;
        }(),
-       "empty.exe", {"lzh.txt"}},
+       "empty.exe",
+       {"lzh.txt"}},
       {"records that do not follow one another", brokenChain.bytes, "broken.zip", {"a.txt"}},
   };
   for (const Case& c : cases) {
