@@ -1,7 +1,6 @@
 #include "scan/zip_directory_walk.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/byte_order.h"
 #include "core/zip_header.h"
