@@ -1,28 +1,28 @@
 #!/usr/bin/env python3
 """Times `velmor-cli list` and `list --json` against the usual listing tools on the same
-archives in the same run: best of 3 wall-clock runs with a warm page cache, standard output
+archives in the same run: the median of 5 wall-clock runs with a warm page cache, standard output
 read through a pipe as a user's next command would read it. Prints the ratios, the
 throughput on the big archive, our peak memory, and whether the aims hold."""
 
 import os
+import statistics
 import subprocess
 import sys
 import time
 
-RUNS = 3
+RUNS = 5
 
 
-def best_time(command):
+def median_time(command):
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # warm the cache
-    best = None
+    times = []
     lines = 0
     for _ in range(RUNS):
         start = time.perf_counter()
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
+        times.append(time.perf_counter() - start)
         lines = result.stdout.count(b"\n")
-        best = elapsed if best is None else min(best, elapsed)
-    return best, lines
+    return statistics.median(times), lines
 
 
 def peak_kib(command):
@@ -50,7 +50,7 @@ def main():
         print(f"\n{os.path.basename(archive)}  ({size / 2**20:.1f} MiB)")
         times = {}
         for name, command in tools.items():
-            seconds, lines = best_time(command)
+            seconds, lines = median_time(command)
             times[name] = seconds
             print(f"  {name:23s} {seconds * 1000:9.1f} ms  {lines:8d} lines")
         ours = times["velmor-cli list"]
@@ -66,9 +66,11 @@ def main():
         print(f"  velmor-cli list --json / list = {json_ratio:6.3f}")
         aims.append((f"{os.path.basename(archive)}: list --json in at most twice the time of list", json_ratio <= 2.0))
         if "100k" in archive:
-            aims.append(("100k-entry ZIP in at most half the time of unzip -Z1", ours <= 0.5 * times["unzip -Z1"]))
+            aims.append(("100k-entry ZIP in at most a quarter of the time of unzip -Z1",
+                          ours <= 0.25 * times["unzip -Z1"]))
         if "1g" in archive:
-            aims.append(("data-descriptor ZIP at 1 GB/s or more", size / ours >= 1e9))
+            # Listed from its central directory: the entries' data are not read.
+            aims.append(("1 GiB ZIP in at most twice the time of unzip -Z1", ours <= 2 * times["unzip -Z1"]))
     # The listing streams its rows, so its memory should not follow the archive's size.
     aims.append(("peak memory flat across archive sizes (within 8 MiB)", max(peaks) - min(peaks) < 8 * 1024))
     print()

@@ -19,6 +19,7 @@ Listing ScanBytes(std::span<const std::uint8_t> bytes, const std::string& name, 
   scanner.FFileName = name;
   scanner.FReadAheadSize = windows.ahead;
   scanner.FSideReadSize = windows.side;
+  scanner.FFullScanOnly = windows.fullScanOnly;
   scanner.FOnItem = [&listing](TZipThread&, const TZipHeader& header) { listing.entries.push_back(header); };
   scanner.FOnProgress = [&listing](TZipThread&, int) { ++listing.steps; };
   listing.outcome = scanner.ExecuteOn(source);

@@ -22,6 +22,7 @@ namespace velmor::fuzz {
 struct ScanWindows {
   std::size_t ahead = ChunkReader::kDefaultAheadSize;
   std::size_t side = ChunkReader::kDefaultSideSize;
+  bool fullScanOnly = false;  // never list from the central directory
 };
 
 struct Listing {

@@ -7,6 +7,7 @@ the 6-byte trailer the write fuzzer reads: 4 bytes of seconds, a millisecond byt
 
 Run from anywhere: python3 fuzz/make_corpus.py"""
 
+import io
 import os
 import shutil
 import struct
@@ -180,8 +181,21 @@ def lzh_other_time_fields():
             + b"\x00")
 
 
+def local_signature_in_comment_zip():
+    """A local-header signature in an entry's comment, inside the central directory: the scan
+    follows it, so the listing cannot come from the directory alone."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        info = zipfile.ZipInfo("a.txt", (2001, 2, 3, 4, 5, 6))
+        info.comment = b"PK\x03\x04" + b"\x00" * 14 + b"\x10\x00\x00\x00" + b"\x00" * 8
+        z.writestr(info, b"a")
+        z.writestr(zipfile.ZipInfo("b.txt", (2001, 2, 3, 4, 5, 6)), b"b")
+    return out.getvalue()
+
+
 def hand_made():
     return {
+        "local-signature-in-comment.zip": local_signature_in_comment_zip(),
         "extra-fields.zip": extra_fields_zip(),
         "other-time-fields.lzh": lzh_other_time_fields(),
         "ntfs.zip": ntfs_zip(),

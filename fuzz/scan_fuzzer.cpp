@@ -1,8 +1,9 @@
 // The scanner on hostile bytes: an archive's bytes served from memory, scanned under a ".zip",
 // an ".lzh" and an undecided (".exe") name. Beyond what the sanitizers catch, every scan must
 // move forward, report only headers that lie inside the input, in file order, and list the same
-// entries whatever the size of its read-ahead windows; and the LZH header reader, which remembers
-// chains across candidates, must answer every candidate as a fresh reading does.
+// entries whatever the size of its read-ahead windows; a listing taken from the central
+// directory must be exactly the full scan's; and the LZH header reader, which remembers chains
+// across candidates, must answer every candidate as a fresh reading does.
 
 #include <algorithm>
 #include <cstddef>
@@ -136,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Listing narrow = ScanBytes(bytes, name, {TZipThread::kChunkSize, 1});
     VELMOR_FUZZ_CHECK(SameEntries(listing, narrow));
     VELMOR_FUZZ_CHECK(narrow.steps == listing.steps);
+    if (listing.outcome.fromDirectory) {
+      ScanWindows fullScan;
+      fullScan.fullScanOnly = true;
+      const Listing full = ScanBytes(bytes, name, fullScan);
+      VELMOR_FUZZ_CHECK(!full.outcome.fromDirectory);
+      VELMOR_FUZZ_CHECK(SameEntries(listing, full));
+      VELMOR_FUZZ_CHECK(listing.outcome.entriesReported == full.outcome.entriesReported);
+      VELMOR_FUZZ_CHECK(listing.outcome.mode == full.outcome.mode);
+    }
   }
   CheckLzhReadersAgree(bytes);
   return 0;

@@ -28,7 +28,8 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   scan.reader.Read(signatureOffset, record.CentralHeader);
   const std::int64_t afterRecord = signatureOffset + static_cast<std::int64_t>(kZipCentralHeaderSize);
   const std::uint16_t nameLength = record.CentralNameLength();
-  if (nameLength == 0 || !scan.thread.FOnItem) return afterRecord;
+  // Whether anyone listens changes nothing here: the scan steps over the same bytes.
+  if (nameLength == 0) return afterRecord;
 
   record.HeaderPos = signatureOffset;
   record.FileName.resize(nameLength);

@@ -8,6 +8,7 @@
 
 #include "scan/chunk_patterns.h"
 #include "scan/scan_steps.h"
+#include "scan/zip_directory_walk.h"
 
 namespace velmor {
 
@@ -86,13 +87,19 @@ Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
 }
 
 ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
-  ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
-  ScanContext scan(*this, reader, ScanModeForName(FFileName));
+  const ScanMode startMode = ScanModeForName(FFileName);
   const std::int64_t size = source.Size();
   // Straight from the source: the scan has not asked for these bytes yet, so a read that
   // fails here ends the scan only when the scan gets there.
-  scan.directory = FindZipCentralDirectory(
+  const std::optional<ZipCentralDirectory> directory = FindZipCentralDirectory(
       size, [&source](std::int64_t offset, std::span<std::uint8_t> out) { return source.ReadAt(offset, out); });
+  if (directory && !FFullScanOnly) {
+    if (auto listed = scan_detail::ListFromCentralDirectory(*this, source, *directory, startMode)) return *listed;
+  }
+
+  ChunkReader reader(source, std::max(FReadAheadSize, kChunkSize), std::max<std::size_t>(FSideReadSize, 1));
+  ScanContext scan(*this, reader, startMode);
+  scan.directory = directory;
 
   ScanOutcome outcome;
   std::int64_t chunkStart = 0;

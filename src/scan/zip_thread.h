@@ -1,7 +1,9 @@
 #pragma once
 // TZipThread: reads one archive from its first byte to its end in 4000-byte chunks, finds
 // ZIP and LZH headers by their signatures (so self-extracting archives list too), and
-// reports every entry it accepts. It runs synchronously on the calling thread; the window
+// reports every entry it accepts. A ZIP archive whose end record checks out is listed from
+// its central directory instead, where that gives exactly what the full scan would
+// (scan/zip_directory_walk.h). It runs synchronously on the calling thread; the window
 // runs it on a worker of its own and carries the notifications over.
 
 #include <atomic>
@@ -26,7 +28,8 @@ class TZipThread;
 // during the call: copy what you keep.
 using TZipItemEvent = std::function<void(TZipThread& sender, const TZipHeader& header)>;
 // Called after every step with the position reached, in percent of the file's size: cut
-// toward zero, not capped (a skip past the end gives more than 100).
+// toward zero, not capped (a skip past the end gives more than 100). A listing from the
+// central directory counts its position in the directory instead, up to 100.
 using TZipProgressEvent = std::function<void(TZipThread& sender, int percent)>;
 
 enum class ScanMode { Undecided, Zip, Lzh };
@@ -43,6 +46,8 @@ struct ScanOutcome {
   // A read of the file failed: the scan ended there, and the entries reported are those
   // found before it, not the whole archive.
   std::optional<ReadFailure> readError;
+  // Listed from the central directory, not by reading every byte.
+  bool fromDirectory = false;
 };
 
 enum class ScanError { CannotOpen };
@@ -69,6 +74,9 @@ class TZipThread {
   // Read-ahead window sizes; tests shrink them to make every window edge show.
   std::size_t FReadAheadSize = ChunkReader::kDefaultAheadSize;
   std::size_t FSideReadSize = ChunkReader::kDefaultSideSize;
+  // Reads every byte even where the central directory would give the same listing: tests
+  // and the fuzzer compare the two ways.
+  bool FFullScanOnly = false;
 
   // Opens FFileName read-only and scans it; fails only when it cannot be opened.
   Result<ScanOutcome, ScanFailure> Execute();

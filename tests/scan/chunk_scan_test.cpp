@@ -176,22 +176,28 @@ TEST_P(ChunkScan, SkipPastTheEndReportsMoreThan100AndEnds) {
 
 TEST_P(ChunkScan, StopRequestedByAHandlerEndsTheScanWithoutFurtherNotifications) {
   const BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("2")}});
-  ScanTrace trace;
-  TZipThread scanner;
-  scanner.FFileName = "stop.zip";
-  scanner.FReadAheadSize = GetParam().ahead;
-  scanner.FSideReadSize = GetParam().side;
-  Record(scanner, trace);
-  scanner.FOnItem = [&trace](TZipThread& sender, const TZipHeader& h) {
-    trace.entries.push_back(h);
-    sender.RequestStop();
-  };
-  MemoryByteSource source(zip.bytes);
-  const ScanOutcome outcome = scanner.ExecuteOn(source);
-  EXPECT_TRUE(outcome.stoppedEarly);
-  EXPECT_EQ(trace.Names(), std::vector<std::string>{"a.txt"});
-  // The two local-header steps reported progress; the step that was stopped did not.
-  EXPECT_EQ(trace.progress.size(), 2u);
+  for (const bool fullScanOnly : {true, false}) {
+    SCOPED_TRACE(fullScanOnly ? "full scan" : "from the directory");
+    ScanTrace trace;
+    TZipThread scanner;
+    scanner.FFileName = "stop.zip";
+    scanner.FReadAheadSize = GetParam().ahead;
+    scanner.FSideReadSize = GetParam().side;
+    scanner.FFullScanOnly = fullScanOnly;
+    Record(scanner, trace);
+    scanner.FOnItem = [&trace](TZipThread& sender, const TZipHeader& h) {
+      trace.entries.push_back(h);
+      sender.RequestStop();
+    };
+    MemoryByteSource source(zip.bytes);
+    const ScanOutcome outcome = scanner.ExecuteOn(source);
+    EXPECT_TRUE(outcome.stoppedEarly);
+    EXPECT_EQ(outcome.fromDirectory, !fullScanOnly);
+    EXPECT_EQ(trace.Names(), std::vector<std::string>{"a.txt"});
+    // The full scan's two local-header steps reported progress; the step that was stopped did
+    // not, nor did the walk of the directory, stopped at its first record.
+    EXPECT_EQ(trace.progress.size(), fullScanOnly ? 2u : 0u);
+  }
 }
 
 TEST(ChunkScanStop, StopRequestedBeforeTheStartScansNothing) {

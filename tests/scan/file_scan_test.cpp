@@ -24,6 +24,7 @@ TEST(FileScan, FileListsLikeTheSameBytesInMemory) {
   ScanTrace fromFile;
   TZipThread scanner;
   scanner.FFileName = path.string();
+  scanner.FFullScanOnly = true;  // the same progress steps
   Record(scanner, fromFile);
   const auto outcome = scanner.Execute();
   ASSERT_TRUE(outcome);
@@ -66,6 +67,9 @@ TEST(FileScan, FileCutShortDuringTheScanEndsItQuietly) {
   scanner.FFileName = path.string();
   scanner.FReadAheadSize = TZipThread::kChunkSize;  // nothing much read ahead
   scanner.FSideReadSize = 1;
+  // The walk of the directory has read what it lists before the first entry: here the file
+  // must shrink under a scan that is still reading.
+  scanner.FFullScanOnly = true;
   int listed = 0;
   scanner.FOnItem = [&](TZipThread&, const TZipHeader&) {
     if (++listed == 1) {

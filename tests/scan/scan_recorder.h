@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct ScanTrace {
   std::vector<TZipHeader> entries;
   std::vector<int> progress;
   ScanOutcome outcome;
+  // ScanBytes: the listing took the central directory's way too (and agreed with the full scan).
+  bool alsoFromDirectory = false;
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -52,16 +55,59 @@ inline void Record(TZipThread& scanner, ScanTrace& trace) {
   scanner.FOnProgress = [&trace](TZipThread&, int percent) { trace.progress.push_back(percent); };
 }
 
-inline ScanTrace ScanBytes(const Bytes& bytes, const std::string& fileName,
-                           const WindowSizes& windows = AllWindowSizes().front()) {
+inline bool SameRecord(const TZipHeader& a, const TZipHeader& b) {
+  return a.LocalHeader == b.LocalHeader && a.CentralHeader == b.CentralHeader && a.HeaderPos == b.HeaderPos &&
+         a.FileName == b.FileName && a.DateTime == b.DateTime && a.LzhHeader == b.LzhHeader;
+}
+
+// The listing from the central directory (or the full scan again, where that way was not
+// taken) says exactly what the full scan says; its progress ends at 100.
+inline void ExpectSameListing(const ScanTrace& full, const ScanTrace& other) {
+  ASSERT_EQ(other.entries.size(), full.entries.size());
+  for (std::size_t i = 0; i < full.entries.size(); ++i) {
+    EXPECT_TRUE(SameRecord(other.entries[i], full.entries[i])) << "entry " << i << " at " << full.entries[i].HeaderPos;
+  }
+  EXPECT_EQ(other.outcome.entriesReported, full.outcome.entriesReported);
+  EXPECT_EQ(other.outcome.stoppedEarly, full.outcome.stoppedEarly);
+  EXPECT_EQ(other.outcome.mode, full.outcome.mode);
+  ASSERT_EQ(other.outcome.readError.has_value(), full.outcome.readError.has_value());
+  if (full.outcome.readError) {
+    EXPECT_EQ(other.outcome.readError->systemError, full.outcome.readError->systemError);
+  }
+  if (!other.outcome.fromDirectory) {
+    EXPECT_EQ(other.progress, full.progress);
+  } else if (!other.outcome.stoppedEarly && !other.outcome.readError) {
+    ASSERT_FALSE(other.progress.empty());
+    EXPECT_TRUE(std::is_sorted(other.progress.begin(), other.progress.end()));
+    EXPECT_EQ(other.progress.back(), 100);
+  }
+}
+
+// Lists `source` one way: every byte read, or the scanner's own choice.
+inline ScanTrace ScanSource(ByteSource& source, const std::string& fileName, bool fullScanOnly,
+                            const WindowSizes& windows = AllWindowSizes().front()) {
   ScanTrace trace;
   TZipThread scanner;
   scanner.FFileName = fileName;
   scanner.FReadAheadSize = windows.ahead;
   scanner.FSideReadSize = windows.side;
+  scanner.FFullScanOnly = fullScanOnly;
   Record(scanner, trace);
-  MemoryByteSource source(bytes);
   trace.outcome = scanner.ExecuteOn(source);
+  return trace;
+}
+
+// The full scan's listing, after checking that the listing from the central directory, where
+// the scanner takes it, is the same.
+inline ScanTrace ScanBytes(const Bytes& bytes, const std::string& fileName,
+                           const WindowSizes& windows = AllWindowSizes().front()) {
+  MemoryByteSource fullSource(bytes);
+  ScanTrace trace = ScanSource(fullSource, fileName, true, windows);
+  EXPECT_FALSE(trace.outcome.fromDirectory);
+  MemoryByteSource source(bytes);
+  const ScanTrace chosen = ScanSource(source, fileName, false, windows);
+  ExpectSameListing(trace, chosen);
+  trace.alsoFromDirectory = chosen.outcome.fromDirectory;
   return trace;
 }
 

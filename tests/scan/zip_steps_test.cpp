@@ -114,18 +114,5 @@ TEST_P(ZipSteps, StubBeforeUnadjustedOffsetsHidesTheEntries) {
   EXPECT_EQ(trace.outcome.mode, ScanMode::Zip);
 }
 
-TEST_P(ZipSteps, WithoutAnItemHandlerCentralRecordsAreSkippedBy46Bytes) {
-  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}});
-  ScanTrace trace;
-  TZipThread scanner;
-  scanner.FFileName = "silent.zip";
-  scanner.FReadAheadSize = GetParam().ahead;
-  scanner.FSideReadSize = GetParam().side;
-  scanner.FOnProgress = [&trace](TZipThread&, int p) { trace.progress.push_back(p); };
-  MemoryByteSource source(zip.bytes);
-  scanner.ExecuteOn(source);
-  EXPECT_EQ(trace.progress.at(1), PercentOf(zip.centralOffsets[0] + 46, zip.bytes.size()));
-}
-
 }  // namespace
 }  // namespace velmor::test

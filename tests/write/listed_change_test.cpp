@@ -9,6 +9,7 @@
 #include "scan/zip_thread.h"
 #include "core/byte_order.h"
 #include "support/byte_fixtures.h"
+#include "support/tool_archives.h"
 #include "write/entry_time_change.h"
 #include "write/locked_archive.h"
 #include "write_test_support.h"
@@ -141,6 +142,41 @@ TEST(ListedChange, LockedArchiveIsWrittenThroughTheFileThatWasListed) {
     EXPECT_EQ(ReadBytes(archive), c.replacement);
     EXPECT_NE(ReadBytes(dir / "listed-file"), c.listed);
     EXPECT_EQ(ReadBytes(dir / "listed-file").size(), c.listed.size());
+  }
+}
+
+// The change command lists through the locked file it then writes into: from the central
+// directory as a listing by name does, with the same records as a scan of every byte.
+TEST(ListedChange, LockedArchiveListsFromTheCentralDirectory) {
+  VELMOR_REQUIRE_TOOL("zip");
+  TempDir dir;
+  Bytes stub = ToBytes("MZ");
+  stub.resize(3000, 0x90);
+  const fs::path archive = MakeSelfExtractingZip(dir, MakeInfoZip(dir, SampleTree()), stub);
+  std::vector<TZipHeader> listings[2];
+  for (const bool fullScanOnly : {false, true}) {
+    auto locked = LockedArchive::Open(archive);
+    ASSERT_TRUE(locked.ok());
+    TZipThread scanner;
+    scanner.FFileName = archive.string();
+    scanner.FFullScanOnly = fullScanOnly;
+    std::vector<TZipHeader>& entries = listings[fullScanOnly ? 1 : 0];
+    scanner.FOnItem = [&entries](TZipThread&, const TZipHeader& entry) { entries.push_back(entry); };
+    const ScanOutcome outcome = locked.value().Scan(scanner);
+    EXPECT_EQ(outcome.fromDirectory, !fullScanOnly);
+    EXPECT_FALSE(outcome.readError);
+    EXPECT_TRUE(outcome.file);
+    EXPECT_FALSE(locked.value().Close());
+  }
+  ASSERT_EQ(listings[0].size(), SampleTree().size());
+  ASSERT_EQ(listings[0].size(), listings[1].size());
+  for (std::size_t i = 0; i < listings[0].size(); ++i) {
+    const TZipHeader& a = listings[0][i];
+    const TZipHeader& b = listings[1][i];
+    EXPECT_EQ(a.HeaderPos, b.HeaderPos);
+    EXPECT_EQ(a.FileName, b.FileName);
+    EXPECT_EQ(a.LocalHeader, b.LocalHeader);
+    EXPECT_EQ(a.CentralHeader, b.CentralHeader);
   }
 }
 

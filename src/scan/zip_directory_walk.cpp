@@ -1,0 +1,181 @@
+#include "scan/zip_directory_walk.h"
+
+#include <algorithm>
+
+#include "core/byte_order.h"
+#include "core/zip_header.h"
+#include "scan/chunk_patterns.h"
+#include "scan/source_window.h"
+
+namespace velmor::scan_detail {
+
+namespace {
+
+constexpr std::size_t kWindowSize = std::size_t{256} << 10;  // holds a record with the longest name
+constexpr std::size_t kChunk = TZipThread::kChunkSize;
+// A local header this close after the one before is read with the next ones in one large
+// piece; one farther away (big entries in between) is read alone.
+constexpr std::int64_t kDenseLocalGap = std::int64_t{64} << 10;
+constexpr std::size_t kLoneLocalRead = 4096;
+// Bytes of a signature that a search of the next piece must see again.
+constexpr std::size_t kSignatureOverlap = kLocalHeaderSignature.size() - 1;
+
+enum class Verdict { Same, Unlike, ReadFailed };
+
+// In an undecided scan, an LZH mark before the first ZIP signature would be tried as a header
+// (the mark counts when no "PK" comes before it in the chunk, and no ZIP signature does then).
+Verdict CheckNoLzhMarkFirst(ByteSource& source, std::int64_t directoryStart) {
+  SourceWindow window(source, kWindowSize);
+  for (std::int64_t at = 0; at <= directoryStart;) {
+    const std::span<const std::uint8_t> bytes = window.Bytes(at, kWindowSize);
+    if (source.Failed()) return Verdict::ReadFailed;
+    const auto local = FindPattern(ScanPattern::LocalSignature, bytes);
+    const auto central = FindPattern(ScanPattern::CentralSignature, bytes);
+    const std::size_t signature = std::min(local.value_or(bytes.size()), central.value_or(bytes.size()));
+    if (FindPattern(ScanPattern::LzhMark, bytes.first(signature))) return Verdict::Unlike;
+    if (signature < bytes.size()) return Verdict::Same;
+    if (bytes.size() < kWindowSize) return Verdict::Unlike;  // the directory's signature is gone
+    at += static_cast<std::int64_t>(bytes.size() - kSignatureOverlap);
+  }
+  return Verdict::Unlike;
+}
+
+class DirectoryWalk {
+ public:
+  enum class End { Done, Unlike, Stopped, ReadFailed };
+
+  DirectoryWalk(TZipThread& thread, ByteSource& source, const ZipCentralDirectory& directory)
+      : thread_(thread), source_(source), directory_(directory) {}
+
+  // The check pass reads all that the listing depends on and reports nothing; the report pass
+  // reads it again and reports the entries.
+  End Run(bool report);
+  std::int64_t Reported() const { return reported_; }
+
+ private:
+  std::span<const std::uint8_t> LocalHeaderBytes(SourceWindow& window, std::int64_t offset);
+  void Progress(std::int64_t position);
+  // The record at `position` (its fixed part and name) with its local header (cut short at
+  // the end of the file).
+  void Report(std::int64_t position, std::span<const std::uint8_t> central, std::span<const std::uint8_t> local);
+
+  TZipThread& thread_;
+  ByteSource& source_;
+  const ZipCentralDirectory& directory_;
+  TZipHeader record_;
+  std::int64_t reported_ = 0;
+  std::int64_t previousLocal_ = -1;
+  int lastPercent_ = -1;
+};
+
+std::span<const std::uint8_t> DirectoryWalk::LocalHeaderBytes(SourceWindow& window, std::int64_t offset) {
+  const bool dense = previousLocal_ >= 0 && offset > previousLocal_ && offset - previousLocal_ <= kDenseLocalGap;
+  previousLocal_ = offset;
+  return window.Bytes(offset, kZipLocalHeaderSize, dense ? window.Capacity() : kLoneLocalRead);
+}
+
+void DirectoryWalk::Progress(std::int64_t position) {
+  // By the position in the directory. The check pass says nothing: when it leaves the archive
+  // to the full scan, the full scan's progress is all there is.
+  const double done = std::clamp(
+      static_cast<double>(position - directory_.start) / static_cast<double>(directory_.end - directory_.start), 0.0,
+      1.0);
+  const int percent = static_cast<int>(done * 100);
+  if (percent == lastPercent_ || !thread_.FOnProgress || thread_.StopRequested()) return;
+  lastPercent_ = percent;
+  thread_.FOnProgress(thread_, percent);
+}
+
+void DirectoryWalk::Report(std::int64_t position, std::span<const std::uint8_t> central,
+                           std::span<const std::uint8_t> local) {
+  // Only this walk fills the record: its LZH image and exact time stay zero.
+  TZipHeader& record = record_;
+  std::copy_n(central.begin(), kZipCentralHeaderSize, record.CentralHeader.begin());
+  // Zeros past the end of the file, as the full scan reads them.
+  std::fill(std::copy(local.begin(), local.end(), record.LocalHeader.begin()), record.LocalHeader.end(), 0);
+  record.HeaderPos = position;
+  const std::span<const std::uint8_t> name = central.subspan(kZipCentralHeaderSize);
+  record.FileName.assign(name.begin(), std::find(name.begin(), name.end(), 0));  // up to the first zero byte
+  ++reported_;
+  if (thread_.FOnItem) thread_.FOnItem(thread_, record);
+}
+
+DirectoryWalk::End DirectoryWalk::Run(bool report) {
+  SourceWindow records(source_, kWindowSize);
+  SourceWindow locals(source_, kWindowSize);
+  previousLocal_ = -1;
+  // Local-header signatures are known to be absent before this point.
+  std::int64_t searchedTo = directory_.start;
+  for (std::int64_t position = directory_.start; position < directory_.end;) {
+    if (thread_.StopRequested()) return End::Stopped;
+    // The chunk the full scan would look at from this record on.
+    std::span<const std::uint8_t> bytes = records.Bytes(position, kChunk);
+    if (source_.Failed()) return End::ReadFailed;
+    if (bytes.size() < kZipCentralHeaderSize ||
+        !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin())) {
+      return End::Unlike;
+    }
+    if (!report) {
+      const std::int64_t from = std::max(position, searchedTo - static_cast<std::int64_t>(kSignatureOverlap));
+      if (FindPattern(ScanPattern::LocalSignature, bytes.subspan(static_cast<std::size_t>(from - position)))) {
+        return End::Unlike;
+      }
+      searchedTo = position + static_cast<std::int64_t>(bytes.size());
+    }
+
+    const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
+    std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
+    if (nameLength > 0) {
+      next += static_cast<std::int64_t>(nameLength) + le::Load16(bytes.data() + kCentralExtraLengthOffset) +
+              le::Load16(bytes.data() + kCentralCommentLengthOffset);
+      const std::size_t nameEnd = kZipCentralHeaderSize + nameLength;
+      if (bytes.size() < nameEnd) {
+        bytes = records.Bytes(position, nameEnd);
+        if (source_.Failed()) return End::ReadFailed;
+        if (bytes.size() < nameEnd) return End::Unlike;  // the full scan would read zeros past the end
+      }
+      // The offset counts from the file's first byte, also in a self-extracting archive.
+      const std::span<const std::uint8_t> local =
+          LocalHeaderBytes(locals, le::Load32(bytes.data() + kCentralLocalOffsetOffset));
+      if (source_.Failed()) return End::ReadFailed;
+      if (report && local.size() >= kLocalHeaderSignature.size() &&
+          std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+        Report(position, bytes.first(nameEnd), local);
+      }
+    }
+    position = next;
+    if (report) Progress(position);
+  }
+  return End::Done;
+}
+
+}  // namespace
+
+std::optional<ScanOutcome> ListFromCentralDirectory(TZipThread& thread, ByteSource& source,
+                                                    const ZipCentralDirectory& directory, ScanMode startMode) {
+  if (startMode == ScanMode::Lzh || directory.start >= directory.end || source.Failed()) return std::nullopt;
+  if (startMode == ScanMode::Undecided && CheckNoLzhMarkFirst(source, directory.start) != Verdict::Same) {
+    return std::nullopt;
+  }
+  DirectoryWalk walk(thread, source, directory);
+  ScanOutcome outcome;
+  outcome.mode = ScanMode::Zip;
+  outcome.fromDirectory = true;
+  switch (walk.Run(false)) {
+    case DirectoryWalk::End::Done:
+      break;
+    case DirectoryWalk::End::Stopped:
+      outcome.stoppedEarly = true;
+      return outcome;
+    case DirectoryWalk::End::Unlike:
+    case DirectoryWalk::End::ReadFailed:
+      return std::nullopt;
+  }
+  // A record unlike the check pass's now (the file changed in between) ends the listing there.
+  outcome.stoppedEarly = walk.Run(true) == DirectoryWalk::End::Stopped;
+  outcome.entriesReported = walk.Reported();
+  outcome.readError = source.Failed();
+  return outcome;
+}
+
+}  // namespace velmor::scan_detail

@@ -1,0 +1,31 @@
+#pragma once
+// Lists a ZIP archive from its own central directory: the records in order, each checked
+// against its local header, instead of reading every byte of the file. Taken only where the
+// full scan is known to report exactly those records, with the same bytes, in the same order;
+// everywhere else the full scan runs. The full scan, on such a file, reports the directory's
+// records and nothing else when:
+// - its name does not make it an LZH file, and, when the name leaves it undecided, no LZH
+//   method mark ("-l") comes before the file's first local-header or central-record
+//   signature (no LZH step is ever tried, and the first ZIP signature makes it a ZIP scan);
+// - the directory is not empty, and the records follow one another from its start to its end
+//   as the scan steps over them (a whole record, or 46 bytes for one without a name), each
+//   beginning with the central-record signature;
+// - no local-header signature lies in the 4000 bytes from any of those records on (a local
+//   header in the chunk wins over the record and would carry the scan elsewhere).
+// Before the directory the scan reports nothing (records outside it are no entries, local
+// headers never carry it past its start), and after it neither.
+
+#include "core/zip_central_directory.h"
+#include "scan/byte_source.h"
+#include "scan/zip_thread.h"
+
+namespace velmor::scan_detail {
+
+// Lists the archive when the walk gives what the full scan would, and then returns the
+// outcome; else returns nothing and has reported nothing (the full scan runs). Every byte the
+// listing depends on is read once before the first entry is reported: a read that fails then
+// leaves the archive to the full scan, which meets the same failure.
+std::optional<ScanOutcome> ListFromCentralDirectory(TZipThread& thread, ByteSource& source,
+                                                    const ZipCentralDirectory& directory, ScanMode startMode);
+
+}  // namespace velmor::scan_detail
