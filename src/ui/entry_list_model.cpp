@@ -124,6 +124,18 @@ void EntryListModel::SetTimeText(int row, std::string text) {
   emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
+void EntryListModel::SetTimeTexts(std::vector<std::pair<int, std::string>> cells) {
+  if (cells.empty()) return;
+  int first = cells.front().first;
+  int last = first;
+  for (auto& [row, text] : cells) {
+    rows_[static_cast<std::size_t>(row)].timeText = std::move(text);
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  emit dataChanged(index(first, kTimeColumn), index(last, kTimeColumn), {Qt::DisplayRole});
+}
+
 void EntryListModel::Sort(const std::function<int(const ListRow&, const ListRow&)>& compare) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> order(rows_.size());

@@ -44,6 +44,8 @@ class EntryListModel final : public QAbstractTableModel {
   void SetAllChecked(bool checked);
   int CheckedCount() const;
   void SetTimeText(int row, std::string text);
+  // Many rows' time cells at once, with one change notice for the span they cover.
+  void SetTimeTexts(std::vector<std::pair<int, std::string>> cells);
 
   // The column's alignment, which chooses how the column sorts.
   Qt::Alignment ColumnAlignment(int column) const { return alignments_[static_cast<std::size_t>(column)]; }

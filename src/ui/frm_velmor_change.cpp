@@ -82,10 +82,12 @@ void TfrmVelmor::actChangeExecute() {
       problem = std::string(kCannotOpenText) + "\n" + FileErrorText(changed.error());
     } else {
       const ChangeReport& report = changed.value();
+      std::vector<std::pair<int, std::string>> stored;
       for (std::size_t i = 0; i < report.entries.size() && i < rowOf.size(); ++i) {
         const EntryOutcome& outcome = report.entries[i];
-        if (outcome.stored) model_->SetTimeText(rowOf[i], FormatDateTimeText(*outcome.stored));
+        if (outcome.stored) stored.emplace_back(rowOf[i], FormatDateTimeText(*outcome.stored));
       }
+      model_->SetTimeTexts(std::move(stored));
       problem = ChangeReportText(report.entries, names, report.flushError);
     }
   }

@@ -36,6 +36,8 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& picture) {
   auto* action = new QAction(picture, Text(caption), owner);
   action->setObjectName(QString::fromLatin1(name));
+  // Tool buttons show no caption: their text, and so the name a screen reader says, is the hint.
+  action->setIconText(Text(hint));
   action->setToolTip(Text(hint));
   action->setStatusTip(Text(hint));
   return action;

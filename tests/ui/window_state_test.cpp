@@ -13,7 +13,9 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QStatusTipEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "support/tool_archives.h"
 #include "ui/shell_icons.h"
@@ -253,6 +255,36 @@ TEST(WindowStates, MessageBoxButtonsAreJapanese) {
   ASSERT_EQ(answers.seen().size(), 1u);
   EXPECT_EQ(answers.seen()[0].okText, QStringLiteral("OK"));
   EXPECT_EQ(answers.seen()[0].cancelText, Q("キャンセル"));
+}
+
+}  // namespace
+}  // namespace velmor::test
+
+namespace velmor::test {
+namespace {
+
+TEST(WindowLayout, HintOfTheCommandUnderThePointerShowsInPanel0) {
+  auto window = MakeWindow();
+  window->show();
+  const QString status = window->StatusPanel0->text();
+  // Tool buttons are named by their hints, for the eye and for screen readers.
+  auto* open = qobject_cast<QToolButton*>(window->ToolBar1->widgetForAction(window->actOpen));
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->text(), Q("開く"));
+  EXPECT_EQ(open->toolTip(), Q("開く"));
+  // Hovering the button sends its hint up to the window.
+  QStatusTipEvent tip(window->actArcChange->statusTip());
+  QApplication::sendEvent(open, &tip);
+  EXPECT_EQ(window->StatusPanel0->text(), Q("書庫ファイル更新日時変更"));
+  QStatusTipEvent leave{QString()};
+  QApplication::sendEvent(open, &leave);
+  EXPECT_EQ(window->StatusPanel0->text(), status);
+}
+
+TEST(WindowLayout, JapaneseFontIsUsed) {
+  auto window = MakeWindow();
+  EXPECT_EQ(window->font().family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(window->ListView1->font().family(), QStringLiteral("IPAPGothic"));
 }
 
 }  // namespace
