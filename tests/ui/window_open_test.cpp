@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -168,6 +170,42 @@ TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
   EXPECT_EQ(answers.seen().size(), 3u);
   EXPECT_EQ(refused->State(), 1);
   EXPECT_TRUE(refused->FArchiveName.isEmpty());
+}
+
+// The open dialog: one filter, an existing file only; a cancelled dialog changes nothing.
+TEST(WindowOpening, OpenDialogOpensTheChosenFile) {
+  TempDir dir;
+  const fs::path zip = MakeNumberedZip(dir / "chosen.zip", 2);
+  auto window = MakeWindow();
+  for (const bool choose : {false, true}) {
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QFileDialog* dialog = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<QFileDialog*>(top); found != nullptr && found->isVisible()) dialog = found;
+      }
+      if (dialog == nullptr) return;
+      filters = dialog->nameFilters();
+      mode = dialog->fileMode();
+      if (choose) {
+        dialog->selectFile(Q(zip));
+        static_cast<QDialog*>(dialog)->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    answer.start();
+    window->actOpen->trigger();
+    answer.stop();
+    EXPECT_EQ(filters, QStringList{Q("zip, lzh 形式書庫, 自己解凍書庫 (*.zip *.lzh *.exe)")});
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
+    ASSERT_TRUE(WaitForScanEnd(*window));
+    EXPECT_EQ(window->FArchiveName, choose ? Q(zip) : QString());
+    EXPECT_EQ(window->Rows().rowCount(), choose ? 2 : 0);
+  }
 }
 
 void Drop(TfrmVelmor& window, const std::vector<fs::path>& paths) {
