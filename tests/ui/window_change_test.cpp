@@ -44,6 +44,12 @@ void Pick(TfrmVelmor& window, QDate date, QTime time) {
   window.DateTimePicker2->setTime(time);
 }
 
+struct timespec ModificationTime(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_mtim;
+}
+
 std::string TimeCell(TfrmVelmor& window, int row) { return window.Rows().Row(row).timeText; }
 
 struct Witness {
@@ -175,7 +181,7 @@ class OtherHolder {
   int fd_;
 };
 
-TEST(ChangeCommand, LockedOrReadOnlyArchiveIsToldAndWrittenNowhere) {
+TEST(ChangeCommand, LockedArchiveIsToldAndWrittenNowhere) {
   TempDir dir;
   const fs::path zip = MakeInfoZip(dir, SampleTree());
   const Bytes before = ReadBytes(zip);
@@ -183,30 +189,46 @@ TEST(ChangeCommand, LockedOrReadOnlyArchiveIsToldAndWrittenNowhere) {
   window->Rows().SetAllChecked(true);
   const std::string cell = TimeCell(*window, 0);
   Pick(*window, QDate(2010, 5, 1), QTime(12, 34, 57));
-  {
-    OtherHolder holder(zip);
-    BoxAnswerer answers({QMessageBox::Ok});
-    window->actChangeExecute();
-    ASSERT_EQ(answers.seen().size(), 2u);
-    EXPECT_EQ(answers.seen()[1].text, Q("ファイルが開けません。\n他のプログラムが書庫を使用中です。"));
-    EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
-  }
-  {
-    Unwritable unwritable(zip);
-    ASSERT_TRUE(unwritable.ok()) << "cannot make a file unwritable here (chattr +i as root)";
-    const int expectedErrno = ::geteuid() == 0 ? EPERM : EACCES;
-    const QString cannotOpen = Q("ファイルが開けません。\n") + QString::fromLocal8Bit(std::strerror(expectedErrno));
-    BoxAnswerer answers({QMessageBox::Ok});
-    window->actChangeExecute();
-    // The archive's own time is not set through a failed open either.
-    window->actArcChangeExecute();
-    ASSERT_EQ(answers.seen().size(), 4u);
-    EXPECT_EQ(answers.seen()[1].text, cannotOpen);
-    EXPECT_EQ(answers.seen()[3].text, cannotOpen);
-  }
+  OtherHolder holder(zip);
+  BoxAnswerer answers({QMessageBox::Ok});
+  window->actChangeExecute();
+  window->actArcChangeExecute();
+  ASSERT_EQ(answers.seen().size(), 4u);
+  EXPECT_EQ(answers.seen()[1].text, Q("ファイルが開けません。\n他のプログラムが書庫を使用中です。"));
+  EXPECT_EQ(answers.seen()[1].icon, QMessageBox::Warning);
+  EXPECT_EQ(answers.seen()[3].text, Q("ファイルが開けません。\n他のプログラムが書庫を使用中です。"));
   EXPECT_EQ(ReadBytes(zip), before);
   EXPECT_EQ(TimeCell(*window, 0), cell);
 }
+
+// Made read-only after it was listed: both commands say so; nothing is written, no time set.
+void ReadOnlyArchiveIsToldAndWrittenNowhere() {
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  const Bytes before = ReadBytes(zip);
+  auto window = Listed(zip);
+  const struct timespec listedTime = ModificationTime(zip);
+  window->Rows().SetAllChecked(true);
+  const std::string cell = TimeCell(*window, 0);
+  Pick(*window, QDate(2010, 5, 1), QTime(12, 34, 57));
+  ReadOnlyFile readOnly(zip);
+  const QString cannotOpen = Q("ファイルが開けません。\n") + QString::fromLocal8Bit(std::strerror(EACCES));
+  BoxAnswerer answers({QMessageBox::Ok});
+  window->actChangeExecute();
+  window->actArcChangeExecute();
+  ASSERT_EQ(answers.seen().size(), 4u);
+  EXPECT_EQ(answers.seen()[1].text, cannotOpen);
+  EXPECT_EQ(answers.seen()[3].text, cannotOpen);
+  EXPECT_EQ(ReadBytes(zip), before);
+  EXPECT_EQ(ModificationTime(zip).tv_sec, listedTime.tv_sec);
+  EXPECT_EQ(TimeCell(*window, 0), cell);
+}
+
+TEST(ChangeCommand, ReadOnlyArchiveIsToldAndWrittenNowhere) {
+  RunAsUserWhoCannotWrite("ChangeCommandAsUser.DISABLED_ReadOnlyArchive", ReadOnlyArchiveIsToldAndWrittenNowhere);
+}
+
+TEST(ChangeCommandAsUser, DISABLED_ReadOnlyArchive) { ReadOnlyArchiveIsToldAndWrittenNowhere(); }
 
 // An entry changed since it was listed is refused; it is named with the reason and keeps its
 // text, while the others are written.
@@ -233,12 +255,6 @@ TEST(ChangeCommand, RefusedEntryIsReportedAndKeepsItsText) {
   EXPECT_EQ(TimeCell(*window, 0), "2010/05/01 12:34:56");
   EXPECT_EQ(TimeCell(*window, 1), cell);
   EXPECT_EQ(TimeCell(*window, 2), "2010/05/01 12:34:56");
-}
-
-struct timespec ModificationTime(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0);
-  return status.st_mtim;
 }
 
 TEST(ArchiveTimeCommand, SetsTheFilesTimeAfterConfirmation) {

@@ -139,7 +139,7 @@ TEST(WindowListing, IconsAreSharedPerKindWhateverTheLetterCase) {
 }
 
 // A file that cannot be opened for writing is refused before any scan; what was listed stays.
-TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
+void UnwritableArchiveIsRefusedAndTheListStays() {
   TempDir dir;
   const fs::path listed = MakeNumberedZip(dir / "listed.zip", 3);
   const fs::path locked = MakeNumberedZip(dir / "locked.zip", 5);
@@ -147,15 +147,13 @@ TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
   ASSERT_TRUE(WaitForScanEnd(*window));
   const QString title = window->windowTitle();
 
-  Unwritable unwritable(locked);
-  ASSERT_TRUE(unwritable.ok()) << "cannot make a file unwritable here (chattr +i as root)";
-  const int expectedErrno = ::geteuid() == 0 ? EPERM : EACCES;
+  ReadOnlyFile readOnly(locked);
   BoxAnswerer answers;
   window->OpenArchive(Q(locked));
   EXPECT_EQ(window->FZipThread, nullptr);
   ASSERT_EQ(answers.seen().size(), 1u);
   EXPECT_EQ(answers.seen()[0].text, Q("ファイルが開けません。") + QLatin1Char('\n') +
-                                        QString::fromLocal8Bit(std::strerror(expectedErrno)));
+                                        QString::fromLocal8Bit(std::strerror(EACCES)));
   EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(window->FArchiveName, Q(listed));
   EXPECT_EQ(window->Rows().rowCount(), 3);
@@ -171,6 +169,12 @@ TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
   EXPECT_EQ(refused->State(), 1);
   EXPECT_TRUE(refused->FArchiveName.isEmpty());
 }
+
+TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
+  RunAsUserWhoCannotWrite("WindowOpeningAsUser.DISABLED_UnwritableArchive", UnwritableArchiveIsRefusedAndTheListStays);
+}
+
+TEST(WindowOpeningAsUser, DISABLED_UnwritableArchive) { UnwritableArchiveIsRefusedAndTheListStays(); }
 
 // The open dialog: one filter, an existing file only; a cancelled dialog changes nothing.
 TEST(WindowOpening, OpenDialogOpensTheChosenFile) {

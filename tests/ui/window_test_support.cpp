@@ -61,20 +61,27 @@ std::filesystem::path MakeNumberedZip(const std::filesystem::path& path, int cou
   return path;
 }
 
-Unwritable::Unwritable(std::filesystem::path path) : path_(std::move(path)) {
-  if (::geteuid() == 0) {
-    // Root ignores permission bits, not the immutable attribute.
-    immutable_ = Run({"chattr", "+i", path_.string()}).exitCode == 0;
-    ok_ = immutable_;
-  } else {
-    ok_ = ::chmod(path_.c_str(), 0444) == 0;
+void RunAsUserWhoCannotWrite(const std::string& innerTest, const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
   }
+  constexpr const char* kNobody = "65534";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const ProcessResult run = Run({"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+                                 "--clear-groups", "--", self, "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=" + innerTest});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  // The inner test must have run, not been filtered away or skipped.
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
 }
 
-Unwritable::~Unwritable() {
-  if (immutable_) Run({"chattr", "-i", path_.string()});
-  ::chmod(path_.c_str(), 0644);
+ReadOnlyFile::ReadOnlyFile(std::filesystem::path path) : path_(std::move(path)) {
+  EXPECT_EQ(::chmod(path_.c_str(), 0444), 0);
 }
+
+ReadOnlyFile::~ReadOnlyFile() { ::chmod(path_.c_str(), 0644); }
 
 ProcessResult RunCli(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{VELMOR_CLI_PATH};

@@ -1,13 +1,14 @@
 #pragma once
 // What the window tests share: a window made with a command line, waiting for a scan's end,
-// modal boxes answered from a timer (never left to hang), archives of many entries, files
-// that even root cannot open for writing, and the command line as a witness.
+// modal boxes answered from a timer (never left to hang), archives of many entries, read-only
+// files as a user who cannot write them, and the command line as a witness.
 
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,21 +54,23 @@ class BoxAnswerer {
 // dated 2001-02-03 04:05:06.
 std::filesystem::path MakeNumberedZip(const std::filesystem::path& path, int count, const std::string& prefix = "f");
 
-// Makes a file that cannot be opened for writing, also by root (which ignores permission
-// bits): immutable through chattr when running as root, else read-only. Undone on
-// destruction.
-class Unwritable {
+// Runs `body` as a user who cannot write a read-only file. Root may write to any file
+// (permission bits do not bind it, and the immutable attribute needs a capability that
+// containers often lack), so as root the test program runs again as "nobody" with only the
+// test `innerTest` (a DISABLED_ test that calls `body`), and the outcome is checked here; as any
+// other user `body` runs in this process. Never skipped.
+void RunAsUserWhoCannotWrite(const std::string& innerTest, const std::function<void()>& body);
+
+// Makes the file read-only for the lifetime of the object.
+class ReadOnlyFile {
  public:
-  explicit Unwritable(std::filesystem::path path);
-  ~Unwritable();
-  Unwritable(const Unwritable&) = delete;
-  Unwritable& operator=(const Unwritable&) = delete;
-  bool ok() const { return ok_; }
+  explicit ReadOnlyFile(std::filesystem::path path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
  private:
   std::filesystem::path path_;
-  bool immutable_ = false;
-  bool ok_ = false;
 };
 
 // velmor-cli with the arguments.
