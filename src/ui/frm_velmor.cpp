@@ -99,6 +99,7 @@ void TfrmVelmor::SetState(int state) {
 }
 
 void TfrmVelmor::SetPickersBlank() {
+  pickersBlank_ = true;
   DateTimePicker1->setSpecialValueText(QString::fromUtf8(kBlankText));
   DateTimePicker1->setMinimumDate(QDateTimeEdit().minimumDate());
   DateTimePicker1->setDate(DateTimePicker1->minimumDate());
@@ -107,11 +108,12 @@ void TfrmVelmor::SetPickersBlank() {
 }
 
 bool TfrmVelmor::PickersBlank() const {
-  return !DateTimePicker1->specialValueText().isEmpty() && DateTimePicker1->date() == DateTimePicker1->minimumDate() &&
+  return pickersBlank_ && !DateTimePicker1->specialValueText().isEmpty() && DateTimePicker1->date() == DateTimePicker1->minimumDate() &&
          !DateTimePicker2->specialValueText().isEmpty() && DateTimePicker2->time() == DateTimePicker2->minimumTime();
 }
 
 void TfrmVelmor::LoadPickers(TDateTime value) {
+  pickersBlank_ = false;
   DateTimePicker1->setSpecialValueText(QString());
   DateTimePicker1->setDateRange(kFirstPickableDate, kLastPickableDate);
   DateTimePicker2->setSpecialValueText(QString());

@@ -128,6 +128,7 @@ class TfrmVelmor : public QMainWindow {
   QHash<QString, int> iconIndex_;  // FIconKeys case-folded, to the picture index
   std::optional<FileIdentity> listedFile_;  // the file the last scan read
   int state_ = 0;
+  bool pickersBlank_ = false;
   int sortColumn_ = 0;  // "Col" and "Ord" as the sort running reads them
   int sortOrder_ = 0;
   QString statusText_;

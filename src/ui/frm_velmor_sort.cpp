@@ -60,6 +60,9 @@ void TfrmVelmor::actSelectExecute() {
 
 void TfrmVelmor::ListView1SelectItem(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
+  // While a scan runs the pickers show nothing, and its end loads them anyway: a row selected
+  // meanwhile leaves them blank.
+  if (pickersBlank_) return;
   // A cell that does not read as a time leaves the pickers as they are, silently.
   const auto time = ParseDateTimeText(model_->Row(row).timeText);
   if (!time) return;

@@ -172,6 +172,12 @@ TEST(WindowStates, AtStartWhileScanningAndAfterBothOutcomes) {
   // The scan runs on its worker; its notifications wait for the event loop.
   ExpectState(*window, 2, kScanning);
   EXPECT_TRUE(window->PickersBlank());
+  // Rows arrive and can be selected; the pickers stay blank until the end.
+  while (window->FZipThread && window->Rows().rowCount() == 0) QApplication::processEvents();
+  if (window->FZipThread) {
+    window->ListView1->selectRow(0);
+    EXPECT_TRUE(window->PickersBlank());
+  }
   EXPECT_TRUE(window->FZipThread != nullptr);
   ASSERT_TRUE(WaitForScanEnd(*window));
   ExpectState(*window, 3, kListed);
