@@ -1,0 +1,97 @@
+// The scan hand-over: what reaches the UI thread is what the scanner reported, in its order,
+// with the records copied; after the runner is gone nothing arrives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+#include "support/tool_archives.h"
+#include "ui/scan_runner.h"
+#include "window_test_support.h"
+
+namespace velmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One notification: an entry (its position and name) or a progress value.
+struct Event {
+  bool item = false;
+  std::int64_t pos = 0;
+  std::string name;
+  int percent = 0;
+  bool operator==(const Event&) const = default;
+};
+
+// The same progress value twice at one place shows nothing new: the hand-over may drop it.
+void AddProgress(std::vector<Event>& events, int percent) {
+  if (!events.empty() && !events.back().item && events.back().percent == percent) return;
+  events.push_back({false, 0, {}, percent});
+}
+
+TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
+  TempDir dir;
+  const std::vector<fs::path> archives{MakeNumberedZip(dir / "many.zip", 5000),
+                                       MakeJlha(dir, SampleTree(), 2, "l2.lzh")};
+  for (const fs::path& archive : archives) {
+    std::vector<Event> expected;
+    TZipThread direct;
+    direct.FFileName = archive.string();
+    direct.FOnItem = [&](TZipThread&, const TZipHeader& h) { expected.push_back({true, h.HeaderPos, h.FileName, 0}); };
+    direct.FOnProgress = [&](TZipThread&, int percent) { AddProgress(expected, percent); };
+    ASSERT_TRUE(direct.Execute().ok());
+
+    QObject receiver;
+    std::vector<Event> handed;
+    bool ended = false;
+    ui::ScanRunner::Handlers handlers;
+    handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch& batch) {
+      std::size_t next = 0;
+      for (std::size_t i = 0; i <= batch.items.size(); ++i) {
+        while (next < batch.progress.size() && batch.progress[next].afterItems == i) {
+          AddProgress(handed, batch.progress[next++].percent);
+        }
+        if (i < batch.items.size()) handed.push_back({true, batch.items[i].HeaderPos, batch.items[i].FileName, 0});
+      }
+    };
+    handlers.end = [&](ui::ScanRunner*, const ui::ScanResult& result) {
+      EXPECT_TRUE(result.ok());
+      ended = true;
+    };
+    ui::ScanRunner runner(archive.string(), CodePage::Default(), &receiver, handlers);
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(handed, expected) << archive;
+  }
+}
+
+TEST(ScanRunner, NothingArrivesOnceTheRunnerIsGone) {
+  TempDir dir;
+  const fs::path zip = MakeNumberedZip(dir / "large.zip", 100000);
+  QObject receiver;
+  int batches = 0;
+  bool ended = false;
+  ui::ScanRunner::Handlers handlers;
+  handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch&) { ++batches; };
+  handlers.end = [&](ui::ScanRunner*, const ui::ScanResult&) { ended = true; };
+  {
+    ui::ScanRunner runner(zip.string(), CodePage::Default(), &receiver, handlers);
+    QApplication::processEvents();
+  }
+  // Batches queued before the stop may still arrive (the window checks the sender); no end
+  // is sent for a stopped scan, and the worker has ended.
+  QApplication::processEvents();
+  QApplication::sendPostedEvents();
+  EXPECT_FALSE(ended);
+  EXPECT_LE(batches, 3);
+}
+
+}  // namespace
+}  // namespace velmor::test
