@@ -53,10 +53,12 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-"$gui" "$@" 2>"$log" || status=$?
+# The braces keep the shell's own "Aborted" line out too.
+{ "$gui" "$@" 2>"$log"; } 2>/dev/null || status=$?
 if [ "$status" -ne 0 ] && velmor_display_failed "$log"; then
   rm -f "$log"
   list_instead "the window could not connect to ${DISPLAY:-${WAYLAND_DISPLAY-}}" "${@: -1}"
 fi
 cat "$log" >&2
+[ "$status" -le 128 ] || echo "velmor was ended by signal $((status - 128))." >&2
 exit "$status"

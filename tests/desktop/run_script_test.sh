@@ -66,7 +66,8 @@ if [ "$with_window" = 1 ]; then
   # A display named but not there: the window cannot connect, and the listing follows instead.
   n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  run env -u WAYLAND_DISPLAY DISPLAY=":$n" bash "$src/run.sh" "$work/mine.zip" || fail "absent display: exit $?"
+  run timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" bash "$src/run.sh" "$work/mine.zip" ||
+    fail "absent display: exit $?"
   check_listed "absent display :$n"
 fi
 echo "run.sh: ${#cases[@]} decisions and the paths without a display checked"
