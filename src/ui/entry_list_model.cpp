@@ -1,0 +1,152 @@
+#include "ui/entry_list_model.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "ui/window_texts.h"
+
+namespace velmor::ui {
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+}  // namespace
+
+EntryListModel::EntryListModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      alignments_{Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter},
+      captions_{QString::fromUtf8(kNameColumnCaption), QString::fromUtf8(kSizeColumnCaption),
+                QString::fromUtf8(kTimeColumnCaption)} {}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const ListRow& row = Row(index.row());
+  const int column = index.column();
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      if (column == kNameColumn) return Text(row.caption);
+      if (column == kSizeColumn) return Text(row.sizeText);
+      return Text(row.timeText);
+    case Qt::DecorationRole:
+      if (column == kNameColumn && row.picture >= 0 && row.picture < pictures_.size()) return pictures_[row.picture];
+      return {};
+    case Qt::CheckStateRole:
+      if (column == kNameColumn) return row.checked ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::TextAlignmentRole:
+      return static_cast<int>(alignments_[static_cast<std::size_t>(column)]);
+    default:
+      return {};
+  }
+}
+
+bool EntryListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.column() != kNameColumn || role != Qt::CheckStateRole) return false;
+  SetChecked(index.row(), value.toInt() == Qt::Checked);
+  return true;
+}
+
+Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (index.column() == kNameColumn) flags |= Qt::ItemIsUserCheckable;
+  return flags;
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::DisplayRole) return captions_[static_cast<std::size_t>(section)];
+  if (role == Qt::TextAlignmentRole) return static_cast<int>(alignments_[static_cast<std::size_t>(section)]);
+  return {};
+}
+
+bool EntryListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return false;
+  if (role == Qt::TextAlignmentRole) {
+    alignments_[static_cast<std::size_t>(section)] = Qt::Alignment(value.toInt());
+  } else if (role == Qt::DisplayRole) {
+    captions_[static_cast<std::size_t>(section)] = value.toString();
+  } else {
+    return false;
+  }
+  emit headerDataChanged(orientation, section, section);
+  return true;
+}
+
+void EntryListModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  pictures_.clear();
+  checkedCount_ = 0;
+  endResetModel();
+}
+
+void EntryListModel::Append(std::vector<ListRow>&& rows) {
+  if (rows.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  for (ListRow& row : rows) {
+    if (row.checked) ++checkedCount_;
+    rows_.push_back(std::move(row));
+  }
+  endInsertRows();
+}
+
+void EntryListModel::SetChecked(int row, bool checked) {
+  ListRow& target = rows_[static_cast<std::size_t>(row)];
+  if (target.checked == checked) return;
+  target.checked = checked;
+  checkedCount_ += checked ? 1 : -1;
+  const QModelIndex cell = index(row, kNameColumn);
+  emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void EntryListModel::SetAllChecked(bool checked) {
+  for (ListRow& row : rows_) row.checked = checked;
+  checkedCount_ = checked ? rowCount() : 0;
+  if (!rows_.empty()) emit dataChanged(index(0, kNameColumn), index(rowCount() - 1, kNameColumn), {Qt::CheckStateRole});
+}
+
+int EntryListModel::CheckedCount() const { return checkedCount_; }
+
+void EntryListModel::SetTimeText(int row, std::string text) {
+  rows_[static_cast<std::size_t>(row)].timeText = std::move(text);
+  const QModelIndex cell = index(row, kTimeColumn);
+  emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void EntryListModel::Sort(const std::function<int(const ListRow&, const ListRow&)>& compare) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> order(rows_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return compare(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]) < 0;
+  });
+  std::vector<ListRow> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<int> newRowOf(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& old : before) {
+    after.push_back(index(newRowOf[static_cast<std::size_t>(old.row())], old.column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+}  // namespace velmor::ui

@@ -1,0 +1,106 @@
+// The two change commands: the picked time into the checked entries, and onto the archive
+// file itself. Both ask first, and both tell the user what did not go through.
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QTableView>
+#include <QTimeEdit>
+
+#include "core/calendar.h"
+#include "text/archive_messages.h"
+#include "ui/change_report_text.h"
+#include "ui/frm_velmor.h"
+#include "ui/message_boxes.h"
+#include "ui/picker_time.h"
+#include "ui/window_texts.h"
+#include "write/archive_file_time.h"
+#include "write/entry_time_change.h"
+
+namespace velmor::ui {
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// The wait cursor for as long as a command works.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool FailedToOpen(const FileError& error) { return error.op == FileOp::Open || error.op == FileOp::Lock; }
+
+}  // namespace
+
+TDateTime TfrmVelmor::CombinePickersIntoDate() {
+  // The date picker keeps its date and takes the time picker's time of day, and keeps the
+  // combined value whether or not the user goes on.
+  const QDate date = DateTimePicker1->date();
+  const QTime time = DateTimePicker2->time();
+  DateTimePicker1->setDateTime(QDateTime(date, time));
+  return CombinePickers(date, time);
+}
+
+QString TfrmVelmor::ConfirmationText(const char* question, TDateTime picked) const {
+  return Text(std::string(question) + "\n" + kConfirmTimeOpen + FormatDateTimeText(picked) + kConfirmTimeClose);
+}
+
+void TfrmVelmor::actChangeExecute() {
+  if (model_->CheckedCount() == 0) {
+    ShowInformation(this, QString::fromUtf8(kNothingCheckedText));
+    ListView1->setFocus();
+    return;
+  }
+  const TDateTime picked = CombinePickersIntoDate();
+  if (!ConfirmWithOkCancel(this, ConfirmationText(kConfirmEntriesText, picked))) return;
+
+  // The checked rows in display order; the writer checks each header against what the
+  // listing saw before it writes.
+  ListedArchive listed;
+  listed.file = listedFile_;
+  listed.codePage = codePage_;
+  std::vector<int> rowOf;
+  std::vector<std::string> names;
+  const std::vector<ListRow>& rows = model_->Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].checked) continue;
+    listed.entries.push_back(rows[i].listed);
+    rowOf.push_back(static_cast<int>(i));
+    names.push_back(rows[i].caption);
+  }
+
+  std::string problem;
+  {
+    BusyCursor busy;
+    const auto changed = ChangeEntryTimes(std::filesystem::path(FArchiveName.toStdString()), listed, picked);
+    if (!changed) {
+      problem = std::string(kCannotOpenText) + "\n" + FileErrorText(changed.error());
+    } else {
+      const ChangeReport& report = changed.value();
+      for (std::size_t i = 0; i < report.entries.size() && i < rowOf.size(); ++i) {
+        const EntryOutcome& outcome = report.entries[i];
+        if (outcome.stored) model_->SetTimeText(rowOf[i], FormatDateTimeText(*outcome.stored));
+      }
+      problem = ChangeReportText(report.entries, names, report.flushError);
+    }
+  }
+  if (!problem.empty()) ShowWarning(this, Text(problem));
+}
+
+void TfrmVelmor::actArcChangeExecute() {
+  const TDateTime picked = CombinePickersIntoDate();
+  if (!ConfirmWithOkCancel(this, ConfirmationText(kConfirmArchiveText, picked))) return;
+  const auto set = SetArchiveFileTime(std::filesystem::path(FArchiveName.toStdString()), picked);
+  if (set) return;
+  const ArchiveTimeFailure& failure = set.error();
+  const bool notOpened = failure.kind == ArchiveTimeError::FileFailed && FailedToOpen(failure.file);
+  ShowWarning(this, Text(std::string(notOpened ? kCannotOpenText : kArchiveTimeNotSetText) + "\n" +
+                         ArchiveTimeErrorText(failure)));
+}
+
+}  // namespace velmor::ui

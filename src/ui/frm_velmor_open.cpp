@@ -1,0 +1,140 @@
+// Opening an archive and filling the list: the open dialog, dropped files, the open test,
+// and the scanner's three notifications.
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimeEdit>
+
+#include "core/entry_row.h"
+#include "text/archive_messages.h"
+#include "ui/archive_open_test.h"
+#include "ui/frm_velmor.h"
+#include "ui/message_boxes.h"
+#include "ui/shell_icons.h"
+#include "ui/window_texts.h"
+
+namespace velmor::ui {
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::filesystem::path PathOf(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+}  // namespace
+
+void TfrmVelmor::actOpenExecute() {
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(kOpenFilter));
+  if (!path.isEmpty()) OpenArchive(path);
+}
+
+void TfrmVelmor::WMDropFiles(const QStringList& paths) {
+  raise();
+  activateWindow();
+  // The first existing file in the drop's order is opened; once a scan runs, the rest wait.
+  for (const QString& path : paths) {
+    if (FZipThread) return;
+    const QFileInfo file(path);
+    if (file.isFile()) OpenArchive(file.absoluteFilePath());
+  }
+}
+
+void TfrmVelmor::OpenArchive(const QString& path) {
+  if (FZipThread) return;
+  if (const auto failed = TestOpenForWriting(PathOf(path))) {
+    ShowWarning(this, QString::fromUtf8(kCannotOpenText) + QLatin1Char('\n') + Text(FileErrorText(*failed)));
+    return;
+  }
+  FArchiveName = path;
+  FIconKeys.clear();
+  iconIndex_.clear();
+  SetPickersBlank();
+  model_->Clear();
+  listedFile_.reset();
+  SetState(2);
+  FProgressBar->setValue(0);
+  ScanRunner::Handlers handlers;
+  handlers.batch = [this](ScanRunner* sender, ScanBatch& batch) { HandleBatch(sender, batch); };
+  handlers.end = [this](ScanRunner* sender, const ScanResult& result) { HandleEnd(sender, result); };
+  FZipThread = std::make_unique<ScanRunner>(path.toStdString(), codePage_, this, std::move(handlers));
+}
+
+void TfrmVelmor::HandleBatch(ScanRunner* sender, ScanBatch& batch) {
+  if (!FZipThread || sender != FZipThread.get()) return;  // a scan that was stopped
+  TZipThread& scanner = FZipThread->scanner();
+  std::size_t nextProgress = 0;
+  for (std::size_t i = 0; i <= batch.items.size(); ++i) {
+    while (nextProgress < batch.progress.size() && batch.progress[nextProgress].afterItems == i) {
+      ZipProgress(scanner, batch.progress[nextProgress++].percent);
+    }
+    if (i < batch.items.size()) ZipItem(scanner, batch.items[i]);
+  }
+  // The batch's rows go into the list together: one insertion, not one per row.
+  model_->Append(std::move(arriving_));
+  arriving_.clear();
+}
+
+void TfrmVelmor::HandleEnd(ScanRunner* sender, const ScanResult& result) {
+  if (!FZipThread || sender != FZipThread.get()) return;
+  ZipTerminate(FZipThread->scanner(), result);
+}
+
+void TfrmVelmor::ZipItem(TZipThread& sender, const TZipHeader& header) {
+  ListRow row = MakeListRow(header, sender.FCodePage);
+  // One picture per kind of entry and scan, whatever the letter case of its extension.
+  const QString key = Text(row.iconKeyText);
+  const QString folded = key.toCaseFolded();
+  auto found = iconIndex_.constFind(folded);
+  if (found == iconIndex_.constEnd()) {
+    FIconKeys.append(key);
+    model_->Pictures().append(GetShellIcon(key, row.iconKey == "/"));
+    found = iconIndex_.insert(folded, static_cast<int>(model_->Pictures().size()) - 1);
+  }
+  row.picture = found.value();
+  arriving_.push_back(std::move(row));
+}
+
+void TfrmVelmor::ZipProgress(TZipThread&, int percent) {
+  if (percent < 0) {
+    FProgressBar->hide();
+    return;
+  }
+  FProgressBar->setValue(std::clamp(percent, FProgressBar->minimum(), FProgressBar->maximum()));
+}
+
+void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
+  model_->Append(std::move(arriving_));
+  arriving_.clear();
+  const QString path = QString::fromStdString(sender.FFileName);
+  setWindowTitle(QString::fromUtf8(kApplicationTitle) + QString::fromUtf8(kCaptionSeparator) + QFileInfo(path).fileName());
+  // The file was tested before the scan; it may have gone since.
+  std::string failure;
+  if (!result) {
+    failure = std::string(kCannotOpenText) + "\n" + ScanFailureText(result.error());
+  } else {
+    listedFile_ = result->file;
+    if (result->readError) failure = std::string(kReadFailedText) + "\n" + ReadFailureText(*result->readError);
+  }
+  const int rows = model_->rowCount();
+  if (rows == 0) {
+    SetState(1);
+    if (failure.empty()) failure = kNoEntriesText;
+  } else {
+    LoadPickers(ArchiveLastWriteTime(PathOf(path)));
+    SetState(3);
+  }
+  SetStatusText(rows == 0 ? QString::fromUtf8(kNothingFoundStatus)
+                          : Text(SizeText(static_cast<std::uint32_t>(rows)) + kFoundStatusSuffix));
+  // The worker has sent its last notification and is ending: joining it costs nothing.
+  FZipThread.reset();
+  if (!failure.empty()) ShowWarning(this, Text(failure));
+  emit ScanEnded();
+}
+
+}  // namespace velmor::ui
