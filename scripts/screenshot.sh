@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/window.png, the README's picture of the window: the real program under Xvfb with the xcb
-# platform, showing an archive of Japanese names, folders and sizes made for it.
+# platform, showing an archive of Japanese names, folders and sizes made for it, two rows ticked and one
+# selected.
 # VELMOR_BUILD_DIR picks the build folder (default: build; the window is built there when missing).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,12 +17,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 archive="$work/旅行の資料.zip"
 python3 "$here/scripts/make-showcase-zip.py" "$archive"
+# The pickers show the archive file's own time: a fixed one keeps the picture the same from run to run.
+TZ=Asia/Tokyo touch -d "2024-03-15 11:00:04" "$archive"
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 velmor=$1 archive=$2 shot=$3
 export QT_QPA_PLATFORM=xcb
-"$velmor" "$archive" 2>/dev/null &
+"$velmor" "$archive" 2>"$shot.log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 want="\"ミルトナ - $(basename "$archive")\""
@@ -31,8 +34,16 @@ for _ in $(seq 300); do
   [ -n "$id" ] && break
   sleep 0.1
 done
-[ -n "$id" ] || { echo "no window captioned $want" >&2; exit 1; }
-sleep 1
+[ -n "$id" ] || { echo "no window captioned $want" >&2; cat "$shot.log" >&2; exit 1; }
+sleep 0.5
+# As a user would: tick the two photos, then select the second, which loads its time into the pickers.
+# Rows are 19 pixels high below a header whose first row is centred at y = 77; the check box is at x = 11.
+for row in 3 4; do
+  xdotool mousemove --window "$id" 11 $((77 + 19 * row)) click 1
+done
+xdotool mousemove --window "$id" 120 $((77 + 19 * 4)) click 1
+xdotool mousemove --window "$id" 300 330  # the pointer off the list, where no hover shows
+sleep 0.5
 import -window "$id" "$shot"
 INSIDE
 mkdir -p "$(dirname "$out")"

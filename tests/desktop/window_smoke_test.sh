@@ -22,7 +22,14 @@ trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 want='"ミルトナ - sample.zip"'
 id=
 for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || { echo "FAIL: velmor ended early" >&2; cat "$work/velmor.log" >&2; exit 1; }
+  if ! kill -0 "$pid" 2>/dev/null; then
+    # Another Xvfb on the same machine can take the display number between xvfb-run's choice and
+    # the window's start: that is the test bed's race, tried again outside.
+    grep -q 'could not connect to display' "$work/velmor.log" && exit 3
+    echo "FAIL: velmor ended early" >&2
+    cat "$work/velmor.log" >&2
+    exit 1
+  fi
   id=$(xwininfo -root -tree | grep -F "$want" | awk '{print $1; exit}' || true)
   [ -n "$id" ] && break
   sleep 0.1
@@ -36,7 +43,13 @@ sleep 0.5  # the scan has ended; let the last rows paint
 import -window root "$work/screen.png"
 import -window "$id" "$work/window.png"
 INSIDE
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$velmor" "$work"
+for try in 1 2 3; do
+  status=0
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$velmor" "$work" || status=$?
+  [ "$status" -eq 3 ] || break
+  echo "the X server went away before the window connected (try $try)" >&2
+done
+[ "$status" -eq 0 ] || exit "$status"
 
 # A blank grab has no spread of grey; a window with a tool bar, rows and text has plenty.
 for shot in screen window; do
