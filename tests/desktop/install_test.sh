@@ -3,7 +3,7 @@
 # makes the Debian package and checks the runtime packages it depends on.
 # Usage: install_test.sh BUILD_DIR WITH_WINDOW(0|1)
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 with_window=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
