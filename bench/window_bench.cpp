@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/app_setup.h"
 #include "ui/frm_velmor.h"
 
 namespace {
@@ -56,12 +57,17 @@ class StallMeter : public QObject {
     timer_.setInterval(kTickMs);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
       const double late = Milliseconds(since_) - kTickMs;
-      longest_ = std::max(longest_, late);
+      if (late > longest_) {
+        longest_ = late;
+        longestEndedAt_ = Milliseconds(started_);
+      }
       since_.start();
     });
   }
   void Start() {
     longest_ = 0;
+    longestEndedAt_ = 0;
+    started_.start();
     since_.start();
     timer_.start();
   }
@@ -69,11 +75,15 @@ class StallMeter : public QObject {
     timer_.stop();
     return longest_;
   }
+  // When the longest stall ended, in ms from Start().
+  double LongestEndedAt() const { return longestEndedAt_; }
 
  private:
   QTimer timer_;
   QElapsedTimer since_;
+  QElapsedTimer started_;
   double longest_ = 0;
+  double longestEndedAt_ = 0;
 };
 
 // Clicks the default (OK) button of the next modal message box, once it shows.
@@ -94,6 +104,7 @@ void AnswerNextBoxWithOk() {
 struct Figures {
   double scanMs = 0;
   double stallMs = 0;
+  double stallEndedAtMs = 0;
   double sortMs[3] = {0, 0, 0};
   double changeMs = 0;
   int rows = 0;
@@ -116,6 +127,7 @@ Figures MeasureWindow(const QString& archive, const QString& changeCopy) {
     ended.exec();
     figures.scanMs = Milliseconds(timer);
     figures.stallMs = stalls.Stop();
+    figures.stallEndedAtMs = stalls.LongestEndedAt();
     figures.rows = window.ListView1->model()->rowCount();
 
     // What a click on a header does: the list's header reports the section clicked.
@@ -150,6 +162,7 @@ Figures MeasureWindow(const QString& archive, const QString& changeCopy) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  velmor::ui::SetUpApplication(app);  // theme icons, translations and font, as the program has them
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s VELMOR_CLI ARCHIVE [RUNS]\n", argv[0]);
     return 2;
@@ -177,8 +190,9 @@ int main(int argc, char** argv) {
     const double list = TimeCli(cli, {"list", source});
     const Figures f = MeasureWindow(source, windowCopy);
     const double set = TimeCli(cli, {"set-time", "--time", "2010/05/01 12:34:57", "--all", cliCopy});
-    std::printf("%-5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f | %10.1f %10.1f   (%d rows)\n", run, f.scanMs, f.stallMs,
-                f.sortMs[0], f.sortMs[1], f.sortMs[2], f.changeMs, list, set, f.rows);
+    std::printf("%-5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f | %10.1f %10.1f   (%d rows; longest stall ended %.0f ms in)\n",
+                run, f.scanMs, f.stallMs, f.sortMs[0], f.sortMs[1], f.sortMs[2], f.changeMs, list, set, f.rows,
+                f.stallEndedAtMs);
     best.scanMs = std::min(best.scanMs, f.scanMs);
     best.stallMs = std::min(best.stallMs, f.stallMs);
     for (int c = 0; c < 3; ++c) best.sortMs[c] = std::min(best.sortMs[c], f.sortMs[c]);
