@@ -120,10 +120,11 @@ void TfrmVelmor::LoadPickers(TDateTime value) {
   QDate date = loaded.isValid() ? loaded.date() : kLastPickableDate;
   if (date < kFirstPickableDate) date = kFirstPickableDate;
   if (date > kLastPickableDate) date = kLastPickableDate;
-  DateTimePicker1->setDateTime(QDateTime(date, loaded.isValid() ? loaded.time() : QTime(0, 0)));
+  // The formats first: a date-only format set later would drop the time of day it holds.
   DateTimePicker1->setDisplayFormat(QString::fromLatin1(kDateFormat));
-  DateTimePicker2->setTime(loaded.isValid() ? loaded.time() : QTime(0, 0));
   DateTimePicker2->setDisplayFormat(QString::fromLatin1(kTimeFormat));
+  SetPickerValue(*DateTimePicker1, QDateTime(date, loaded.isValid() ? loaded.time() : QTime(0, 0)));
+  DateTimePicker2->setTime(loaded.isValid() ? loaded.time() : QTime(0, 0));
 }
 
 void TfrmVelmor::SetStatusText(const QString& text) {

@@ -42,7 +42,7 @@ TDateTime TfrmVelmor::CombinePickersIntoDate() {
   // combined value whether or not the user goes on.
   const QDate date = DateTimePicker1->date();
   const QTime time = DateTimePicker2->time();
-  DateTimePicker1->setDateTime(QDateTime(date, time));
+  SetPickerValue(*DateTimePicker1, QDateTime(date, time));
   return CombinePickers(date, time);
 }
 

@@ -65,7 +65,7 @@ void TfrmVelmor::ListView1SelectItem(int row) {
   if (!time) return;
   const QDateTime value = ToQDateTime(*time);
   if (!value.isValid()) return;
-  DateTimePicker1->setDateTime(value);
+  SetPickerValue(*DateTimePicker1, value);
   DateTimePicker2->setTime(value.time());
 }
 
