@@ -101,6 +101,11 @@ void AnswerNextBoxWithOk() {
   poll->start();
 }
 
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 struct Figures {
   double scanMs = 0;
   double stallMs = 0;
@@ -153,6 +158,11 @@ Figures MeasureWindow(const QString& archive, const QString& changeCopy) {
     window.actChange->trigger();
     QApplication::processEvents();
     figures.changeMs = Milliseconds(timer);
+  }
+  // A change the confirmation did not let through would time nothing.
+  if (ReadAll(changeCopy) == ReadAll(archive)) {
+    std::fprintf(stderr, "the change command wrote nothing into %s\n", qPrintable(changeCopy));
+    std::exit(1);
   }
   return figures;
 }
