@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <charconv>
 #include <string>
 
@@ -27,18 +28,36 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 long double ExtractNumber(std::string_view text) {
-  std::string kept;
+  // The kept characters go into a small buffer: a sort reads two numbers per comparison,
+  // a million times for a large list.
+  constexpr std::size_t kBufferSize = 64;
+  char buffer[kBufferSize];
+  std::string longer;
+  std::size_t length = 0;
+  const auto keep = [&](char c) {
+    if (length < kBufferSize) {
+      buffer[length] = c;
+    } else {
+      if (longer.empty()) longer.assign(buffer, kBufferSize);
+      longer += c;
+    }
+    ++length;
+  };
   bool hasPoint = false;
   bool hasDigit = false;
+  std::uint64_t whole = 0;
+  bool wholeExact = true;  // digits only so far, and few enough for 64 bits
   for (const char c : text) {
-    if (kept.empty() && (c == '+' || c == '-')) {
-      kept += c;
+    if (length == 0 && (c == '+' || c == '-')) {
+      keep(c);
     } else if (!hasPoint && c == '.') {
-      kept += c;
+      keep(c);
       hasPoint = true;
     } else if (c >= '0' && c <= '9') {
-      kept += c;
+      keep(c);
       hasDigit = true;
+      if (whole > (UINT64_MAX - 9) / 10) wholeExact = false;
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
     } else if (c == ',') {
       continue;
     } else {
@@ -47,8 +66,12 @@ long double ExtractNumber(std::string_view text) {
   }
   // A lone sign or point holds no number.
   if (!hasDigit) return 0;
+  const char* first = longer.empty() ? buffer : longer.data();
+  const bool negative = first[0] == '-';
+  // Whole numbers, such as every size cell, need no general conversion.
+  if (!hasPoint && wholeExact) return negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
   // from_chars reads no "+" and, unlike strtold, ignores the locale's decimal point.
-  std::string_view number(kept);
+  std::string_view number(first, length);
   if (number.front() == '+') number.remove_prefix(1);
   long double value = 0;
   std::from_chars(number.data(), number.data() + number.size(), value);

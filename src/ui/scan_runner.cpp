@@ -10,6 +10,7 @@ namespace {
 // runs, and the UI thread is never handed more than a few milliseconds of work at once.
 constexpr std::size_t kBatchItems = 1000;
 constexpr auto kBatchAge = std::chrono::milliseconds(30);
+constexpr int kMaxInFlight = 2;
 
 }  // namespace
 
@@ -33,8 +34,14 @@ ScanRunner::ScanRunner(const std::string& path, const CodePage& codePage, QObjec
   worker_ = std::thread([this] { Run(); });
 }
 
-ScanRunner::~ScanRunner() {
+void ScanRunner::RequestStop() {
   scanner_.RequestStop();
+  const std::lock_guard lock(flow_->mutex);
+  flow_->handled.notify_all();
+}
+
+ScanRunner::~ScanRunner() {
+  RequestStop();
   if (worker_.joinable()) worker_.join();
 }
 
@@ -52,11 +59,24 @@ void ScanRunner::Post(bool force) {
   if (!force && pending_.items.size() < kBatchItems && now - lastPost_ < kBatchAge) return;
   lastPost_ = now;
   if (pending_.empty() || scanner_.StopRequested()) return;
+  {
+    std::unique_lock lock(flow_->mutex);
+    flow_->handled.wait(lock, [this] { return flow_->inFlight < kMaxInFlight || scanner_.StopRequested(); });
+    if (scanner_.StopRequested()) return;
+    ++flow_->inFlight;
+  }
   auto batch = std::make_shared<ScanBatch>(std::move(pending_));
   pending_ = ScanBatch{};
   pending_.items.reserve(kBatchItems);
   QMetaObject::invokeMethod(
-      receiver_, [self = this, handlers = handlers_, batch] { handlers->batch(self, *batch); }, Qt::QueuedConnection);
+      receiver_,
+      [self = this, handlers = handlers_, flow = flow_, batch] {
+        handlers->batch(self, *batch);
+        const std::lock_guard lock(flow->mutex);
+        --flow->inFlight;
+        flow->handled.notify_all();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace velmor::ui

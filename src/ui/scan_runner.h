@@ -1,12 +1,14 @@
 #pragma once
 // Runs one TZipThread on a worker thread of its own and hands its notifications to the UI
 // thread, in the scanner's order: entries (copied records) and progress values travel in
-// batches, so that a large archive costs a few hundred hand-overs, not one per entry; the
-// end comes last. Destroying the runner asks the scan to stop and waits for the worker.
+// batches, so that a large archive costs a few hundred hand-overs, not one per entry, and
+// the worker waits while two batches are still unhandled; the end comes last. Destroying the runner asks the scan to stop and waits for the worker.
 
 #include <QObject>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,13 +51,23 @@ class ScanRunner {
   ScanRunner& operator=(const ScanRunner&) = delete;
 
   TZipThread& scanner() { return scanner_; }
-  void RequestStop() { scanner_.RequestStop(); }
+  // Asks the scan to end and wakes the worker if it waits for the UI thread.
+  void RequestStop();
 
  private:
   void Run();
   void Post(bool force);
 
+  // Batches handed over and not yet handled: the worker waits while too many are, so that
+  // the UI thread is never handed a pile of them at once and memory stays bounded.
+  struct Flow {
+    std::mutex mutex;
+    std::condition_variable handled;
+    int inFlight = 0;
+  };
+
   TZipThread scanner_;
+  std::shared_ptr<Flow> flow_ = std::make_shared<Flow>();
   QObject* receiver_;  // outlives the runner: its owner destroys the runner first
   std::shared_ptr<const Handlers> handlers_;  // shared with the hand-overs still queued
   ScanBatch pending_;  // worker thread only
