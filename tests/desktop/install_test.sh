@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks what a desktop needs is there and valid, then
+# makes the Debian package and checks the runtime packages it depends on.
+# Usage: install_test.sh BUILD_DIR WITH_WINDOW(0|1)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+with_window=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log"
+root="$work/root/usr"
+expected=(bin/velmor-cli share/applications/velmor.desktop share/icons/hicolor/scalable/apps/velmor.svg)
+[ "$with_window" = 1 ] && expected+=(bin/velmor)
+for f in "${expected[@]}"; do
+  [ -e "$root/$f" ] || fail "not installed: $f"
+done
+[ -x "$root/bin/velmor-cli" ] || fail "velmor-cli is not executable"
+
+desktop="$root/share/applications/velmor.desktop"
+desktop-file-validate "$desktop" || fail "velmor.desktop does not validate"
+# What "Open with" reads: the command with its file argument, the icon, and every archive type.
+grep -qx 'Exec=velmor %f' "$desktop" || fail "Exec line"
+grep -qx 'Icon=velmor' "$desktop" || fail "Icon line"
+grep -qx 'Name\[ja\]=ミルトナ' "$desktop" || fail "Japanese name"
+grep -q '^Comment\[ja\]=.' "$desktop" || fail "Japanese comment"
+mime=$(sed -n 's/^MimeType=//p' "$desktop")
+for t in application/zip application/x-lha application/x-lzh-compressed application/x-ms-dos-executable \
+  application/vnd.microsoft.portable-executable; do
+  [[ ";$mime" == *";$t;"* ]] || fail "MimeType lacks $t"
+done
+rsvg-convert -w 48 -h 48 "$root/share/icons/hicolor/scalable/apps/velmor.svg" -o "$work/icon.png" ||
+  fail "the icon does not render"
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
+deb=$(find "$work/pkg" -maxdepth 1 -name '*.deb' | head -n 1)
+[ -n "$deb" ] || fail "no .deb made"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+need=(libc6 libstdc++6 libqt6svg6 qt6-translations-l10n breeze-icon-theme fonts-ipafont-gothic)
+[ "$with_window" = 1 ] && need+=(libqt6widgets6 libqt6gui6 libqt6core6)
+# The package names alone, one a line, without versions or alternatives.
+names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/[[:space:]]//g')
+for p in "${need[@]}"; do
+  grep -qxF -- "$p" <<<"$names" || fail "the package does not depend on $p"
+done
+files=$(dpkg-deb -c "$deb")
+for f in "${expected[@]}"; do
+  grep -q "\./usr/$f\$" <<<"$files" || fail "the package lacks /usr/$f"
+done
+echo "installed and packaged: ${#expected[@]} files, $(basename "$deb")"
