@@ -168,7 +168,7 @@ TEST_P(ToolArchives, ListTheSameBothWays) {
 
 // A local-header signature inside the directory (a record's comment, name or extra field) or
 // in the archive's comment after it is no header: both ways list every entry, as unzip and
-// 7-Zip do (tests/cli/signature_in_directory_test.cpp).
+// 7-Zip do (tests/cli/signature_in_directory_test.cpp), and the directory gives the listing.
 TEST(SignatureInsideTheDirectory, ListsEveryEntryBothWays) {
   VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("python3");
@@ -177,6 +177,7 @@ TEST(SignatureInsideTheDirectory, ListsEveryEntryBothWays) {
     TempDir dir;
     const FileListings listings = ListBothWays(c.make(dir));
     EXPECT_EQ(listings.full.Names(), c.names);
+    EXPECT_TRUE(listings.chosen.outcome.fromDirectory);
   }
 }
 
