@@ -182,8 +182,8 @@ def lzh_other_time_fields():
 
 
 def local_signature_in_comment_zip():
-    """A local-header signature in an entry's comment, inside the central directory: the scan
-    follows it, so the listing cannot come from the directory alone."""
+    """A local-header signature in an entry's comment, inside the central directory: no header
+    there, so both entries are listed, from the directory as by the full scan."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
         info = zipfile.ZipInfo("a.txt", (2001, 2, 3, 4, 5, 6))

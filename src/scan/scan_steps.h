@@ -25,7 +25,7 @@ struct ScanContext {
   LzhHeaderReader lzhReader;
   PatternFinder patterns;
   // The archive's own central directory, when its end record checks out: then only the
-  // records inside it are entries.
+  // records inside it are entries, and a local-header signature inside it is no header.
   std::optional<ZipCentralDirectory> directory;
   std::int64_t entriesReported = 0;
 

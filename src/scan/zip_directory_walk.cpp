@@ -104,25 +104,16 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
   SourceWindow records(source_, kWindowSize);
   SourceWindow locals(source_, kWindowSize);
   previousLocal_ = -1;
-  // Local-header signatures are known to be absent before this point.
-  std::int64_t searchedTo = directory_.start;
   for (std::int64_t position = directory_.start; position < directory_.end;) {
     if (thread_.StopRequested()) return End::Stopped;
-    // The chunk the full scan would look at from this record on.
+    // The chunk the full scan reads from this record on: a read that fails in it ends the full
+    // scan there, so it must leave this archive to the full scan too.
     std::span<const std::uint8_t> bytes = records.Bytes(position, kChunk);
     if (source_.Failed()) return End::ReadFailed;
     if (bytes.size() < kZipCentralHeaderSize ||
         !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin())) {
       return End::Unlike;
     }
-    if (!report) {
-      const std::int64_t from = std::max(position, searchedTo - static_cast<std::int64_t>(kSignatureOverlap));
-      if (FindPattern(ScanPattern::LocalSignature, bytes.subspan(static_cast<std::size_t>(from - position)))) {
-        return End::Unlike;
-      }
-      searchedTo = position + static_cast<std::int64_t>(bytes.size());
-    }
-
     const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
     std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
     if (nameLength > 0) {

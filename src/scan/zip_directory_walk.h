@@ -9,11 +9,10 @@
 //   signature (no LZH step is ever tried, and the first ZIP signature makes it a ZIP scan);
 // - the directory is not empty, and the records follow one another from its start to its end
 //   as the scan steps over them (a whole record, or 46 bytes for one without a name), each
-//   beginning with the central-record signature;
-// - no local-header signature lies in the 4000 bytes from any of those records on (a local
-//   header in the chunk wins over the record and would carry the scan elsewhere).
+//   beginning with the central-record signature.
 // Before the directory the scan reports nothing (records outside it are no entries, local
-// headers never carry it past its start), and after it neither.
+// headers never carry it past its start), inside it a local-header signature is no header (the
+// chunk from each record on finds that record first), and after it nothing is reported either.
 
 #include "core/zip_central_directory.h"
 #include "scan/byte_source.h"

@@ -36,6 +36,20 @@ int ProgressPercent(std::int64_t position, std::int64_t size) {
   return static_cast<int>(percent);
 }
 
+// How much of the chunk at `chunkStart` may hold a local header. Inside the archive's own
+// central directory only central records count: a local-header signature from its start on
+// (in a record's comment, name or extra field, or in the end record's comment) is no header
+// until the scan has passed the directory's end, so it can neither be taken over the records
+// nor carry the scan past them. A signature that begins before the directory still counts.
+std::size_t LocalHeaderSearchLength(const ScanContext& scan, std::int64_t chunkStart, std::size_t chunkLength) {
+  const std::optional<ZipCentralDirectory>& directory = scan.directory;
+  if (!directory || directory->start >= directory->end || chunkStart >= directory->end) return chunkLength;
+  if (chunkStart >= directory->start) return 0;
+  const std::int64_t beforeDirectory =
+      directory->start - chunkStart + static_cast<std::int64_t>(kLocalHeaderSignature.size()) - 1;
+  return static_cast<std::size_t>(std::min(beforeDirectory, static_cast<std::int64_t>(chunkLength)));
+}
+
 // One step on the chunk at `chunkStart`: the next chunk's start, or nullopt when a short
 // chunk without a match ends the scan. `ahead` holds the chunk and what follows it.
 std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std::span<const std::uint8_t> ahead) {
@@ -53,9 +67,14 @@ std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std
       }
     }
   }
-  // A local header wins over a central record wherever they are in the chunk.
+  // A local header wins over a central record wherever they are in the chunk (one inside the
+  // archive's own directory is none).
   if (scan.mode != ScanMode::Lzh) {
-    if (const auto local = first(ScanPattern::LocalSignature)) {
+    std::optional<std::int64_t> local;
+    if (const std::size_t length = LocalHeaderSearchLength(scan, chunkStart, n); length > 0) {
+      local = scan.patterns.First(ScanPattern::LocalSignature, chunkStart, length, ahead);
+    }
+    if (local) {
       scan.mode = ScanMode::Zip;
       return scan_detail::LocalHeaderStep(scan, *local);
     }

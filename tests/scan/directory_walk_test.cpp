@@ -10,6 +10,7 @@
 
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
+#include "support/signature_archives.h"
 #include "support/tool_archives.h"
 
 namespace velmor::test {
@@ -165,23 +166,19 @@ TEST_P(ToolArchives, ListTheSameBothWays) {
   EXPECT_EQ(listings.chosen.outcome.fromDirectory, GetParam().fromDirectory);
 }
 
-// A local-header signature in a central record's comment: in the chunk from the record on it
-// wins over the record, and the full scan follows it (here past the end of the file). The
-// directory alone would list both entries; the full scan's listing is kept.
-TEST(FullScanKept, LocalSignatureInsideTheDirectory) {
+// A local-header signature inside the directory (a record's comment, name or extra field) or
+// in the archive's comment after it is no header: both ways list every entry, as unzip and
+// 7-Zip do (tests/cli/signature_in_directory_test.cpp), and the directory gives the listing.
+TEST(SignatureInsideTheDirectory, ListsEveryEntryBothWays) {
+  VELMOR_REQUIRE_TOOL("zip");
   VELMOR_REQUIRE_TOOL("python3");
-  TempDir dir;
-  const fs::path zip = dir / "comment.zip";
-  const std::string script =
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-      "    i = zipfile.ZipInfo('a.txt', (2001, 2, 3, 4, 5, 6)); i.comment = b'PK\\x03\\x04' + b'\\xff' * 26\n"
-      "    z.writestr(i, 'a')\n"
-      "    z.writestr(zipfile.ZipInfo('b.txt', (2001, 2, 3, 4, 5, 6)), 'b')\n";
-  RunTool({"python3", "-c", script, zip.string()});
-  const FileListings listings = ListBothWays(zip);
-  EXPECT_FALSE(listings.chosen.outcome.fromDirectory);
-  EXPECT_TRUE(listings.full.entries.empty());
+  for (const SignatureInDirectoryCase& c : SignatureInDirectoryCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const FileListings listings = ListBothWays(c.make(dir));
+    EXPECT_EQ(listings.full.Names(), c.names);
+    EXPECT_TRUE(listings.chosen.outcome.fromDirectory);
+  }
 }
 
 // Files the walk of the directory leaves to the full scan: each would list otherwise from it.

@@ -1,0 +1,82 @@
+// A local-header signature in a record's comment, name or extra field, or in the archive's
+// comment, is no header: every entry unzip and 7-Zip list is listed and written, and the
+// archive tests clean afterwards with every entry at the picked time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "cli_runner.h"
+#include "support/signature_archives.h"
+#include "support/tool_archives.h"
+
+namespace velmor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPicked = "2010/05/01 12:34:57";
+constexpr const char* kPickedDos = "2010/05/01 12:34:56";  // even seconds
+
+std::vector<std::string> ListedNames(const fs::path& archive) {
+  const ProcessResult r = Cli({"list", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind('\t') + 1));
+  return names;
+}
+
+// `unzip -Z1`: one name a line, control characters as unzip shows them ("^C").
+std::vector<std::string> UnzipNames(const fs::path& archive) {
+  std::vector<std::string> names;
+  std::istringstream lines(RunTool({"unzip", "-Z1", archive.string()}).out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  return names;
+}
+
+// The names with each control character as `show` gives it: unzip shows "^C", our list line
+// U+FFFD.
+std::vector<std::string> Shown(const std::vector<std::string>& names, const std::function<std::string(char)>& show) {
+  std::vector<std::string> shown;
+  for (const std::string& name : names) {
+    std::string text;
+    for (const char ch : name) text += static_cast<unsigned char>(ch) < 0x20 ? show(ch) : std::string{ch};
+    shown.push_back(text);
+  }
+  return shown;
+}
+std::string Caret(char ch) { return {'^', static_cast<char>(ch + '@')}; }
+std::string Replacement(char) { return "\xEF\xBF\xBD"; }
+
+TEST(SignatureInsideTheDirectory, EveryEntryIsListedAndWritten) {
+  for (const char* tool : {"zip", "unzip", "zipinfo", "7zz", "python3"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  for (const SignatureInDirectoryCase& c : SignatureInDirectoryCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path archive = c.make(dir);
+    ASSERT_EQ(UnzipNames(archive), Shown(c.names, Caret));
+    std::vector<std::string> sevenZip;
+    for (const WitnessEntry& e : SevenZipList(archive)) sevenZip.push_back(e.name);
+    ASSERT_EQ(sevenZip, c.names);
+    EXPECT_EQ(ListedNames(archive), Shown(c.names, Replacement));
+
+    const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<std::ptrdiff_t>(c.names.size())) << r.out;
+    RunTool({"unzip", "-tq", archive.string()});
+    RunTool({"7zz", "t", "-bso0", archive.string()});
+    EXPECT_EQ(ListedNames(archive), Shown(c.names, Replacement));
+    const char* shownTime = c.unixTimes ? kPicked : kPickedDos;
+    const std::vector<WitnessEntry> listed = ZipinfoList(archive);
+    EXPECT_EQ(listed.size(), c.names.size());
+    for (const WitnessEntry& e : listed) EXPECT_EQ(e.time, shownTime) << e.name;
+    for (const WitnessEntry& e : SevenZipList(archive)) EXPECT_EQ(e.time, shownTime) << e.name;
+  }
+}
+
+}  // namespace
+}  // namespace velmor::test
