@@ -29,7 +29,7 @@
 #include "fuzz_check.h"
 #include "memory_archive_file.h"
 #include "rewritable_bytes.h"
-#include "scan/lzh_header_reader.h"
+#include "core/lzh_header_reader.h"
 #include "write/entry_time_change.h"
 
 namespace velmor::fuzz {

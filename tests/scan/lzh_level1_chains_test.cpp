@@ -13,7 +13,7 @@
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
 #include "file_header_source.h"
-#include "scan/lzh_header_reader.h"
+#include "scan/lzh_scan_reader.h"
 #include "support/test_support.h"
 
 namespace velmor {
@@ -49,7 +49,7 @@ bool IsLevel1Candidate(const Bytes& file, std::size_t at) {
 // Returns how many of those compared were accepted. `viewable`: the scanning reader may look at
 // bytes where they lie.
 int ExpectSameAnswers(const Bytes& file, std::size_t stride = 1, bool viewable = false) {
-  LzhHeaderReader remembering;
+  LzhScanReader remembering;
   int accepted = 0;
   std::size_t n = 0;
   for (std::size_t at = 0; at + 21 <= file.size(); ++at) {
@@ -114,15 +114,19 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnShortRandomChains) {
 TEST(LzhLevel1Chains, ChainsThatAllRunToTheEndAreWalkedOnce) {
   // Back-to-back level-1 headers of 28 bytes whose first extended header is announced as 28
   // bytes: each chain takes every following header for an extended header, to the end of
-  // the file. Walking each anew would read about n*n/2 extended headers.
+  // the file, where one more extended header ends them all. Walking each anew would read
+  // about n*n/2 extended headers.
   const Bytes one = Level1Base("a", 28);
   ASSERT_EQ(one.size(), 28u);
   Bytes file;
   const int headers = 2000;
   for (int i = 0; i < headers; ++i) file.insert(file.end(), one.begin(), one.end());
+  Bytes last(28, 0);
+  last[0] = 0x40;
+  file.insert(file.end(), last.begin(), last.end());
   ExpectSameAnswers(Bytes(file.begin(), file.begin() + 28 * 50));
 
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   int reads = 0;
   int listed = 0;
   for (int i = 0; i < headers; ++i) {
@@ -194,7 +198,8 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnLongRandomChains) {
     accepted += ExpectSameAnswers(RandomLongChains(rng, size), round < 5 ? 3 : 40, round % 2 == 1);
     if (HasFailure()) return;
   }
-  EXPECT_GT(accepted, 100);
+  // Most long chains run past the end of the file, and those headers fail.
+  EXPECT_GT(accepted, 50);
 }
 
 // Level-1 candidates every 11 bytes whose checksums hold (as in the benchmark): H = 249 puts the
@@ -259,7 +264,7 @@ TEST(LzhLevel1Chains, ThousandsOfChainsAsLongAsTheFileAreReadAFewTimes) {
   // Walked one after the other, 5,000 chains through 4 MiB would read it 5,000 times over.
   // Besides the 251 bytes of its own base header, each candidate asks for little.
   const Bytes file = ElevenBytePeriod(55000, 4 << 20);
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   std::size_t asked = 0;
   int failed = 0;
   int candidates = 0;
@@ -287,7 +292,7 @@ void ExpectFewPasses(std::size_t apart) {
     }
     ++candidates;
   }
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   std::size_t asked = 0;
   int failed = 0;
   for (std::size_t at = 0; at + 27 <= size; at += apart) {

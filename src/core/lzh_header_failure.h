@@ -1,5 +1,6 @@
 #pragma once
-// Why a candidate is no LZH header: what the header reader reports, and the level-2 screen too.
+// Why a candidate is no LZH header: what the header reader reports, and the scanner's level-2
+// screen too.
 
 #include <cstddef>
 
@@ -14,6 +15,7 @@ enum class LzhHeaderError {
   ChecksumMismatch,        // levels 0 and 1
   CrcMismatch,             // level 2
   EmptyName,
+  PastEndOfFile,           // the header (at level 1, with its extended headers) runs past the end of the file
 };
 
 // False for the two errors that mean "no header at all"; true when a level's checks ran

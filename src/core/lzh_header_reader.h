@@ -1,7 +1,8 @@
 #pragma once
-// LZH headers of levels 0, 1 and 2: the checks that turn a "-lh?-" candidate into a header,
-// and what the header says. The scanner lists exactly the headers accepted here, and the
-// time-stamp writer checks a header again with the same function before it changes a byte.
+// LZH headers of levels 0, 1 and 2: the checks that turn a "-lh?-" candidate into a header, and
+// what the header says. The one reader of the program: the scanner lists exactly the headers
+// accepted here, and the time-stamp writer reads a header with it again before it changes a
+// byte, so that both apply the same rules (core/lzh_size_rules.h) in the same order.
 
 #include <array>
 #include <cstddef>
@@ -12,13 +13,12 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/lzh_chain_suffix.h"
+#include "core/lzh_header_failure.h"
+#include "core/lzh_header_source.h"
 #include "core/lzh_layout.h"
 #include "core/result.h"
 #include "core/zip_header.h"
-#include "scan/lzh_header_failure.h"
-#include "scan/lzh_header_source.h"
-#include "scan/lzh_level1_chains.h"
-#include "scan/lzh_level2_screen.h"
 
 namespace velmor {
 
@@ -47,27 +47,46 @@ struct LzhHeader {
   }
 };
 
+// Answers the reader takes from the scanner instead of walking a chain itself, when the source
+// is a file (FilePosition): the same answers, worked out across the candidates of a scan, so
+// that a crafted file cannot make listing quadratic.
+class LzhChainShortcuts {
+ public:
+  virtual ~LzhChainShortcuts() = default;
+  // The level-1 chain of the candidate at file position `origin`, whose first extended header
+  // is at `first`; its base header passed every check.
+  virtual LzhChainSuffix Level1Chain(LzhHeaderSource& source, std::int64_t origin, std::size_t first) = 0;
+  // The failure a level-2 candidate with a T of `total` (at least 26, inside the file) would
+  // report, or nullopt when it passes.
+  virtual std::optional<LzhHeaderFailure> Level2FirstFailure(LzhHeaderSource& source, std::int64_t origin,
+                                                             std::size_t total) = 0;
+};
+
 class LzhHeaderReader {
  public:
-  // Checks the header that the source starts with. The code page is the one of its names;
-  // it decides which bytes are separators.
+  // Checks the header that the source starts with. The code page is the one of its names; it
+  // decides which bytes are separators. With `listExtendedHeaders` the chain is walked here in
+  // full and listed; otherwise `shortcuts`, when given, may answer for it.
   Result<LzhHeader, LzhHeaderFailure> Read(LzhHeaderSource& source, const CodePage& codePage,
-                                           bool listExtendedHeaders = false);
+                                           bool listExtendedHeaders = false, LzhChainShortcuts* shortcuts = nullptr);
 
  private:
   Result<LzhHeader, LzhHeaderFailure> ReadLevel0Or1(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
-                                                    bool listExtendedHeaders);
+                                                    bool listExtendedHeaders, LzhChainShortcuts* shortcuts);
   Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
-                                                 bool listExtendedHeaders);
+                                                 bool listExtendedHeaders, LzhChainShortcuts* shortcuts);
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
-  LzhLevel1Chains level1_;
-  LzhLevel2Screen level2_;
 };
 
-// The same checks over a header image in memory, starting at the header's first byte (for
-// level 1 with its extended headers after it). Bytes past its end count as zero, as past
-// the end of a file. Lists the extended headers.
+// The same checks over a header in memory, starting at the header's first byte (for level 1
+// with its extended headers after it); the bytes end where a file would. Lists the extended
+// headers.
 Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes, const CodePage& codePage);
+
+// The header CRC of levels 1 and 2: CRC-16 over the base header (its first `baseSize` bytes) and
+// every extended header of the chain, with the two CRC bytes of each 0x00 one counted as zero.
+std::uint16_t LzhHeaderCrc(std::span<const std::uint8_t> header, std::size_t baseSize,
+                           std::span<const LzhChainLink> chain);
 
 // Turns every `separator` that stands as a character of its own into "/"; the second byte
 // of a double-byte character is left alone. Characters are those the name is read in
