@@ -7,8 +7,8 @@
 
 #include "core/CRC16.h"
 #include "core/calendar.h"
-#include "core/time_stamps.h"
 #include "core/lzh_header_reader.h"
+#include "core/time_stamps.h"
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
 
