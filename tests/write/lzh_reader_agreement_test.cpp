@@ -82,9 +82,12 @@ std::vector<HeaderCase> Cases() {
   std::vector<HeaderCase> cases = {
       {"level 0", BuildLzhArchive({Entry(0, "a.txt")}), true, "a.txt"},
       {"level 0, \"\\\" separator", BuildLzhArchive({Entry(0, "dir\\a.txt")}), true, "dir/a.txt"},
+      // Its data CRC of zero is cut off: read as zeros, the checksum would still hold.
       {"level 0 cut by the end of the file", [] {
          Bytes b = BuildLzhEntry(Entry(0, "a.txt"));
-         b.resize(kLzhNameOffset + 3);
+         le::Store16(b.data() + kLzhNameOffset + 5, 0);
+         FixLzhChecks(b);
+         b.resize(kLzhNameOffset + 5);
          return b;
        }(), false},
       {"level 1", BuildLzhArchive({Entry(1, "a.txt")}), true, "a.txt"},
