@@ -11,7 +11,8 @@ enum class LzhHeaderError {
   UnsupportedLevel,        // the level byte is not 0, 1 or 2
   TooShort,                // the header's size leaves no room for a field it has
   ExtendedHeaderTooShort,  // an extended header below its minimum size
-  ChainOutsideHeader,      // level 2: the extended-header chain runs past T
+  ChainOutsideHeader,      // the extended-header chain runs past T (level 2; offset: the extended header)
+                           // or past the compressed size that counts it (level 1; offset: where that ends)
   ChecksumMismatch,        // levels 0 and 1
   CrcMismatch,             // level 2
   EmptyName,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "core/CRC16.h"
@@ -19,7 +18,6 @@ namespace {
 constexpr std::size_t kLzhCrcFieldSize = 2;
 // Level-2 headers up to this size are read in full without being screened first.
 constexpr std::size_t kLzhReadAtOnce = 128;
-constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 Failure<LzhHeaderFailure> Fail(LzhHeaderError error, std::size_t offset) {
   return Failure{LzhHeaderFailure{error, offset}};
@@ -74,7 +72,8 @@ struct ChainWalk {
 };
 
 // The one walk of an extended-header chain, from the header at `at` whose size is `size`: each
-// extended header must lie within `limit` (level 2's T) and be as long as its type needs
+// extended header must lie within `limit` (level 2's T; at level 1 the base header and the
+// compressed size) and be as long as its type needs
 // (LzhExtendedMinimumSize). Only the type byte, the first data byte and the next size are read.
 ChainWalk WalkChain(LzhHeaderSource& source, std::size_t at, std::size_t size, std::size_t limit,
                     std::vector<LzhChainLink>* links) {
@@ -228,20 +227,33 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
     name = baseName;
     ReplaceLzhSeparators(name, '\\', codePage);
   } else {
-    // The extended headers follow the base header, whose last two bytes give the first size.
+    // The extended headers follow the base header, whose last two bytes give the first size. The
+    // compressed size counts them (as lhasa reads it): the chain ends within it, so a walk goes
+    // no further than the header's own bytes, and the headers of an archive never share a chain.
+    const std::size_t limit = baseSize + header.compressedSize;
     LzhChainSuffix chain;
     std::int64_t origin = 0;  // of the positions in `chain`
+    bool outside = false;     // an extended header runs past the limit before the chain ends or fails
     if (const auto position = source.FilePosition(); position && shortcuts != nullptr && !listExtendedHeaders) {
+      // The whole chain, worked out across candidates: it runs past the limit first when the
+      // header that fails, or the end, lies past it.
       origin = *position;
       chain = shortcuts->Level1Chain(source, origin, baseSize);
+      const auto end = static_cast<std::uint64_t>((chain.fails ? chain.failsAt : chain.end) - origin);
+      outside = end > limit;
+      if (chain.fails && !outside) {
+        const std::size_t failing = static_cast<std::size_t>(end);
+        outside = le::Load16(TwoBytes(source, failing - kLzhNextSizeWidth).data()) > limit - failing;
+      }
     } else {
-      ChainWalk walk = WalkChain(source, baseSize, firstSize, kNoLimit,
-                                 listExtendedHeaders ? &header.extendedHeaders : nullptr);
+      ChainWalk walk = WalkChain(source, baseSize, firstSize, limit, listExtendedHeaders ? &header.extendedHeaders : nullptr);
       chain = walk.names;
+      outside = walk.failure && walk.failure->error == LzhHeaderError::ChainOutsideHeader;
       chain.fails = walk.failure.has_value();
       chain.failsAt = walk.failure ? static_cast<std::int64_t>(walk.failure->offset) : 0;
       chain.end = static_cast<std::int64_t>(walk.end);
     }
+    if (outside) return Fail(LzhHeaderError::ChainOutsideHeader, limit);
     if (chain.fails) return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - origin));
     header.totalSize = static_cast<std::size_t>(chain.end - origin);
     if (header.totalSize > available) return Fail(LzhHeaderError::PastEndOfFile, available);

@@ -114,13 +114,15 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnShortRandomChains) {
 TEST(LzhLevel1Chains, ChainsThatAllRunToTheEndAreWalkedOnce) {
   // Back-to-back level-1 headers of 28 bytes whose first extended header is announced as 28
   // bytes: each chain takes every following header for an extended header, to the end of
-  // the file, where one more extended header ends them all. Walking each anew would read
-  // about n*n/2 extended headers.
-  const Bytes one = Level1Base("a", 28);
-  ASSERT_EQ(one.size(), 28u);
+  // the file, where one more extended header ends them all; each compressed size counts its
+  // chain. Walking each anew would read about n*n/2 extended headers.
   Bytes file;
   const int headers = 2000;
-  for (int i = 0; i < headers; ++i) file.insert(file.end(), one.begin(), one.end());
+  for (int i = 0; i < headers; ++i) {
+    const Bytes one = Level1Base("a", 28, static_cast<std::uint32_t>(28 * (headers - i)));
+    ASSERT_EQ(one.size(), 28u);
+    file.insert(file.end(), one.begin(), one.end());
+  }
   Bytes last(28, 0);
   last[0] = 0x40;
   file.insert(file.end(), last.begin(), last.end());
@@ -152,7 +154,10 @@ Bytes RandomLongChains(std::mt19937& rng, std::size_t size) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> links;
   for (std::size_t n = size / 1500; n > 0; --n) {
-    const Bytes base = Level1Base(rng() % 3 == 0 ? "" : "base.txt", 0, rng() % 100);
+    // Compressed sizes that end the chain's room early, somewhere along it, or never.
+    const std::uint32_t compressed[] = {static_cast<std::uint32_t>(rng() % 100),
+                                        static_cast<std::uint32_t>(rng() % 300000), 0xFFFFFFFF, 0xFFFFFFFF};
+    const Bytes base = Level1Base(rng() % 3 == 0 ? "" : "base.txt", 0, compressed[rng() % 4]);
     const std::size_t at = rng() % (size - base.size());
     std::copy(base.begin(), base.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
     starts.push_back(at);
@@ -198,8 +203,8 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnLongRandomChains) {
     accepted += ExpectSameAnswers(RandomLongChains(rng, size), round < 5 ? 3 : 40, round % 2 == 1);
     if (HasFailure()) return;
   }
-  // Most long chains run past the end of the file, and those headers fail.
-  EXPECT_GT(accepted, 50);
+  // Most long chains run past the end of the file or their compressed size, and those headers fail.
+  EXPECT_GT(accepted, 30);
 }
 
 // Level-1 candidates every 11 bytes whose checksums hold (as in the benchmark): H = 249 puts the

@@ -2,7 +2,7 @@
 // the writer accepts, and every header it refuses, the writer refuses too. A table of headers at
 // the edges of the size rules (each level, each extended type at its minimum size and one byte
 // short, level-1 base headers around their minimum, a header running past the end of the file,
-// names with separators), each listed and written from a file; what is written passes lhasa.
+// a level-1 chain longer than the compressed size that counts it, names with separators), each listed and written from a file; what is written passes lhasa.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,18 @@ Bytes Level1ChainPastEnd() {
   return bytes;
 }
 
+// A level-1 header without data whose compressed size, which counts the extended headers,
+// leaves `room` bytes for them: a chain of 10 bytes.
+Bytes Level1WithRoom(std::uint32_t room) {
+  LzhFixture entry = Entry(1, "a.txt", {{kLzhExtendedUnixTime, Bytes(4, 0)}, {0x7F, Bytes(0)}});
+  entry.data.clear();
+  Bytes bytes = BuildLzhEntry(entry);
+  le::Store32(bytes.data() + kLzhCompressedSizeOffset, room);
+  FixLzhChecks(bytes);
+  bytes.push_back(0);
+  return bytes;
+}
+
 // A level-2 header whose T takes in padding after its chain that the file cuts short: the
 // CRC does not cover the padding, the header still runs past the end.
 Bytes Level2PastEnd() {
@@ -98,6 +110,8 @@ std::vector<HeaderCase> Cases() {
       {"level 1 base header of 26 bytes", Level1WithBaseSize(26), false},
       {"level 1 base header of 27 bytes", Level1WithBaseSize(27), true, "a.txt"},
       {"level 1 chain running past the end of the file", Level1ChainPastEnd(), false},
+      {"level 1 chain as long as the compressed size", Level1WithRoom(10), true, "a.txt"},
+      {"level 1 chain longer than the compressed size", Level1WithRoom(9), false},
       {"level 2", BuildLzhArchive({Entry(2, "", {{kLzhExtendedName, name}})}), true, "a.txt"},
       {"level 2, 0xFF separator in a directory header",
        BuildLzhArchive({Entry(2, "", {{kLzhExtendedDirectory, ToBytes("dir\xFF")}, {kLzhExtendedName, name}})}), true,
