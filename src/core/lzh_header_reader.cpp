@@ -73,25 +73,26 @@ struct ChainWalk {
 
 // The one walk of an extended-header chain, from the header at `at` whose size is `size`: each
 // extended header must lie within `limit` (level 2's T; at level 1 the base header and the
-// compressed size) and be as long as its type needs
-// (LzhExtendedMinimumSize). Only the type byte, the first data byte and the next size are read.
-ChainWalk WalkChain(LzhHeaderSource& source, std::size_t at, std::size_t size, std::size_t limit,
+// compressed size) and be as long as its type needs (LzhExtendedMinimumSize). Only the type
+// byte, the first data byte and the next size are read, through `two(offset)`: from a source, or
+// from a level-2 header read in full.
+template <class TwoBytesAt>
+ChainWalk WalkChain(TwoBytesAt two, std::size_t at, std::size_t size, std::size_t limit,
                     std::vector<LzhChainLink>* links) {
   ChainWalk walk;
-  for (; size != 0; at += size, size = le::Load16(TwoBytes(source, at - kLzhNextSizeWidth).data())) {
+  for (; size != 0; at += size, size = le::Load16(two(at - kLzhNextSizeWidth).data())) {
     if (at > limit || size > limit - at) {
       walk.failure = LzhHeaderFailure{LzhHeaderError::ChainOutsideHeader, at};
       return walk;
     }
-    const std::array<std::uint8_t, 2> two = size >= kLzhExtendedMinimumSize ? TwoBytes(source, at)
-                                                                             : std::array<std::uint8_t, 2>{};
-    const std::uint8_t type = two[0];
+    const std::array<std::uint8_t, 2> first = size >= kLzhExtendedMinimumSize ? two(at) : std::array<std::uint8_t, 2>{};
+    const std::uint8_t type = first[0];
     if (size < LzhExtendedMinimumSize(type)) {
       walk.failure = LzhHeaderFailure{LzhHeaderError::ExtendedHeaderTooShort, at};
       return walk;
     }
     if (type == kLzhExtendedName || type == kLzhExtendedDirectory) {
-      const bool empty = size == kLzhExtendedMinimumSize || two[1] == 0;
+      const bool empty = size == kLzhExtendedMinimumSize || first[1] == 0;
       (type == kLzhExtendedName ? walk.names.lastName : walk.names.lastDirectory) =
           LzhNameLink{static_cast<std::int64_t>(at), static_cast<std::uint16_t>(size), empty};
     } else if (type == kLzhExtendedCrc) {
@@ -246,7 +247,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
         outside = le::Load16(TwoBytes(source, failing - kLzhNextSizeWidth).data()) > limit - failing;
       }
     } else {
-      ChainWalk walk = WalkChain(source, baseSize, firstSize, limit, listExtendedHeaders ? &header.extendedHeaders : nullptr);
+      auto two = [&](std::size_t offset) { return TwoBytes(source, offset); };
+      ChainWalk walk = WalkChain(two, baseSize, firstSize, limit, listExtendedHeaders ? &header.extendedHeaders : nullptr);
       chain = walk.names;
       outside = walk.failure && walk.failure->error == LzhHeaderError::ChainOutsideHeader;
       chain.fails = walk.failure.has_value();
@@ -288,15 +290,16 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   const std::span<const std::uint8_t> bytes(buffer_);
   SpanSource inMemory(bytes);
 
-  header.extendedHeaders.clear();
-  const ChainWalk walk = WalkChain(inMemory, kLzhLevel2BaseSize,
-                                   le::Load16(bytes.data() + kLzhLevel2FirstExtendedSizeOffset), total,
-                                   &header.extendedHeaders);
+  // Inside T: every pair of bytes the walk asks for lies within the header.
+  auto two = [&](std::size_t offset) { return std::array<std::uint8_t, 2>{bytes[offset], bytes[offset + 1]}; };
+  links_.clear();
+  const ChainWalk walk = WalkChain(two, kLzhLevel2BaseSize,
+                                   le::Load16(bytes.data() + kLzhLevel2FirstExtendedSizeOffset), total, &links_);
   if (walk.failure) return Failure{*walk.failure};
   // The CRC covers the base header and the chain, not bytes of T after the chain's end; a
   // header without a 0x00 extended header passes only with a CRC of 0.
   const std::uint16_t stored = walk.lastCrc ? le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset) : 0;
-  if (LzhHeaderCrc(bytes, kLzhLevel2BaseSize, header.extendedHeaders) != stored) {
+  if (LzhHeaderCrc(bytes, kLzhLevel2BaseSize, links_) != stored) {
     return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
   }
   std::string name = JoinName(inMemory, walk.names, 0, {});
@@ -305,7 +308,7 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   if (walk.lastWindowsTime) {
     header.lastWriteFileTime = le::Load64(bytes.data() + *walk.lastWindowsTime + kLzhWindowsLastWriteOffset);
   }
-  if (!listExtendedHeaders) header.extendedHeaders.clear();
+  if (listExtendedHeaders) header.extendedHeaders = links_;
   header.baseSize = total;
   header.totalSize = total;
   header.fileName = std::move(name);
