@@ -203,7 +203,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
   // A crafted file can make the scanner check a 257-byte base header every 11 bytes: it is looked
   // at where it lies when it can be, else copied.
   std::span<const std::uint8_t> base = source.View(0, baseSize);
-  if (base.empty()) {
+  const bool baseInFile = !base.empty();  // a view shows only bytes of the file
+  if (!baseInFile) {
     buffer_.resize(baseSize);
     source.ReadAt(0, buffer_);
     base = buffer_;
@@ -213,7 +214,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
   if (baseSize < LzhBaseMinimumSize(header.level, nameLength)) {
     return Fail(LzhHeaderError::TooShort, kLzhNameLengthOffset);
   }
-  const std::size_t available = source.BytesToEnd();
+  // Asked only when it may fail: a crafted file can hold a candidate every few bytes.
+  const std::size_t available = baseInFile && header.level == 0 ? baseSize : source.BytesToEnd();
   if (baseSize > available) return Fail(LzhHeaderError::PastEndOfFile, available);
   if (LzhHeaderChecksum(base) != base[kLzhChecksumOffset]) {
     return Fail(LzhHeaderError::ChecksumMismatch, kLzhChecksumOffset);
@@ -281,13 +283,14 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   if (total > available) return Fail(LzhHeaderError::PastEndOfFile, available);
   // In a scan, a candidate is first screened: what fails is known without reading it in full.
   // A short header is read in full at once: that costs less than the screen, a little at most.
-  if (const auto origin = source.FilePosition();
-      origin && shortcuts != nullptr && !listExtendedHeaders && total > kLzhReadAtOnce) {
-    if (const auto failure = shortcuts->Level2FirstFailure(source, *origin, total)) return Failure{*failure};
+  if (total > kLzhReadAtOnce && shortcuts != nullptr && !listExtendedHeaders) {
+    if (const auto origin = source.FilePosition()) {
+      if (const auto failure = shortcuts->Level2FirstFailure(source, *origin, total)) return Failure{*failure};
+    }
   }
   buffer_.resize(total);
   source.ReadAt(0, buffer_);
-  const std::span<const std::uint8_t> bytes(buffer_);
+  const std::span<std::uint8_t> bytes(buffer_);
   SpanSource inMemory(bytes);
 
   // Inside T: every pair of bytes the walk asks for lies within the header.
@@ -299,16 +302,20 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   // The CRC covers the base header and the chain, not bytes of T after the chain's end; a
   // header without a 0x00 extended header passes only with a CRC of 0.
   const std::uint16_t stored = walk.lastCrc ? le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset) : 0;
-  if (LzhHeaderCrc(bytes, kLzhLevel2BaseSize, links_) != stored) {
-    return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
+  if (listExtendedHeaders) header.extendedHeaders = links_;
+  // As LzhHeaderCrc, in one pass over the copy with its CRC fields zeroed.
+  for (const LzhChainLink& link : links_) {
+    if (link.type == kLzhExtendedCrc) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(link.offset + kLzhExtendedDataOffset), kLzhCrcFieldSize, 0);
   }
+  std::uint16_t crc = 0;
+  CRC16Update(bytes.first(walk.end), crc);
+  if (crc != stored) return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
   std::string name = JoinName(inMemory, walk.names, 0, {});
   ReplaceLzhSeparators(name, static_cast<char>(kLzhDirectorySeparator), codePage);
   if (name.empty()) return Fail(LzhHeaderError::EmptyName, kLzhLevel2BaseSize);
   if (walk.lastWindowsTime) {
     header.lastWriteFileTime = le::Load64(bytes.data() + *walk.lastWindowsTime + kLzhWindowsLastWriteOffset);
   }
-  if (listExtendedHeaders) header.extendedHeaders = links_;
   header.baseSize = total;
   header.totalSize = total;
   header.fileName = std::move(name);
