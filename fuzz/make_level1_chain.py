@@ -2,7 +2,9 @@
 """Writes an LZH file of back-to-back level-1 headers whose extended-header chains each run to
 the end of the file: every header's compressed size is 0, so the next header starts where its
 chain does, and the chain takes each following header for an extended header of 28 bytes.
-Listing it reads every chain to the end: work that grows with the square of the file's size.
+Walked anew for each header, the chains take work that grows with the square of the file's
+size. No header of it is an LZH header (its chain runs past its compressed size and past the
+end of the file, as lhasa finds too): listing it and `set-time --all` on it must stay fast.
 
     python3 fuzz/make_level1_chain.py OUT.lzh KIB"""
 

@@ -19,8 +19,9 @@ std::vector<ByteRange> EntryFootprint(std::span<const std::uint8_t> bytes, std::
 
 // A header that runs past the end of the file: a ZIP central record or local header whose
 // name or extra field does, an LZH header (with its level-1 extended headers) that does. The
-// scanner reads the missing bytes as zero and lists the entry when they pass its checks; the
-// writer will not write past the end.
+// scanner reads the missing bytes of a ZIP record as zero and lists the entry when they pass
+// its checks (an LZH header that runs past the end is not listed); the writer will not write
+// past the end.
 bool HeaderRunsPastEnd(std::span<const std::uint8_t> bytes, std::int64_t headerPos);
 
 // A time value an extractor reads from the entry: where it stands and what it holds.

@@ -16,7 +16,7 @@
 #include "core/byte_order.h"
 #include "core/entry_row.h"
 #include "fuzz_check.h"
-#include "scan/lzh_header_reader.h"
+#include "scan/lzh_scan_reader.h"
 
 namespace velmor::fuzz {
 namespace {
@@ -70,6 +70,7 @@ class ScanningSource final : public LzhHeaderSource {
   }
   std::optional<std::int64_t> FilePosition() const override { return static_cast<std::int64_t>(origin_); }
   std::optional<std::int64_t> FileSize() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t BytesToEnd() const override { return bytes_.size() - origin_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -83,7 +84,7 @@ class ScanningSource final : public LzhHeaderSource {
 // change what is listed.
 void CheckLzhReadersAgree(std::span<const std::uint8_t> bytes) {
   for (const bool viewable : {false, true}) {
-    LzhHeaderReader scanning;
+    LzhScanReader scanning;
     for (std::size_t at = 0; at + kLzhHeaderImageSize <= bytes.size(); ++at) {
       const std::uint8_t level = bytes[at + kLzhLevelOffset];
       if ((level != 1 && level != 2) || !IsListedLzhMethodId(bytes.subspan(at))) continue;

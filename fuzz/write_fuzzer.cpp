@@ -25,11 +25,12 @@
 
 #include "core/byte_order.h"
 #include "core/code_page.h"
+#include "core/entry_row.h"
+#include "core/lzh_header_reader.h"
 #include "core/time_stamps.h"
 #include "fuzz_check.h"
 #include "memory_archive_file.h"
 #include "rewritable_bytes.h"
-#include "scan/lzh_header_reader.h"
 #include "write/entry_time_change.h"
 
 namespace velmor::fuzz {
@@ -276,17 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (untouched) {
         // The scanner accepted this header as it still stands: the writer must find it there
-        // and agree on its checks. It may still refuse, safely, a header that runs past the end
-        // of the file (the scanner reads zeros there) or that breaks one of its stricter rules on
-        // sizes: a level-1 base header without room for the data CRC, OS id and first size, an
-        // extended header shorter than its type needs; or a ZIP entry whose local header carries
-        // another name than its central record (the scanner looks at the signature only).
+        // and agree on its checks (for LZH the same reader decides both). It may still refuse,
+        // safely, a ZIP entry whose record runs past the end of the file (the scanner reads
+        // zeros there) or whose local header carries another name than its central record (the
+        // scanner looks at the signature only).
+        const bool zip = FormatOf(entry) == EntryFormat::Zip;
         VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
                           kind == EntryWriteError::ZipEncryptedWithDescriptor ||
                           kind == EntryWriteError::ZipLocalNameMismatch ||
-                          kind == EntryWriteError::LzhMalformed ||
-                          (kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos)));
-        if (kind == EntryWriteError::LzhMalformed) ++tally.counts["listed entry refused as malformed"];
+                          (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos)));
         if (kind == EntryWriteError::HeaderPastEndOfFile) ++tally.counts["listed entry refused: past the end"];
       }
       continue;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan/lzh_header_source.h"
+#include "core/lzh_header_source.h"
 
 namespace velmor {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/lzh_chain_suffix.h"
+#include "core/lzh_chain_suffix.h"
 
 namespace velmor {
 

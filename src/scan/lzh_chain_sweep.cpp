@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/lzh_layout.h"
+#include "core/lzh_size_rules.h"
 
 namespace velmor {
 
@@ -133,7 +134,9 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
 
     bytes.Cover(at - static_cast<std::int64_t>(kLzhNextSizeWidth), at + 2);
     const std::uint16_t size = bytes.Load16(at - static_cast<std::int64_t>(kLzhNextSizeWidth));
-    if (size < kLzhExtendedMinimumSize) {
+    // The reader's rules: 0 ends the chain, an extended header shorter than its type needs fails.
+    const std::uint8_t type = size >= kLzhExtendedMinimumSize ? bytes.At(at) : 0;
+    if (size < LzhExtendedMinimumSize(type)) {
       LzhChainSuffix rest;
       rest.fails = size != 0;
       rest.failsAt = at;
@@ -142,7 +145,6 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
       --inFlight;
       continue;
     }
-    const std::uint8_t type = bytes.At(at);
     if (type == kLzhExtendedName || type == kLzhExtendedDirectory) {
       const bool empty = size == kLzhExtendedMinimumSize || bytes.At(at + 1) == 0;
       (type == kLzhExtendedName ? w.name : w.directory) = LzhNameLink{at, size, empty};

@@ -15,7 +15,7 @@
 
 #include "scan/forward_bytes.h"
 #include "scan/lzh_chain_checkpoints.h"
-#include "scan/lzh_chain_suffix.h"
+#include "core/lzh_chain_suffix.h"
 
 namespace velmor {
 

@@ -8,6 +8,7 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
+#include "core/lzh_size_rules.h"
 
 namespace velmor {
 
@@ -54,6 +55,12 @@ bool LzhLevel1Chains::Walk(LzhHeaderSource& source, std::int64_t origin, std::si
     }
     if (headers == maxHeaders || (maxSpan >= 0 && static_cast<std::int64_t>(at + size - first) > maxSpan)) return false;
     const std::array<std::uint8_t, 2> two = TwoBytes(source, at);  // the type byte and the data's first byte
+    if (size < LzhExtendedMinimumSize(two[0])) {
+      suffix.fails = true;
+      suffix.failsAt = position;
+      suffix.end = position;
+      return true;
+    }
     if (two[0] == kLzhExtendedName || two[0] == kLzhExtendedDirectory) {
       const bool empty = size == kLzhExtendedMinimumSize || two[1] == 0;
       (two[0] == kLzhExtendedName ? suffix.lastName : suffix.lastDirectory) =

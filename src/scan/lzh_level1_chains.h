@@ -18,9 +18,9 @@
 
 #include "scan/forward_bytes.h"
 #include "scan/lzh_chain_checkpoints.h"
-#include "scan/lzh_chain_suffix.h"
+#include "core/lzh_chain_suffix.h"
 #include "scan/lzh_chain_sweep.h"
-#include "scan/lzh_header_source.h"
+#include "core/lzh_header_source.h"
 
 namespace velmor {
 

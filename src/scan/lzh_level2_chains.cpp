@@ -5,6 +5,7 @@
 #include "core/CRC16.h"
 #include "core/crc16_shift.h"
 #include "core/lzh_layout.h"
+#include "core/lzh_size_rules.h"
 
 namespace velmor {
 
@@ -50,11 +51,10 @@ LzhLevel2Chains::Step LzhLevel2Chains::Look(CrcPrefixWindow& bytes, std::int64_t
   // The type byte, and the next two: a CRC header's field or a name's first byte.
   bytes.NeedAhead(position + static_cast<std::int64_t>(kCrcFieldEnd));
   step.type = bytes.At(position);
-  // The reader's rules at level 2: a CRC header needs its field; names and directories need
-  // only the frame; a short Windows-time header is passed over; other types are not looked into.
+  // The reader's rules: each type needs its minimum size (core/lzh_size_rules.h).
+  if (step.size < LzhExtendedMinimumSize(step.type)) return step;
   switch (step.type) {
     case kLzhExtendedCrc:
-      if (step.size < kLzhCrcMinimumSize) return step;
       step.fieldCrc = CrcOfTwo(bytes.At(position + 1), bytes.At(position + 2));
       break;
     case kLzhExtendedName:

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "scan/crc_prefix_window.h"
-#include "scan/lzh_header_failure.h"
-#include "scan/lzh_header_source.h"
+#include "core/lzh_header_failure.h"
+#include "core/lzh_header_source.h"
 #include "scan/lzh_level2_chains.h"
 
 namespace velmor {

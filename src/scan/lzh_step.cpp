@@ -1,6 +1,8 @@
 // The LZH step: a candidate header 2 bytes before an "-l" mark, checked by the LZH header
 // reader and turned into an entry record.
 
+#include <algorithm>
+
 #include "core/time_stamps.h"
 #include "scan/scan_steps.h"
 
@@ -20,6 +22,9 @@ class ChunkReaderHeaderSource final : public LzhHeaderSource {
   }
   std::optional<std::int64_t> FilePosition() const override { return headerStart_; }
   std::optional<std::int64_t> FileSize() const override { return reader_.SourceSize(); }
+  std::size_t BytesToEnd() const override {
+    return static_cast<std::size_t>(std::max<std::int64_t>(reader_.SourceSize() - headerStart_, 0));
+  }
 
  private:
   ChunkReader& reader_;

@@ -9,7 +9,7 @@
 #include "core/zip_header.h"
 #include "scan/chunk_patterns.h"
 #include "scan/chunk_reader.h"
-#include "scan/lzh_header_reader.h"
+#include "scan/lzh_scan_reader.h"
 #include "scan/zip_thread.h"
 
 namespace velmor::scan_detail {
@@ -22,7 +22,7 @@ struct ScanContext {
   ChunkReader& reader;
   ScanMode mode;
   TZipHeader record;  // cleared before each step
-  LzhHeaderReader lzhReader;
+  LzhScanReader lzhReader;
   PatternFinder patterns;
   // The archive's own central directory, when its end record checks out: then only the
   // records inside it are entries, and a local-header signature inside it is no header.

@@ -20,8 +20,9 @@ enum class EntryWriteError {
   ZipEncryptedWithDescriptor,  // encrypted with a data descriptor: the DOS time is the password check
   LzhLevelUnsupported,         // a listed method id, but a level other than 0, 1 or 2
   LzhChecksumMismatch,         // level 0/1 checksum or level 2 header CRC no longer matches
-  LzhMalformed,                // sizes that do not fit: name past the header, chain past the header,
-                               // an extended header shorter than its type needs
+  LzhMalformed,                // sizes that do not fit: name past the header, chain past the header
+                               // (level 1: past its compressed size), an extended header shorter
+                               // than its type needs
   UnixTimeOverflow,            // a 32-bit Unix field of the entry cannot hold the picked time
   IoFailed,                    // a seek, read or write failed; nothing of the entry changed
   HalfWritten,                 // a write failed and putting the old bytes back failed too

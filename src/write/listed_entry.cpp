@@ -5,7 +5,7 @@
 #include "core/byte_order.h"
 #include "core/entry_row.h"
 #include "core/lzh_layout.h"
-#include "scan/lzh_header_reader.h"
+#include "core/lzh_header_reader.h"
 #include "write/lzh_header_image.h"
 #include "write/zip_entry_records.h"
 
@@ -42,14 +42,13 @@ std::optional<EntryError> CheckZip(ArchiveFile& file, const ListedEntry& entry,
 }
 
 std::optional<EntryError> CheckLzh(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  auto read = ReadLzhHeader(file, entry.headerPos);
+  auto read = ReadLzhHeader(file, entry.headerPos, codePage);
   if (!read) {
     // Not even a header where one was listed.
     if (read.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
     return read.error();
   }
-  auto header = ParseLzhHeader(read->bytes, codePage);
-  if (!header) return Changed(entry.headerPos);
+  const LzhHeader* header = &read->header;
   if (header->fileName != entry.fileName || header->compressedSize != entry.compressedSize ||
       header->uncompressedSize != entry.uncompressedSize) {
     return Changed(entry.headerPos);

@@ -1,14 +1,17 @@
 #pragma once
-// An LZH header of level 0, 1 or 2 read back from the archive and checked the way the
-// scanner accepts headers before anything in it is changed: a listed method id, a known
-// level, a matching checksum (levels 0 and 1) or header CRC (level 2), every size inside
-// the header, every extended header long enough for its type.
+// An LZH header of level 0, 1 or 2 read back from the archive before anything in it is
+// changed, by the same reader and with the same rules as the scanner lists headers with
+// (core/lzh_header_reader.h): a header the scanner lists, the writer accepts, unless the file
+// changed between. The writer keeps the header's bytes as stored and where its extended
+// headers lie.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "core/code_page.h"
+#include "core/lzh_header_reader.h"
 #include "core/lzh_layout.h"
 #include "core/result.h"
 #include "write/archive_file.h"
@@ -16,11 +19,8 @@
 
 namespace velmor {
 
-struct LzhExtendedHeader {
-  std::size_t offset = 0;  // from the first byte of the header
-  std::size_t size = 0;    // type byte, data and next-size field
-  std::uint8_t type = 0;
-};
+// Offset (from the first byte of the header), size (type byte, data and next-size field), type.
+using LzhExtendedHeader = LzhChainLink;
 
 struct LzhHeaderLayout {
   int level = 0;
@@ -29,7 +29,7 @@ struct LzhHeaderLayout {
   std::vector<LzhExtendedHeader> extended;  // the chain in order
 };
 
-// The smallest size an extended header of `type` may have: the table every check uses.
+// The smallest size an extended header of `type` may have (LzhExtendedMinimumSize).
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type);
 
 // The header CRC of levels 1 and 2: CRC-16 over the base header and every extended header
@@ -40,12 +40,16 @@ std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const Lz
 // extended headers). The image must be exactly the header: no more, no less.
 Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uint8_t> header);
 
-// Reads the header at `position`, never a byte beyond it: its own size fields (and, at level
-// 1, the extended-header chain) say how far it goes. Checks it with CheckLzhHeader.
+// Reads the header at `position` with the header reader, never a byte beyond it: its own size
+// fields (and, at level 1, the extended-header chain) say how far it goes. A header the reader
+// refuses is refused here: no listed method id (or an empty name, which no listing shows) is
+// NoHeaderAtPosition, a header running past the end of the file HeaderPastEndOfFile.
 struct LzhHeaderRead {
   std::vector<std::uint8_t> bytes;
   LzhHeaderLayout layout;
+  LzhHeader header;  // what the reader found, its name read in the code page asked for
 };
 Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position);
+Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage);
 
 }  // namespace velmor

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "scan/lzh_header_source.h"
+#include "core/lzh_header_source.h"
 #include "support/test_support.h"
 
 namespace velmor::test {
@@ -31,6 +31,7 @@ class FileHeaderSource final : public LzhHeaderSource {
   }
   std::optional<std::int64_t> FilePosition() const override { return origin_; }
   std::optional<std::int64_t> FileSize() const override { return static_cast<std::int64_t>(file_.size()); }
+  std::size_t BytesToEnd() const override { return file_.size() - static_cast<std::size_t>(origin_); }
 
   bool viewable = false;
   int reads = 0;

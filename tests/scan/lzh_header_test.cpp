@@ -7,8 +7,8 @@
 
 #include "core/CRC16.h"
 #include "core/calendar.h"
+#include "core/lzh_header_reader.h"
 #include "core/time_stamps.h"
-#include "scan/lzh_header_reader.h"
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
 
@@ -343,18 +343,10 @@ TEST_P(LzhScan, Level2TimeFallsBackToTheUnixTime) {
     std::vector<LzhExtendedFixture> extended;
   };
   const Bytes unconvertible = WindowsTimesData(0, 0x8000'0000'0000'0000ULL, 0);
-  // 18 bytes: the last-write time would need the low byte of the next size (0x0101) as its
-  // top byte, which would make it a time in 2015.
-  const Bytes cutShort = [] {
-    const Bytes whole = WindowsTimesData(0, 0x01D0'1234'5678'9ABCULL, 0);
-    return Bytes(whole.begin(), whole.begin() + 15);
-  }();
   const std::vector<Case> cases{
       {"no 0x41 header", {Name("a.txt")}},
       {"0x41 with a zero last-write time", {Name("a.txt"), {kLzhExtendedWindowsTime, WindowsTimesData(1, 0, 1)}}},
       {"0x41 time that does not convert", {Name("a.txt"), {kLzhExtendedWindowsTime, unconvertible}}},
-      {"0x41 too short for the last-write time",
-       {Name("a.txt"), {kLzhExtendedWindowsTime, cutShort}, {0x7F, Bytes(254, 0)}}},
   };
   for (const Case& c : cases) {
     Bytes bytes = BuildLzhEntry(Level2(c.extended));

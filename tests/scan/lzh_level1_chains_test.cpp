@@ -13,7 +13,7 @@
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
 #include "file_header_source.h"
-#include "scan/lzh_header_reader.h"
+#include "scan/lzh_scan_reader.h"
 #include "support/test_support.h"
 
 namespace velmor {
@@ -49,7 +49,7 @@ bool IsLevel1Candidate(const Bytes& file, std::size_t at) {
 // Returns how many of those compared were accepted. `viewable`: the scanning reader may look at
 // bytes where they lie.
 int ExpectSameAnswers(const Bytes& file, std::size_t stride = 1, bool viewable = false) {
-  LzhHeaderReader remembering;
+  LzhScanReader remembering;
   int accepted = 0;
   std::size_t n = 0;
   for (std::size_t at = 0; at + 21 <= file.size(); ++at) {
@@ -114,15 +114,21 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnShortRandomChains) {
 TEST(LzhLevel1Chains, ChainsThatAllRunToTheEndAreWalkedOnce) {
   // Back-to-back level-1 headers of 28 bytes whose first extended header is announced as 28
   // bytes: each chain takes every following header for an extended header, to the end of
-  // the file. Walking each anew would read about n*n/2 extended headers.
-  const Bytes one = Level1Base("a", 28);
-  ASSERT_EQ(one.size(), 28u);
+  // the file, where one more extended header ends them all; each compressed size counts its
+  // chain. Walking each anew would read about n*n/2 extended headers.
   Bytes file;
   const int headers = 2000;
-  for (int i = 0; i < headers; ++i) file.insert(file.end(), one.begin(), one.end());
+  for (int i = 0; i < headers; ++i) {
+    const Bytes one = Level1Base("a", 28, static_cast<std::uint32_t>(28 * (headers - i)));
+    ASSERT_EQ(one.size(), 28u);
+    file.insert(file.end(), one.begin(), one.end());
+  }
+  Bytes last(28, 0);
+  last[0] = 0x40;
+  file.insert(file.end(), last.begin(), last.end());
   ExpectSameAnswers(Bytes(file.begin(), file.begin() + 28 * 50));
 
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   int reads = 0;
   int listed = 0;
   for (int i = 0; i < headers; ++i) {
@@ -148,7 +154,10 @@ Bytes RandomLongChains(std::mt19937& rng, std::size_t size) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> links;
   for (std::size_t n = size / 1500; n > 0; --n) {
-    const Bytes base = Level1Base(rng() % 3 == 0 ? "" : "base.txt", 0, rng() % 100);
+    // Compressed sizes that end the chain's room early, somewhere along it, or never.
+    const std::uint32_t compressed[] = {static_cast<std::uint32_t>(rng() % 100),
+                                        static_cast<std::uint32_t>(rng() % 300000), 0xFFFFFFFF, 0xFFFFFFFF};
+    const Bytes base = Level1Base(rng() % 3 == 0 ? "" : "base.txt", 0, compressed[rng() % 4]);
     const std::size_t at = rng() % (size - base.size());
     std::copy(base.begin(), base.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
     starts.push_back(at);
@@ -194,7 +203,8 @@ TEST(LzhLevel1Chains, AnswersAsAFreshWalkOnLongRandomChains) {
     accepted += ExpectSameAnswers(RandomLongChains(rng, size), round < 5 ? 3 : 40, round % 2 == 1);
     if (HasFailure()) return;
   }
-  EXPECT_GT(accepted, 100);
+  // Most long chains run past the end of the file or their compressed size, and those headers fail.
+  EXPECT_GT(accepted, 30);
 }
 
 // Level-1 candidates every 11 bytes whose checksums hold (as in the benchmark): H = 249 puts the
@@ -259,7 +269,7 @@ TEST(LzhLevel1Chains, ThousandsOfChainsAsLongAsTheFileAreReadAFewTimes) {
   // Walked one after the other, 5,000 chains through 4 MiB would read it 5,000 times over.
   // Besides the 251 bytes of its own base header, each candidate asks for little.
   const Bytes file = ElevenBytePeriod(55000, 4 << 20);
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   std::size_t asked = 0;
   int failed = 0;
   int candidates = 0;
@@ -287,7 +297,7 @@ void ExpectFewPasses(std::size_t apart) {
     }
     ++candidates;
   }
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   std::size_t asked = 0;
   int failed = 0;
   for (std::size_t at = 0; at + 27 <= size; at += apart) {

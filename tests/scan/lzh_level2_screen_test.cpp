@@ -17,7 +17,7 @@
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
 #include "file_header_source.h"
-#include "scan/lzh_header_reader.h"
+#include "scan/lzh_scan_reader.h"
 #include "support/byte_fixtures.h"
 
 namespace velmor::test {
@@ -46,7 +46,7 @@ std::string Describe(const Result<LzhHeader, LzhHeaderFailure>& read) {
 // The screen and a scanning reader, each kept across candidates, against a fresh full reading.
 struct Screened {
   LzhLevel2Screen screen;
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   int accepted = 0;
   std::map<LzhHeaderError, int> failures;
 
@@ -57,8 +57,12 @@ struct Screened {
 
   void ExpectSameAs(const Bytes& file, std::size_t at) {
     const auto full = ParseLzhHeader(std::span(file).subspan(at), CodePage::Cp932());
-    const auto failure = Screen(file, at);
-    if (full) {
+    // A T past the end of the file fails before any screening.
+    const bool pastEnd = !full && full.error().error == LzhHeaderError::PastEndOfFile;
+    const auto failure = pastEnd ? std::nullopt : Screen(file, at);
+    if (pastEnd) {
+      ++failures[full.error().error];
+    } else if (full) {
       ++accepted;
       EXPECT_FALSE(failure) << "at " << at << ": screen fails " << static_cast<int>(failure->error) << " at "
                             << failure->offset << ", full reading accepts";
@@ -219,11 +223,12 @@ TEST(LzhLevel2Screen, AnswersAsAFullReadingOnRandomChains) {
     accepted += screened.accepted;
     for (const auto& [error, count] : screened.failures) failures[error] += count;
   }
-  // The files hold accepted candidates and every failure the screen can find, in numbers.
-  EXPECT_GT(accepted, 100);
+  // The files hold accepted candidates and every failure the screen can find, in numbers (fewer
+  // since a T past the end of the file fails before the screen).
+  EXPECT_GT(accepted, 50);
   for (const LzhHeaderError error : {LzhHeaderError::ExtendedHeaderTooShort, LzhHeaderError::ChainOutsideHeader,
                                      LzhHeaderError::CrcMismatch, LzhHeaderError::EmptyName}) {
-    EXPECT_GT(failures[error], 100) << "error " << static_cast<int>(error);
+    EXPECT_GT(failures[error], 50) << "error " << static_cast<int>(error);
   }
 }
 
@@ -331,7 +336,7 @@ TEST(LzhLevel2Screen, AnswersAsAFullReadingOnCraftedFiles) {
 TEST(LzhLevel2Screen, CraftedCandidatesReadEachByteAboutOnce) {
   // Each candidate read in full would ask for 64 KiB: 2,000 times the file's size here.
   const Bytes file = Repeat(ChainPastTile(), 32 * 6000);
-  LzhHeaderReader reader;
+  LzhScanReader reader;
   std::size_t asked = 0;
   int failed = 0;
   for (std::size_t at = 0; at + 32 <= file.size(); at += 32) {

@@ -1,5 +1,6 @@
 #pragma once
-// Why a candidate is no LZH header: what the header reader reports, and the level-2 screen too.
+// Why a candidate is no LZH header: what the header reader reports, and the scanner's level-2
+// screen too.
 
 #include <cstddef>
 
@@ -10,10 +11,12 @@ enum class LzhHeaderError {
   UnsupportedLevel,        // the level byte is not 0, 1 or 2
   TooShort,                // the header's size leaves no room for a field it has
   ExtendedHeaderTooShort,  // an extended header below its minimum size
-  ChainOutsideHeader,      // level 2: the extended-header chain runs past T
+  ChainOutsideHeader,      // the extended-header chain runs past T (level 2; offset: the extended header)
+                           // or past the compressed size that counts it (level 1; offset: where that ends)
   ChecksumMismatch,        // levels 0 and 1
   CrcMismatch,             // level 2
   EmptyName,
+  PastEndOfFile,           // the header (at level 1, with its extended headers) runs past the end of the file
 };
 
 // False for the two errors that mean "no header at all"; true when a level's checks ran

@@ -21,6 +21,9 @@ class LzhHeaderSource {
   virtual std::optional<std::int64_t> FilePosition() const { return std::nullopt; }
   // The file's size when the bytes are a file's (as it was when the scan began).
   virtual std::optional<std::int64_t> FileSize() const { return std::nullopt; }
+  // How many bytes there are from the header's first byte to the end of the file (or of the
+  // bytes in memory): a header that runs past them is no header, as lhasa has it.
+  virtual std::size_t BytesToEnd() const = 0;
 };
 
 }  // namespace velmor
