@@ -1,6 +1,25 @@
 #include "write/entry_rewrite.h"
 
+#include <algorithm>
+
 namespace velmor {
+
+PatchBytes& PatchBytes::operator=(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kInlineSize) {
+    heap_.assign(bytes.begin(), bytes.end());
+  } else {
+    std::copy(bytes.begin(), bytes.end(), inline_.begin());
+  }
+  size_ = bytes.size();
+  return *this;
+}
+
+PatchBytes& PatchBytes::operator=(std::vector<std::uint8_t>&& bytes) {
+  if (bytes.size() <= kInlineSize) return *this = std::span<const std::uint8_t>(bytes);
+  heap_ = std::move(bytes);
+  size_ = heap_.size();
+  return *this;
+}
 
 EntryResult ApplyEntryRewrite(ArchiveFile& file, const EntryRewrite& rewrite) {
   const auto& patches = rewrite.patches;

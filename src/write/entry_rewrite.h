@@ -3,7 +3,9 @@
 // bytes to write, each with the bytes they replace, and the time the entry then holds.
 // Planning reads and checks; applying only writes, so a dry run is a plan left unapplied.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/calendar.h"
@@ -15,10 +17,33 @@
 
 namespace velmor {
 
+// The bytes of one side of a patch. A run of time fields is a few bytes long: such a run is
+// kept in the patch itself, so that planning every entry of a large archive allocates nothing
+// per entry; a longer one (a long name between two fields, an LZH header) goes to the heap.
+class PatchBytes {
+ public:
+  static constexpr std::size_t kInlineSize = 32;
+
+  PatchBytes() = default;
+  PatchBytes& operator=(std::span<const std::uint8_t> bytes);
+  PatchBytes& operator=(std::vector<std::uint8_t>&& bytes);  // a long one is taken over, not copied
+
+  std::size_t size() const { return size_; }
+  const std::uint8_t* data() const { return size_ > kInlineSize ? heap_.data() : inline_.data(); }
+  std::uint8_t* data() { return size_ > kInlineSize ? heap_.data() : inline_.data(); }
+  std::span<std::uint8_t> bytes() { return {data(), size_}; }
+  operator std::span<const std::uint8_t>() const { return {data(), size_}; }
+
+ private:
+  std::size_t size_ = 0;
+  std::array<std::uint8_t, kInlineSize> inline_{};
+  std::vector<std::uint8_t> heap_;
+};
+
 struct BytePatch {
   std::int64_t position = 0;
-  std::vector<std::uint8_t> original;     // as read from the file
-  std::vector<std::uint8_t> replacement;  // same length
+  PatchBytes original;     // as read from the file
+  PatchBytes replacement;  // same length
 };
 
 struct WriteOptions {

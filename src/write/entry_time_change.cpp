@@ -1,5 +1,6 @@
 #include "write/entry_time_change.h"
 
+#include "write/entry_planner.h"
 #include "write/entry_write_batch.h"
 #include "write/lzh_time_writer.h"
 #include "write/posix_archive_file.h"
@@ -15,32 +16,26 @@ Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optio
 }
 
 // Plans and writes entries 0 .. count - 1 in order. `positionOf(i)` is entry i's header
-// position; `refusal(i, file)` says why entry i must not be written at all, before it is
-// planned, reading through `file`. The writes go out in batches.
-template <class PositionOf, class Refusal>
-std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, PositionOf positionOf, Refusal refusal,
+// position; `plan(i, planner)` plans entry i with the planner, which reads through the
+// batch. The writes go out in batches.
+template <class PositionOf, class Plan>
+std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, PositionOf positionOf, Plan plan,
                                      TDateTime picked, const ChangeOptions& options) {
-  const PickedTime values = MakePickedTime(picked);
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(count);
   EntryWriteBatch batch(file, outcomes);
-  ArchiveFile& planned = batch.file();
-  ZipArchiveDirectory directory(planned);
+  EntryPlanner planner(batch.file(), MakePickedTime(picked), options.write);
   for (std::size_t i = 0; i < count; ++i) {
     const std::int64_t position = positionOf(i);
-    if (std::optional<EntryError> refused = refusal(i, planned)) {
-      outcomes.push_back({position, Failure{*refused}, {}});
-      continue;
-    }
-    PlanResult plan = PlanEntryTime(planned, position, values, options.write, directory);
-    if (!plan) {
-      outcomes.push_back({position, Failure{plan.error()}, {}});
+    PlanResult planned = plan(i, planner);
+    if (!planned) {
+      outcomes.push_back({position, Failure{planned.error()}, {}});
     } else if (options.dryRun) {
-      outcomes.push_back({position, plan->storedTime, plan->leftAlone});
+      outcomes.push_back({position, planned->storedTime, planned->leftAlone});
     } else {
       // Filled in when the batch is sent.
       outcomes.push_back({position, Failure{EntryError{EntryWriteError::IoFailed, position, std::nullopt}}, {}});
-      batch.Add(i, std::move(plan.value()));  // value(): operator* gives a const reference
+      batch.Add(i, std::move(planned.value()));  // value(): operator* gives a const reference
     }
   }
   batch.Send();
@@ -75,7 +70,7 @@ std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const st
                                            const ChangeOptions& options) {
   return ChangeEach(
       file, positions.size(), [&](std::size_t i) { return positions[i]; },
-      [](std::size_t, ArchiveFile&) { return std::optional<EntryError>(); }, picked, options);
+      [&](std::size_t i, EntryPlanner& planner) { return planner.Plan(positions[i]); }, picked, options);
 }
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchive& listed, TDateTime picked,
@@ -85,10 +80,10 @@ std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchiv
   const bool sameFile = !listed.file || (now && *now == *listed.file);
   return ChangeEach(
       file, listed.entries.size(), [&](std::size_t i) { return listed.entries[i].headerPos; },
-      [&](std::size_t i, ArchiveFile& planned) -> std::optional<EntryError> {
+      [&](std::size_t i, EntryPlanner& planner) -> PlanResult {
         const ListedEntry& entry = listed.entries[i];
-        if (!sameFile) return EntryError{EntryWriteError::ChangedSinceListing, entry.headerPos, std::nullopt};
-        return CheckListedEntry(planned, entry, listed.codePage);
+        if (!sameFile) return Failure{EntryError{EntryWriteError::ChangedSinceListing, entry.headerPos, std::nullopt}};
+        return planner.PlanListed(entry, listed.codePage);
       },
       picked, options);
 }

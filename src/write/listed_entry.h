@@ -14,6 +14,7 @@
 #include "core/zip_header.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
+#include "write/zip_entry_records.h"
 
 namespace velmor {
 
@@ -36,5 +37,13 @@ struct ListedArchive {
 // not: ChangedSinceListing, or the reason the header cannot be read as one (the same a
 // rewrite would give).
 std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
+
+// The same in two halves, for a writer that reads the central record anyway. A ZIP entry
+// whose central record's fixed part was read already: only its name is read, into `name`
+// (kept from entry to entry, so that no entry allocates).
+std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
+                                              std::vector<std::uint8_t>& name);
+// An entry with no central record signature at its position: an LZH header must be there.
+std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
 
 }  // namespace velmor
