@@ -19,15 +19,21 @@ EntryError Changed(std::int64_t position) { return {EntryWriteError::ChangedSinc
 }  // namespace
 
 ListedEntry ListedEntryOf(const TZipHeader& entry) {
-  ListedEntry listed{entry.HeaderPos, entry.FileName, 0, 0};
-  if (FormatOf(entry) == EntryFormat::Lzh) {
-    listed.compressedSize = le::Get32<kLzhCompressedSizeOffset>(entry.LzhHeader);
-    listed.uncompressedSize = le::Get32<kLzhUncompressedSizeOffset>(entry.LzhHeader);
-  } else {
-    listed.compressedSize = le::Get32<kCentralCompressedSizeOffset>(entry.CentralHeader);
-    listed.uncompressedSize = le::Get32<kCentralUncompressedSizeOffset>(entry.CentralHeader);
-  }
+  ListedEntry listed;
+  AssignListedEntry(listed, entry);
   return listed;
+}
+
+void AssignListedEntry(ListedEntry& into, const TZipHeader& entry) {
+  into.headerPos = entry.HeaderPos;
+  into.fileName.assign(entry.FileName);
+  if (FormatOf(entry) == EntryFormat::Lzh) {
+    into.compressedSize = le::Get32<kLzhCompressedSizeOffset>(entry.LzhHeader);
+    into.uncompressedSize = le::Get32<kLzhUncompressedSizeOffset>(entry.LzhHeader);
+  } else {
+    into.compressedSize = le::Get32<kCentralCompressedSizeOffset>(entry.CentralHeader);
+    into.uncompressedSize = le::Get32<kCentralUncompressedSizeOffset>(entry.CentralHeader);
+  }
 }
 
 std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {

@@ -26,6 +26,8 @@ struct ListedEntry {
 };
 
 ListedEntry ListedEntryOf(const TZipHeader& entry);
+// The same into an entry kept from before, whose name string is reused.
+void AssignListedEntry(ListedEntry& into, const TZipHeader& entry);
 
 struct ListedArchive {
   std::optional<FileIdentity> file;       // the file the listing read; nothing: not compared
