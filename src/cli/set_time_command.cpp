@@ -198,7 +198,7 @@ class ChangePrinter {
     }
     target.file = fileListed_;
     target.codePage = codePageListed_;
-    const std::vector<EntryOutcome> changed = archive_.ChangeSome(target, picked_, options_);
+    const std::vector<EntryOutcome>& changed = archive_.ChangeSome(target, picked_, options_);
     Print(changed, chosen);
   }
 

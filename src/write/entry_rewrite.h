@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -46,17 +47,41 @@ struct BytePatch {
   PatchBytes replacement;  // same length
 };
 
+// An entry's patches, kept in place: a ZIP entry has two (its central record, then its local
+// header), an LZH entry one (its header).
+class PatchList {
+ public:
+  static constexpr std::size_t kMaxPatches = 2;
+
+  // A third patch would be a writer that plans more than the formats have: a bug, not a file.
+  void push_back(BytePatch patch) {
+    if (size_ == kMaxPatches) std::abort();
+    patches_[size_++] = std::move(patch);
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const BytePatch& operator[](std::size_t i) const { return patches_[i]; }
+  const BytePatch* begin() const { return patches_.data(); }
+  const BytePatch* end() const { return patches_.data() + size_; }
+
+ private:
+  std::array<BytePatch, kMaxPatches> patches_;
+  std::size_t size_ = 0;
+};
+
 struct WriteOptions {
   // Only the DOS fields of ZIP entries and the base-header and extended-header fields of LZH
   // entries; the ZIP extra-field times and the LZH level-0 Unix time stay as they are.
   bool dosOnly = false;
+
+  bool operator==(const WriteOptions&) const = default;
 };
 
 struct EntryRewrite {
   std::int64_t headerPos = 0;
   EntryFormat format = EntryFormat::Zip;
   int lzhLevel = -1;               // 0, 1 or 2 for LZH entries
-  std::vector<BytePatch> patches;  // written in this order, one write each
+  PatchList patches;               // written in this order, one write each
   TDateTime storedTime = 0;        // the time the entry holds once written, local
   // Time fields the patches leave as they are (damaged, or of a kind that is not written):
   // once written, the entry is not fully changed.

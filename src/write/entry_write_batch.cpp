@@ -22,6 +22,15 @@ void EntryWriteBatch::Hold(std::int64_t position, std::size_t size) {
   // long when the entries lie one after another.
   constexpr std::int64_t kNear = 4096;
   auto it = held_.upper_bound(start);
+  // Mostly the range only extends the one before it (the entries come in file order): that
+  // one grows in place, with no node of the map made or freed.
+  if (it != held_.begin()) {
+    const auto before = std::prev(it);
+    if (before->second + kNear >= start && (it == held_.end() || it->first > end + kNear)) {
+      before->second = std::max(before->second, end);
+      return;
+    }
+  }
   if (it != held_.begin() && std::prev(it)->second + kNear >= start) --it;
   while (it != held_.end() && it->first <= end + kNear) {
     start = std::min(start, it->first);
@@ -60,10 +69,13 @@ void EntryWriteBatch::Finish(const Waiting& entry, std::size_t failedPatch, cons
 void EntryWriteBatch::Send() {
   if (waiting_.empty()) return;
   constexpr std::size_t kWritten = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> failedPatch(waiting_.size(), kWritten);
-  std::vector<FileError> errors(waiting_.size());
-  std::vector<PositionedWrite> writes;
-  std::vector<std::size_t> writers;  // the waiting entry of each write
+  // Kept from batch to batch, as waiting_ is: a batch needs no fresh memory.
+  std::vector<std::size_t>& failedPatch = failedPatch_;
+  std::vector<FileError>& errors = errors_;
+  std::vector<PositionedWrite>& writes = writes_;
+  std::vector<std::size_t>& writers = writers_;
+  failedPatch.assign(waiting_.size(), kWritten);
+  errors.assign(waiting_.size(), FileError{});
   for (std::size_t round = 0;; ++round) {
     writes.clear();
     writers.clear();

@@ -75,7 +75,6 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   rewrite.format = EntryFormat::Zip;
   // The central record first: it is what listings read, and it is put back if the local
   // header cannot be written.
-  rewrite.patches.reserve(2);
   rewrite.patches.push_back(RecordPatch(centralRecord, picked));
   rewrite.patches.push_back(RecordPatch(localRecord, picked));
   rewrite.storedTime = picked.dosShown;
