@@ -6,18 +6,14 @@ namespace velmor {
 
 PatchBytes& PatchBytes::operator=(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kInlineSize) {
-    heap_.assign(bytes.begin(), bytes.end());
+    // Bytes of this very patch are copied before the old buffer goes.
+    auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), heap.get());
+    heap_ = std::move(heap);
   } else {
     std::copy(bytes.begin(), bytes.end(), inline_.begin());
   }
   size_ = bytes.size();
-  return *this;
-}
-
-PatchBytes& PatchBytes::operator=(std::vector<std::uint8_t>&& bytes) {
-  if (bytes.size() <= kInlineSize) return *this = std::span<const std::uint8_t>(bytes);
-  heap_ = std::move(bytes);
-  size_ = heap_.size();
   return *this;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,19 +27,20 @@ class PatchBytes {
   static constexpr std::size_t kInlineSize = 32;
 
   PatchBytes() = default;
+  PatchBytes(PatchBytes&&) noexcept = default;
+  PatchBytes& operator=(PatchBytes&&) noexcept = default;
   PatchBytes& operator=(std::span<const std::uint8_t> bytes);
-  PatchBytes& operator=(std::vector<std::uint8_t>&& bytes);  // a long one is taken over, not copied
 
   std::size_t size() const { return size_; }
-  const std::uint8_t* data() const { return size_ > kInlineSize ? heap_.data() : inline_.data(); }
-  std::uint8_t* data() { return size_ > kInlineSize ? heap_.data() : inline_.data(); }
+  const std::uint8_t* data() const { return size_ > kInlineSize ? heap_.get() : inline_.data(); }
+  std::uint8_t* data() { return size_ > kInlineSize ? heap_.get() : inline_.data(); }
   std::span<std::uint8_t> bytes() { return {data(), size_}; }
   operator std::span<const std::uint8_t>() const { return {data(), size_}; }
 
  private:
   std::size_t size_ = 0;
-  std::array<std::uint8_t, kInlineSize> inline_{};
-  std::vector<std::uint8_t> heap_;
+  std::array<std::uint8_t, kInlineSize> inline_;  // the first size_ bytes, when they fit; not zeroed
+  std::unique_ptr<std::uint8_t[]> heap_;          // otherwise
 };
 
 struct BytePatch {

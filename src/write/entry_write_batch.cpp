@@ -40,7 +40,7 @@ void EntryWriteBatch::Hold(std::int64_t position, std::size_t size) {
   held_.emplace(start, end);
 }
 
-void EntryWriteBatch::Add(std::size_t index, EntryRewrite plan) {
+void EntryWriteBatch::Add(std::size_t index, EntryRewrite&& plan) {
   for (const BytePatch& patch : plan.patches) {
     if (Touches(patch.position, patch.replacement.size())) {
       Send();
@@ -48,7 +48,7 @@ void EntryWriteBatch::Add(std::size_t index, EntryRewrite plan) {
     }
   }
   for (const BytePatch& patch : plan.patches) Hold(patch.position, patch.replacement.size());
-  waiting_.push_back({index, std::move(plan)});
+  waiting_.emplace_back(index, std::move(plan));
   if (waiting_.size() >= kMaxEntries) Send();
 }
 

@@ -31,7 +31,7 @@ class EntryWriteBatch {
   ArchiveFile& file() { return guard_; }
 
   // Queues the plan of the entry whose outcome is outcomes[index]; sends the batch when it is full.
-  void Add(std::size_t index, EntryRewrite plan);
+  void Add(std::size_t index, EntryRewrite&& plan);
 
   // Writes every waiting entry: first patch of each, then the second of those whose first was
   // written, and so on; then puts back, last first, the patches of every entry whose write failed.

@@ -94,7 +94,7 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
   patch.position = headerPos;
   patch.original = read->bytes;
   StampLzhHeader(read.value().bytes, layout, picked, options);
-  patch.replacement = std::move(read.value().bytes);
+  patch.replacement = read->bytes;
   // Level 2 shows the Unix time now at 15, levels 0 and 1 their DOS time.
   rewrite.storedTime = layout.level == 2 ? picked.unixShown : picked.dosShown;
   rewrite.patches.push_back(std::move(patch));
