@@ -1,5 +1,6 @@
 #include "write/entry_planner.h"
 
+#include "write/lzh_header_image.h"
 #include "write/lzh_time_writer.h"
 #include "write/zip_time_writer.h"
 
@@ -35,8 +36,11 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
     return Failure{central.error()};
   }
   if (!central->has_value()) {
-    if (auto refused = CheckListedLzhEntry(file_, entry, codePage)) return Failure{*refused};
-    return PlanLzh(entry.headerPos);
+    // One reading of the header serves the check and the plan.
+    auto header = ReadLzhHeader(file_, entry.headerPos);
+    if (auto refused = CheckListedLzhHeader(header, entry, codePage)) return Failure{*refused};
+    if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, entry.headerPos);
+    return PlanLzhEntryTime(entry.headerPos, std::move(header.value()), picked_, options_);
   }
   if (auto refused = CheckListedZipEntry(file_, entry, **central, name_)) return Failure{*refused};
   return PlanZip(entry.headerPos, **central);
@@ -48,9 +52,5 @@ PlanResult EntryPlanner::PlanZip(std::int64_t headerPos, CentralRecordBytes cent
   return PlanZipEntryTime(file_, headerPos, central, picked_, options_, records_);
 }
 
-PlanResult EntryPlanner::PlanLzh(std::int64_t headerPos) {
-  if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
-  return PlanLzhEntryTime(file_, headerPos, picked_, options_);
-}
 
 }  // namespace velmor

@@ -29,7 +29,6 @@ class EntryPlanner {
 
  private:
   PlanResult PlanZip(std::int64_t headerPos, CentralRecordBytes central);
-  PlanResult PlanLzh(std::int64_t headerPos);
 
   ArchiveFile& file_;
   PickedTime picked_;

@@ -70,7 +70,11 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
 }
 
 std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  auto read = ReadLzhHeader(file, entry.headerPos);
+  return CheckListedLzhHeader(ReadLzhHeader(file, entry.headerPos), entry, codePage);
+}
+
+std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry,
+                                               const CodePage& codePage) {
   if (!read) {
     // Not even a header where one was listed.
     if (read.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
