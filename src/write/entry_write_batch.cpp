@@ -76,7 +76,8 @@ void EntryWriteBatch::Send() {
   std::vector<std::size_t>& writers = writers_;
   failedPatch.assign(waiting_.size(), kWritten);
   errors.assign(waiting_.size(), FileError{});
-  for (std::size_t round = 0;; ++round) {
+  // One pass over the batch per patch an entry can have, and no pass more.
+  for (std::size_t round = 0; round < PatchList::kMaxPatches; ++round) {
     writes.clear();
     writers.clear();
     for (std::size_t e = 0; e < waiting_.size(); ++e) {
@@ -94,10 +95,10 @@ void EntryWriteBatch::Send() {
     }
   }
   for (std::size_t e = 0; e < waiting_.size(); ++e) {
-    const Waiting& entry = waiting_[e];
+    Waiting& entry = waiting_[e];
     if (failedPatch[e] == kWritten) {
       outcomes_[entry.index].stored = entry.plan.storedTime;
-      outcomes_[entry.index].leftAlone = entry.plan.leftAlone;
+      outcomes_[entry.index].leftAlone = std::move(entry.plan.leftAlone);  // the batch is cleared below
     } else {
       Finish(entry, failedPatch[e], errors[e]);
     }
