@@ -246,7 +246,8 @@ class ChangePrinter {
         }
       } else {
         allWritten_ = false;
-        problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
+        problems +=
+            std::to_string(outcome.headerPos) + '\t' + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
       }
     }
     // Standard output first, then the reasons, as for the whole archive at once.

@@ -52,5 +52,4 @@ PlanResult EntryPlanner::PlanZip(std::int64_t headerPos, CentralRecordBytes cent
   return PlanZipEntryTime(file_, headerPos, central, picked_, options_, records_);
 }
 
-
 }  // namespace velmor

@@ -61,7 +61,8 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
   }
   // The scanner's name: the stored bytes up to the first zero byte.
   const auto zero = std::find(name.begin(), name.end(), std::uint8_t{0});
-  const std::string_view stored(reinterpret_cast<const char*>(name.data()), static_cast<std::size_t>(zero - name.begin()));
+  const std::string_view stored(reinterpret_cast<const char*>(name.data()),
+                                static_cast<std::size_t>(zero - name.begin()));
   if (stored != entry.fileName || le::Load32(central.data() + kCentralCompressedSizeOffset) != entry.compressedSize ||
       le::Load32(central.data() + kCentralUncompressedSizeOffset) != entry.uncompressedSize) {
     return Changed(entry.headerPos);

@@ -40,7 +40,9 @@ const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& 
     const auto size = file_->Size();
     cached_ = std::make_unique<ReadCachingFile>(*file_, size ? *size : 0);
   }
-  if (!changer_ || !changer_->Writes(picked, options)) changer_ = std::make_unique<EntryChanger>(*cached_, picked, options);
+  if (!changer_ || !changer_->Writes(picked, options)) {
+    changer_ = std::make_unique<EntryChanger>(*cached_, picked, options);
+  }
   return changer_->Change(listed);
 }
 
