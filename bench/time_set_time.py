@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Times `velmor-cli set-time --all` against `velmor-cli list` on the same archive, best of 3
-with a warm page cache (the rewrite includes its fsync), and prints our peak memory and
-whether rewriting every entry costs at most three times listing them."""
+"""Times `velmor-cli set-time --all` (and its --dry-run) against `velmor-cli list` on the same
+archive, best of 3 with a warm page cache (the rewrite includes its fsync), and prints our
+peak memory, what the change costs beyond the listing it contains, and whether rewriting
+every entry costs at most AIM times listing them."""
 
 import os
 import subprocess
@@ -10,6 +11,7 @@ import time
 
 RUNS = 3
 PICKED = "2010/05/01 12:34:57"
+AIM = 1.5
 
 
 def best_time(command):
@@ -34,16 +36,21 @@ def main():
     held_all = True
     for archive in sys.argv[2:]:
         listing = [cli, "list", archive]
+        dry_run = [cli, "set-time", "--time", PICKED, "--all", "--dry-run", archive]
         rewrite = [cli, "set-time", "--time", PICKED, "--all", archive]
         list_s = best_time(listing)
+        dry_s = best_time(dry_run)
         write_s = best_time(rewrite)
         ratio = write_s / list_s
-        held = ratio <= 3.0
+        held = ratio <= AIM
         held_all &= held
         print(f"{os.path.basename(archive)}  ({os.path.getsize(archive) / 2**20:.1f} MiB)")
-        print(f"  velmor-cli list           {list_s * 1000:9.1f} ms  peak {peak_kib(listing)} KiB")
-        print(f"  velmor-cli set-time --all {write_s * 1000:9.1f} ms  peak {peak_kib(rewrite)} KiB")
-        print(f"  set-time / list = {ratio:.2f}  {'held' if held else 'MISSED'} (aim: at most 3)")
+        print(f"  velmor-cli list                     {list_s * 1000:9.1f} ms  peak {peak_kib(listing)} KiB")
+        print(f"  velmor-cli set-time --all --dry-run {dry_s * 1000:9.1f} ms  beyond the listing "
+              f"{(dry_s - list_s) * 1000:7.1f} ms")
+        print(f"  velmor-cli set-time --all           {write_s * 1000:9.1f} ms  beyond the listing "
+              f"{(write_s - list_s) * 1000:7.1f} ms  peak {peak_kib(rewrite)} KiB")
+        print(f"  set-time / list = {ratio:.2f}  {'held' if held else 'MISSED'} (aim: at most {AIM})")
     sys.exit(0 if held_all else 1)
 
 

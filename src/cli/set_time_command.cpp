@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/archive_report.h"
@@ -59,10 +61,36 @@ struct SetTimeOptions {
   std::string archive;
 };
 
-struct ListedRow {
-  std::int64_t pos = 0;
-  std::string name;  // as the listing prints it
-  ListedEntry entry;  // what the writer checks the header against
+// The entries chosen and not yet written: the name of each as the listing prints it, and what
+// the writer checks its header against. Kept from part to part, so that the strings of one
+// part are reused by the next rather than allocated per entry.
+class ChosenEntries {
+ public:
+  // The string to build the next entry's name in.
+  std::string& NextName() {
+    if (count_ == names_.size()) names_.emplace_back();
+    names_[count_].clear();
+    return names_[count_];
+  }
+  // Keeps the entry whose name NextName() just held.
+  void Keep(const TZipHeader& entry) {
+    if (count_ == listed_.entries.size()) listed_.entries.emplace_back();
+    AssignListedEntry(listed_.entries[count_], entry);
+    ++count_;
+  }
+  std::size_t size() const { return count_; }
+  const std::string& name(std::size_t i) const { return names_[i]; }
+  // The listed archive of the kept entries, for the writer.
+  ListedArchive& Listing() {
+    listed_.entries.resize(count_);
+    return listed_;
+  }
+  void Clear() { count_ = 0; }
+
+ private:
+  std::vector<std::string> names_;
+  ListedArchive listed_;
+  std::size_t count_ = 0;
 };
 
 int UsageError(const std::string& why) {
@@ -159,13 +187,19 @@ class ChangePrinter {
   ChangePrinter(LockedArchive& archive, const TDateTime picked, const ChangeOptions& options)
       : archive_(archive), picked_(picked), options_(options), out_(STDOUT_FILENO) {}
 
-  void Change(const TZipThread& scanner, const std::vector<ListedRow>& rows) {
-    if (rows.empty()) return;
-    if (!target_) target_ = archive_.Listing(scanner);
-    target_->entries.clear();
-    for (const ListedRow& row : rows) target_->entries.push_back(row.entry);
-    const std::vector<EntryOutcome> changed = archive_.ChangeSome(*target_, picked_, options_);
-    Print(changed, rows);
+  void Change(const TZipThread& scanner, ChosenEntries& chosen) {
+    if (chosen.size() == 0) return;
+    ListedArchive& target = chosen.Listing();
+    if (!listingTaken_) {
+      const ListedArchive listing = archive_.Listing(scanner);
+      fileListed_ = listing.file;
+      codePageListed_ = listing.codePage;
+      listingTaken_ = true;
+    }
+    target.file = fileListed_;
+    target.codePage = codePageListed_;
+    const std::vector<EntryOutcome>& changed = archive_.ChangeSome(target, picked_, options_);
+    Print(changed, chosen);
   }
 
   // Flushes and closes the archive; the exit status.
@@ -178,23 +212,42 @@ class ChangePrinter {
   }
 
  private:
-  void Print(const std::vector<EntryOutcome>& changed, const std::vector<ListedRow>& rows) {
+  // The text of a stored time: every entry of a change holds one of a few, so the last is kept.
+  const std::string& TimeText(TDateTime stored) {
+    if (!timeTextSet_ || stored != timeOfText_) {
+      timeText_ = FormatDateTimeText(stored);
+      timeOfText_ = stored;
+      timeTextSet_ = true;
+    }
+    return timeText_;
+  }
+
+  void AppendPosition(std::int64_t pos) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), pos).ptr;
+    out_.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+
+  void Print(const std::vector<EntryOutcome>& changed, const ChosenEntries& chosen) {
     std::string problems;
-    std::string line;
     for (std::size_t i = 0; i < changed.size(); ++i) {
       const EntryOutcome& outcome = changed[i];
-      const std::string& name = rows[i].name;
-      line = std::to_string(outcome.headerPos) + '\t';
+      const std::string& name = chosen.name(i);
       if (outcome.stored) {
-        line += FormatDateTimeText(*outcome.stored) + '\t' + name + '\n';
-        out_.Append(line);
+        AppendPosition(outcome.headerPos);
+        out_.Append('\t');
+        out_.Append(TimeText(*outcome.stored));
+        out_.Append('\t');
+        out_.Append(name);
+        out_.Append('\n');
         if (!outcome.leftAlone.empty()) {
           allWritten_ = false;
           problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + LeftAloneText(outcome.leftAlone) + '\n';
         }
       } else {
         allWritten_ = false;
-        problems += line + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
+        problems +=
+            std::to_string(outcome.headerPos) + '\t' + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
       }
     }
     // Standard output first, then the reasons, as for the whole archive at once.
@@ -210,7 +263,12 @@ class ChangePrinter {
   TDateTime picked_;
   ChangeOptions options_;
   OutputBuffer out_;
-  std::optional<ListedArchive> target_;
+  bool listingTaken_ = false;
+  std::optional<FileIdentity> fileListed_;
+  CodePage codePageListed_ = CodePage::Default();
+  std::string timeText_;
+  TDateTime timeOfText_ = 0;
+  bool timeTextSet_ = false;
   bool allWritten_ = true;
   bool printFailed_ = false;
 };
@@ -247,17 +305,17 @@ int RunSetTime(const Arguments& args) {
   constexpr std::size_t kPart = 4096;
   Selection selection(options);
   ChangePrinter printer(locked.value(), *picked, options.change);
-  std::vector<ListedRow> chosen;
+  ChosenEntries chosen;
   ArchiveScan* scanning = nullptr;
   ArchiveScan scan(options.archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
-    ListedRow row{entry.HeaderPos, {}, ListedEntryOf(entry)};
-    AppendListedName(row.name, entry, sender.FCodePage);
-    if (!selection.Take(row.pos, row.name)) return;
-    chosen.push_back(std::move(row));
+    std::string& name = chosen.NextName();
+    AppendListedName(name, entry, sender.FCodePage);
+    if (!selection.Take(entry.HeaderPos, name)) return;
+    chosen.Keep(entry);
     if (selection.all() && chosen.size() >= kPart) {
       scanning->MakeWay();
       printer.Change(sender, chosen);
-      chosen.clear();
+      chosen.Clear();
     }
   });
   scanning = &scan;

@@ -1,6 +1,6 @@
 #include "write/entry_time_change.h"
 
-#include "write/entry_write_batch.h"
+#include "write/entry_changer.h"
 #include "write/lzh_time_writer.h"
 #include "write/posix_archive_file.h"
 #include "write/read_caching_file.h"
@@ -12,39 +12,6 @@ namespace {
 
 Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
   return Failure{EntryError{kind, position, file}};
-}
-
-// Plans and writes entries 0 .. count - 1 in order. `positionOf(i)` is entry i's header
-// position; `refusal(i, file)` says why entry i must not be written at all, before it is
-// planned, reading through `file`. The writes go out in batches.
-template <class PositionOf, class Refusal>
-std::vector<EntryOutcome> ChangeEach(ArchiveFile& file, std::size_t count, PositionOf positionOf, Refusal refusal,
-                                     TDateTime picked, const ChangeOptions& options) {
-  const PickedTime values = MakePickedTime(picked);
-  std::vector<EntryOutcome> outcomes;
-  outcomes.reserve(count);
-  EntryWriteBatch batch(file, outcomes);
-  ArchiveFile& planned = batch.file();
-  ZipArchiveDirectory directory(planned);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int64_t position = positionOf(i);
-    if (std::optional<EntryError> refused = refusal(i, planned)) {
-      outcomes.push_back({position, Failure{*refused}, {}});
-      continue;
-    }
-    PlanResult plan = PlanEntryTime(planned, position, values, options.write, directory);
-    if (!plan) {
-      outcomes.push_back({position, Failure{plan.error()}, {}});
-    } else if (options.dryRun) {
-      outcomes.push_back({position, plan->storedTime, plan->leftAlone});
-    } else {
-      // Filled in when the batch is sent.
-      outcomes.push_back({position, Failure{EntryError{EntryWriteError::IoFailed, position, std::nullopt}}, {}});
-      batch.Add(i, std::move(plan.value()));  // value(): operator* gives a const reference
-    }
-  }
-  batch.Send();
-  return outcomes;
 }
 
 // Opens the archive as a change does; the header reads go through a few windows of it.
@@ -73,24 +40,16 @@ PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const Picked
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
                                            const ChangeOptions& options) {
-  return ChangeEach(
-      file, positions.size(), [&](std::size_t i) { return positions[i]; },
-      [](std::size_t, ArchiveFile&) { return std::optional<EntryError>(); }, picked, options);
+  EntryChanger changer(file, picked, options);
+  changer.Change(positions);
+  return changer.TakeOutcomes();
 }
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchive& listed, TDateTime picked,
                                            const ChangeOptions& options) {
-  // Another file under the listed name: none of its headers is what was listed.
-  const std::optional<FileIdentity> now = file.Identity();
-  const bool sameFile = !listed.file || (now && *now == *listed.file);
-  return ChangeEach(
-      file, listed.entries.size(), [&](std::size_t i) { return listed.entries[i].headerPos; },
-      [&](std::size_t i, ArchiveFile& planned) -> std::optional<EntryError> {
-        const ListedEntry& entry = listed.entries[i];
-        if (!sameFile) return EntryError{EntryWriteError::ChangedSinceListing, entry.headerPos, std::nullopt};
-        return CheckListedEntry(planned, entry, listed.codePage);
-      },
-      picked, options);
+  EntryChanger changer(file, picked, options);
+  changer.Change(listed);
+  return changer.TakeOutcomes();
 }
 
 ChangeReport CloseAfterChange(PosixArchiveFile& file, std::vector<EntryOutcome> entries) {

@@ -34,6 +34,8 @@ struct EntryOutcome {
 struct ChangeOptions {
   WriteOptions write;
   bool dryRun = false;  // open and check as for real, plan every entry, write nothing
+
+  bool operator==(const ChangeOptions&) const = default;
 };
 
 // Every position in order, on an archive that is already open. Flushes nothing.

@@ -22,6 +22,15 @@ void EntryWriteBatch::Hold(std::int64_t position, std::size_t size) {
   // long when the entries lie one after another.
   constexpr std::int64_t kNear = 4096;
   auto it = held_.upper_bound(start);
+  // Mostly the range only extends the one before it (the entries come in file order): that
+  // one grows in place, with no node of the map made or freed.
+  if (it != held_.begin()) {
+    const auto before = std::prev(it);
+    if (before->second + kNear >= start && (it == held_.end() || it->first > end + kNear)) {
+      before->second = std::max(before->second, end);
+      return;
+    }
+  }
   if (it != held_.begin() && std::prev(it)->second + kNear >= start) --it;
   while (it != held_.end() && it->first <= end + kNear) {
     start = std::min(start, it->first);
@@ -31,7 +40,7 @@ void EntryWriteBatch::Hold(std::int64_t position, std::size_t size) {
   held_.emplace(start, end);
 }
 
-void EntryWriteBatch::Add(std::size_t index, EntryRewrite plan) {
+void EntryWriteBatch::Add(std::size_t index, EntryRewrite&& plan) {
   for (const BytePatch& patch : plan.patches) {
     if (Touches(patch.position, patch.replacement.size())) {
       Send();
@@ -39,7 +48,7 @@ void EntryWriteBatch::Add(std::size_t index, EntryRewrite plan) {
     }
   }
   for (const BytePatch& patch : plan.patches) Hold(patch.position, patch.replacement.size());
-  waiting_.push_back({index, std::move(plan)});
+  waiting_.emplace_back(index, std::move(plan));
   if (waiting_.size() >= kMaxEntries) Send();
 }
 
@@ -60,11 +69,15 @@ void EntryWriteBatch::Finish(const Waiting& entry, std::size_t failedPatch, cons
 void EntryWriteBatch::Send() {
   if (waiting_.empty()) return;
   constexpr std::size_t kWritten = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> failedPatch(waiting_.size(), kWritten);
-  std::vector<FileError> errors(waiting_.size());
-  std::vector<PositionedWrite> writes;
-  std::vector<std::size_t> writers;  // the waiting entry of each write
-  for (std::size_t round = 0;; ++round) {
+  // Kept from batch to batch, as waiting_ is: a batch needs no fresh memory.
+  std::vector<std::size_t>& failedPatch = failedPatch_;
+  std::vector<FileError>& errors = errors_;
+  std::vector<PositionedWrite>& writes = writes_;
+  std::vector<std::size_t>& writers = writers_;
+  failedPatch.assign(waiting_.size(), kWritten);
+  errors.assign(waiting_.size(), FileError{});
+  // One pass over the batch per patch an entry can have, and no pass more.
+  for (std::size_t round = 0; round < PatchList::kMaxPatches; ++round) {
     writes.clear();
     writers.clear();
     for (std::size_t e = 0; e < waiting_.size(); ++e) {
@@ -82,10 +95,10 @@ void EntryWriteBatch::Send() {
     }
   }
   for (std::size_t e = 0; e < waiting_.size(); ++e) {
-    const Waiting& entry = waiting_[e];
+    Waiting& entry = waiting_[e];
     if (failedPatch[e] == kWritten) {
       outcomes_[entry.index].stored = entry.plan.storedTime;
-      outcomes_[entry.index].leftAlone = entry.plan.leftAlone;
+      outcomes_[entry.index].leftAlone = std::move(entry.plan.leftAlone);  // the batch is cleared below
     } else {
       Finish(entry, failedPatch[e], errors[e]);
     }

@@ -31,7 +31,7 @@ class EntryWriteBatch {
   ArchiveFile& file() { return guard_; }
 
   // Queues the plan of the entry whose outcome is outcomes[index]; sends the batch when it is full.
-  void Add(std::size_t index, EntryRewrite plan);
+  void Add(std::size_t index, EntryRewrite&& plan);
 
   // Writes every waiting entry: first patch of each, then the second of those whose first was
   // written, and so on; then puts back, last first, the patches of every entry whose write failed.
@@ -68,6 +68,11 @@ class EntryWriteBatch {
   Guard guard_;
   std::vector<Waiting> waiting_;
   std::map<std::int64_t, std::int64_t> held_;  // start -> end of the bytes waiting writes change, merged
+  // Send's working lists, kept between batches.
+  std::vector<std::size_t> failedPatch_;       // per waiting entry: the patch whose write failed
+  std::vector<FileError> errors_;              // per waiting entry: why
+  std::vector<PositionedWrite> writes_;        // of one round
+  std::vector<std::size_t> writers_;           // the waiting entry of each write
 };
 
 }  // namespace velmor

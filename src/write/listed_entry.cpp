@@ -1,6 +1,7 @@
 #include "write/listed_entry.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 #include "core/byte_order.h"
 #include "core/entry_row.h"
@@ -15,17 +16,42 @@ namespace {
 
 EntryError Changed(std::int64_t position) { return {EntryWriteError::ChangedSinceListing, position, std::nullopt}; }
 
-// The scanner's name: the stored bytes up to the first zero byte.
-std::string NameUpToZero(std::span<const std::uint8_t> bytes) {
-  std::string name(bytes.begin(), bytes.end());
-  name.resize(std::strlen(name.c_str()));
-  return name;
+}  // namespace
+
+ListedEntry ListedEntryOf(const TZipHeader& entry) {
+  ListedEntry listed;
+  AssignListedEntry(listed, entry);
+  return listed;
 }
 
-std::optional<EntryError> CheckZip(ArchiveFile& file, const ListedEntry& entry,
-                                   const std::array<std::uint8_t, kZipCentralHeaderSize>& central) {
-  const std::uint16_t nameLength = le::Get16<kCentralNameLengthOffset>(central);
-  std::vector<std::uint8_t> name(nameLength);
+void AssignListedEntry(ListedEntry& into, const TZipHeader& entry) {
+  into.headerPos = entry.HeaderPos;
+  into.fileName.assign(entry.FileName);
+  if (FormatOf(entry) == EntryFormat::Lzh) {
+    into.compressedSize = le::Get32<kLzhCompressedSizeOffset>(entry.LzhHeader);
+    into.uncompressedSize = le::Get32<kLzhUncompressedSizeOffset>(entry.LzhHeader);
+  } else {
+    into.compressedSize = le::Get32<kCentralCompressedSizeOffset>(entry.CentralHeader);
+    into.uncompressedSize = le::Get32<kCentralUncompressedSizeOffset>(entry.CentralHeader);
+  }
+}
+
+std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
+  auto central = ReadCentralRecordAt(file, entry.headerPos);
+  if (!central) {
+    if (central.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
+    return central.error();
+  }
+  if (central->has_value()) {
+    std::vector<std::uint8_t> name;
+    return CheckListedZipEntry(file, entry, **central, name);
+  }
+  return CheckListedLzhEntry(file, entry, codePage);
+}
+
+std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
+                                              std::vector<std::uint8_t>& name) {
+  name.resize(le::Load16(central.data() + kCentralNameLengthOffset));
   if (const FileStatus read = file.ReadAt(entry.headerPos + static_cast<std::int64_t>(central.size()), name); !read) {
     // As the rewrite would find it: a name running past the end of the file.
     if (read.error().op == FileOp::Read && read.error().cameShort()) {
@@ -33,16 +59,23 @@ std::optional<EntryError> CheckZip(ArchiveFile& file, const ListedEntry& entry,
     }
     return EntryError{EntryWriteError::IoFailed, entry.headerPos, read.error()};
   }
-  if (NameUpToZero(name) != entry.fileName ||
-      le::Get32<kCentralCompressedSizeOffset>(central) != entry.compressedSize ||
-      le::Get32<kCentralUncompressedSizeOffset>(central) != entry.uncompressedSize) {
+  // The scanner's name: the stored bytes up to the first zero byte.
+  const auto zero = std::find(name.begin(), name.end(), std::uint8_t{0});
+  const std::string_view stored(reinterpret_cast<const char*>(name.data()),
+                                static_cast<std::size_t>(zero - name.begin()));
+  if (stored != entry.fileName || le::Load32(central.data() + kCentralCompressedSizeOffset) != entry.compressedSize ||
+      le::Load32(central.data() + kCentralUncompressedSizeOffset) != entry.uncompressedSize) {
     return Changed(entry.headerPos);
   }
   return std::nullopt;
 }
 
-std::optional<EntryError> CheckLzh(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  auto read = ReadLzhHeader(file, entry.headerPos, codePage);
+std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
+  return CheckListedLzhHeader(ReadLzhHeader(file, entry.headerPos, codePage), entry, codePage);
+}
+
+std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry,
+                                               const CodePage& codePage) {
   if (!read) {
     // Not even a header where one was listed.
     if (read.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
@@ -54,30 +87,6 @@ std::optional<EntryError> CheckLzh(ArchiveFile& file, const ListedEntry& entry, 
     return Changed(entry.headerPos);
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-ListedEntry ListedEntryOf(const TZipHeader& entry) {
-  ListedEntry listed{entry.HeaderPos, entry.FileName, 0, 0};
-  if (FormatOf(entry) == EntryFormat::Lzh) {
-    listed.compressedSize = le::Get32<kLzhCompressedSizeOffset>(entry.LzhHeader);
-    listed.uncompressedSize = le::Get32<kLzhUncompressedSizeOffset>(entry.LzhHeader);
-  } else {
-    listed.compressedSize = le::Get32<kCentralCompressedSizeOffset>(entry.CentralHeader);
-    listed.uncompressedSize = le::Get32<kCentralUncompressedSizeOffset>(entry.CentralHeader);
-  }
-  return listed;
-}
-
-std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  auto central = ReadCentralRecordAt(file, entry.headerPos);
-  if (!central) {
-    if (central.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
-    return central.error();
-  }
-  if (central->has_value()) return CheckZip(file, entry, **central);
-  return CheckLzh(file, entry, codePage);
 }
 
 }  // namespace velmor

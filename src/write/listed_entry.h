@@ -14,6 +14,8 @@
 #include "core/zip_header.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
+#include "write/lzh_header_image.h"
+#include "write/zip_entry_records.h"
 
 namespace velmor {
 
@@ -25,6 +27,8 @@ struct ListedEntry {
 };
 
 ListedEntry ListedEntryOf(const TZipHeader& entry);
+// The same into an entry kept from before, whose name string is reused.
+void AssignListedEntry(ListedEntry& into, const TZipHeader& entry);
 
 struct ListedArchive {
   std::optional<FileIdentity> file;       // the file the listing read; nothing: not compared
@@ -36,5 +40,16 @@ struct ListedArchive {
 // not: ChangedSinceListing, or the reason the header cannot be read as one (the same a
 // rewrite would give).
 std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
+
+// The same in two halves, for a writer that reads the central record anyway. A ZIP entry
+// whose central record's fixed part was read already: only its name is read, into `name`
+// (kept from entry to entry, so that no entry allocates).
+std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
+                                              std::vector<std::uint8_t>& name);
+// An entry with no central record signature at its position: an LZH header must be there.
+std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
+// The same on the outcome of ReadLzhHeader at the entry's position, which the writer then plans on.
+std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry,
+                                               const CodePage& codePage);
 
 }  // namespace velmor

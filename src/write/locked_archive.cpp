@@ -34,16 +34,20 @@ ChangeReport LockedArchive::Change(const ListedArchive& listed, TDateTime picked
   return report;
 }
 
-std::vector<EntryOutcome> LockedArchive::ChangeSome(const ListedArchive& listed, TDateTime picked,
-                                                    const ChangeOptions& options) {
+const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& listed, TDateTime picked,
+                                                           const ChangeOptions& options) {
   if (!cached_) {
     const auto size = file_->Size();
     cached_ = std::make_unique<ReadCachingFile>(*file_, size ? *size : 0);
   }
-  return ChangeEntryTimes(*cached_, listed, picked, options);
+  if (!changer_ || !changer_->Writes(picked, options)) {
+    changer_ = std::make_unique<EntryChanger>(*cached_, picked, options);
+  }
+  return changer_->Change(listed);
 }
 
 std::optional<FileError> LockedArchive::Close() {
+  changer_.reset();
   cached_.reset();
   if (const FileStatus closed = file_->Close(); !closed) return closed.error();
   return std::nullopt;

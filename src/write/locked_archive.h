@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "scan/zip_thread.h"
+#include "write/entry_changer.h"
 #include "write/entry_time_change.h"
 #include "write/posix_archive_file.h"
 #include "write/read_caching_file.h"
@@ -34,14 +35,16 @@ class LockedArchive {
   // The same in parts: some of the chosen entries at a time (even while the scan goes on,
   // from its entry handler), their outcomes in order; then Close once, which flushes and
   // closes and says whether that failed.
-  std::vector<EntryOutcome> ChangeSome(const ListedArchive& listed, TDateTime picked,
-                                       const ChangeOptions& options = {});
+  // The outcomes stay valid until the next call.
+  const std::vector<EntryOutcome>& ChangeSome(const ListedArchive& listed, TDateTime picked,
+                                              const ChangeOptions& options = {});
   std::optional<FileError> Close();
 
  private:
   explicit LockedArchive(std::unique_ptr<PosixArchiveFile> file);
   std::unique_ptr<PosixArchiveFile> file_;
   std::unique_ptr<ReadCachingFile> cached_;  // serves the header reads of every part
+  std::unique_ptr<EntryChanger> changer_;    // keeps what one part needs for the next
 };
 
 }  // namespace velmor

@@ -80,9 +80,14 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
                             const WriteOptions& options) {
   auto read = ReadLzhHeader(file, headerPos);
   if (!read) return Failure{read.error()};
-  const LzhHeaderLayout& layout = read->layout;
+  return PlanLzhEntryTime(headerPos, std::move(read.value()), picked, options);
+}
+
+PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead read, const PickedTime& picked,
+                            const WriteOptions& options) {
+  const LzhHeaderLayout& layout = read.layout;
   // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
-  if (NeedsUnixField(read->bytes, layout, options) && !picked.FitsUnixField()) {
+  if (NeedsUnixField(read.bytes, layout, options) && !picked.FitsUnixField()) {
     return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};
   }
 
@@ -92,9 +97,9 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
   rewrite.lzhLevel = layout.level;
   BytePatch patch;
   patch.position = headerPos;
-  patch.original = read->bytes;
-  patch.replacement = std::move(read.value().bytes);
-  StampLzhHeader(patch.replacement, layout, picked, options);
+  patch.original = read.bytes;
+  StampLzhHeader(read.bytes, layout, picked, options);
+  patch.replacement = read.bytes;
   // Level 2 shows the Unix time now at 15, levels 0 and 1 their DOS time.
   rewrite.storedTime = layout.level == 2 ? picked.unixShown : picked.dosShown;
   rewrite.patches.push_back(std::move(patch));

@@ -22,6 +22,9 @@ void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& la
 // Reads and checks the header at `headerPos` and works out its rewrite; writes nothing.
 PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
                             const WriteOptions& options = {});
+// The same on the header already read (and checked) by ReadLzhHeader at `headerPos`.
+PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead header, const PickedTime& picked,
+                            const WriteOptions& options);
 
 // Plans and writes: the time the entry now holds (the DOS time at levels 0 and 1, the Unix
 // time at level 2, in local time), or why nothing was written.

@@ -8,8 +8,9 @@ namespace velmor {
 std::vector<std::vector<std::size_t>> GroupIntoRuns(std::span<const PositionedWrite> writes) {
   std::vector<std::size_t> order(writes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return writes[a].position < writes[b].position; });
+  const auto byPosition = [&](std::size_t a, std::size_t b) { return writes[a].position < writes[b].position; };
+  // A batch's writes mostly come in file order already: then there is nothing to sort.
+  if (!std::is_sorted(order.begin(), order.end(), byPosition)) std::stable_sort(order.begin(), order.end(), byPosition);
   std::vector<std::vector<std::size_t>> runs;
   std::int64_t runStart = 0;
   std::int64_t runEnd = 0;

@@ -31,17 +31,18 @@ BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
       end = std::max(end, record.extraOffset + value.offset + width);
     }
   }
-  std::vector<std::uint8_t> replacement = record.bytes;
-  le::Store32(replacement.data() + record.dosOffset, picked.dos);
-  StoreTimeFields(std::span(replacement).subspan(record.extraOffset), record.times.fields, picked.Unix32(),
-                  picked.fileTime);
-
-  const auto from = static_cast<std::ptrdiff_t>(record.dosOffset);
-  const auto to = static_cast<std::ptrdiff_t>(end);
+  // Only the run is copied and stamped: the fields' offsets are moved to its start.
+  const std::size_t from = record.dosOffset;
   BytePatch patch;
-  patch.position = record.position + from;
-  patch.original.assign(record.bytes.begin() + from, record.bytes.begin() + to);
-  patch.replacement.assign(replacement.begin() + from, replacement.begin() + to);
+  patch.position = record.position + static_cast<std::int64_t>(from);
+  patch.original = std::span(record.bytes).subspan(from, end - from);
+  patch.replacement = std::span<const std::uint8_t>(patch.original);
+  const std::span<std::uint8_t> run = patch.replacement.bytes();
+  le::Store32(run.data(), picked.dos);
+  // A run that ends before the extra field has no value to store.
+  if (end > record.extraOffset) {
+    StoreTimeFields(run.subspan(record.extraOffset - from), record.times.fields, picked.Unix32(), picked.fileTime);
+  }
   return patch;
 }
 
@@ -49,10 +50,17 @@ BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
 
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                             const PickedTime& picked, const WriteOptions& options) {
-  auto records = ReadZipEntryRecords(file, headerPos, central, !options.dosOnly);
-  if (!records) return Failure{records.error()};
-  const ZipRecordImage& centralRecord = records->central;
-  const ZipRecordImage& localRecord = records->local;
+  ZipEntryRecords records;
+  return PlanZipEntryTime(file, headerPos, central, picked, options, records);
+}
+
+PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                            const PickedTime& picked, const WriteOptions& options, ZipEntryRecords& records) {
+  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, !options.dosOnly, records)) {
+    return Failure{*failed};
+  }
+  const ZipRecordImage& centralRecord = records.central;
+  const ZipRecordImage& localRecord = records.local;
   if (TimeIsPasswordCheck(centralRecord.flags) || TimeIsPasswordCheck(localRecord.flags)) {
     return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
   }

@@ -17,6 +17,9 @@ namespace velmor {
 // `central` is the 46 bytes read at `headerPos`.
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                             const PickedTime& picked, const WriteOptions& options = {});
+// The same on `records`, whose buffers are kept from entry to entry by a planner of many.
+PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                            const PickedTime& picked, const WriteOptions& options, ZipEntryRecords& records);
 
 // Plans and writes: the central record first, then the local header; the time now stored
 // (the DOS time, seconds even), or why nothing was written.

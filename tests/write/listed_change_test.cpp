@@ -11,6 +11,7 @@
 #include "support/byte_fixtures.h"
 #include "support/tool_archives.h"
 #include "write/entry_time_change.h"
+#include "write/picked_time.h"
 #include "write/locked_archive.h"
 #include "write_test_support.h"
 
@@ -177,6 +178,56 @@ TEST(ListedChange, LockedArchiveListsFromTheCentralDirectory) {
     EXPECT_EQ(a.FileName, b.FileName);
     EXPECT_EQ(a.LocalHeader, b.LocalHeader);
     EXPECT_EQ(a.CentralHeader, b.CentralHeader);
+  }
+}
+
+// A change in parts keeps its planner and batch from part to part: each part must still be
+// written with the time and options it is given, and the outcomes of one part must not be
+// those of the part before.
+TEST(ListedChange, PartsOfOneLockedChangeTakeTheirOwnTimeAndOptions) {
+  TempDir dir;
+  const fs::path archive = dir / "parts.zip";
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("22")}, {"c.txt", ToBytes("333")}});
+  WriteBytes(archive, zip.bytes);
+
+  auto locked = LockedArchive::Open(archive);
+  ASSERT_TRUE(locked.ok());
+  TZipThread scanner;
+  scanner.FFileName = archive.string();
+  std::vector<ListedEntry> entries;
+  scanner.FOnItem = [&](TZipThread&, const TZipHeader& entry) { entries.push_back(ListedEntryOf(entry)); };
+  locked.value().Scan(scanner);
+  ASSERT_EQ(entries.size(), 3u);
+
+  const double later = *EncodeDateTime(2020, 2, 3, 4, 5, 6);
+  struct Part {
+    std::size_t entry;
+    double picked;
+    bool dryRun;
+  };
+  const Part parts[] = {{0, PickedTestTime(), true}, {1, PickedTestTime(), false}, {2, later, false}};
+  for (const Part& part : parts) {
+    ListedArchive target = locked.value().Listing(scanner);
+    target.entries = {entries[part.entry]};
+    ChangeOptions options;
+    options.dryRun = part.dryRun;
+    const std::vector<EntryOutcome>& outcomes = locked.value().ChangeSome(target, part.picked, options);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].headerPos, entries[part.entry].headerPos);
+    ASSERT_TRUE(outcomes[0].stored.ok());
+    EXPECT_EQ(*outcomes[0].stored, MakePickedTime(part.picked).dosShown);
+  }
+  EXPECT_FALSE(locked.value().Close());
+
+  const Bytes after = ReadBytes(archive);
+  for (const Part& part : parts) {
+    const std::uint32_t expected =
+        part.dryRun ? le::Load32(zip.bytes.data() + zip.centralOffsets[part.entry] + kCentralDosTimeOffset)
+                    : MakePickedTime(part.picked).dos;
+    EXPECT_EQ(le::Load32(after.data() + zip.centralOffsets[part.entry] + kCentralDosTimeOffset), expected)
+        << "central record of entry " << part.entry;
+    EXPECT_EQ(le::Load32(after.data() + zip.localOffsets[part.entry] + kLocalDosTimeOffset), expected)
+        << "local header of entry " << part.entry;
   }
 }
 
