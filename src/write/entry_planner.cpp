@@ -38,7 +38,7 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
   if (!central->has_value()) {
     // One reading of the header serves the check and the plan.
     auto header = ReadLzhHeader(file_, entry.headerPos, codePage);
-    if (auto refused = CheckListedLzhHeader(header, entry, codePage)) return Failure{*refused};
+    if (auto refused = CheckListedLzhHeader(header, entry)) return Failure{*refused};
     if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, entry.headerPos);
     return PlanLzhEntryTime(entry.headerPos, std::move(header.value()), picked_, options_);
   }

@@ -71,11 +71,10 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
 }
 
 std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  return CheckListedLzhHeader(ReadLzhHeader(file, entry.headerPos, codePage), entry, codePage);
+  return CheckListedLzhHeader(ReadLzhHeader(file, entry.headerPos, codePage), entry);
 }
 
-std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry,
-                                               const CodePage& codePage) {
+std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry) {
   if (!read) {
     // Not even a header where one was listed.
     if (read.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);

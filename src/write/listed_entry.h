@@ -48,8 +48,8 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
                                               std::vector<std::uint8_t>& name);
 // An entry with no central record signature at its position: an LZH header must be there.
 std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
-// The same on the outcome of ReadLzhHeader at the entry's position, which the writer then plans on.
-std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry,
-                                               const CodePage& codePage);
+// The same on the outcome of ReadLzhHeader at the entry's position, read in the listing's code
+// page, which the writer then plans on.
+std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry);
 
 }  // namespace velmor
