@@ -1,6 +1,9 @@
 // The two change commands: the picked time into the checked entries, and onto the archive
 // file itself. Both ask first, and both tell the user what did not go through.
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -61,18 +64,21 @@ void TfrmVelmor::actChangeExecute() {
 
   // The checked rows in display order; the writer checks each header against what the
   // listing saw before it writes.
+  const std::vector<ListRow>& rows = model_->Rows();
+  std::vector<int> checked;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].checked) checked.push_back(static_cast<int>(i));
+  }
+  // The writer is handed the entries in file order, where its reads run ahead instead of
+  // jumping back and forth after a sort; outcomes come back to the rows they belong to.
+  std::vector<int> byPosition = checked;
+  std::stable_sort(byPosition.begin(), byPosition.end(),
+                   [&rows](int a, int b) { return rows[a].listed.headerPos < rows[b].listed.headerPos; });
   ListedArchive listed;
   listed.file = listedFile_;
   listed.codePage = codePage_;
-  std::vector<int> rowOf;
-  std::vector<std::string> names;
-  const std::vector<ListRow>& rows = model_->Rows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!rows[i].checked) continue;
-    listed.entries.push_back(rows[i].listed);
-    rowOf.push_back(static_cast<int>(i));
-    names.push_back(rows[i].caption);
-  }
+  listed.entries.reserve(byPosition.size());
+  for (const int row : byPosition) listed.entries.push_back(rows[row].listed);
 
   std::string problem;
   {
@@ -83,12 +89,26 @@ void TfrmVelmor::actChangeExecute() {
     } else {
       const ChangeReport& report = changed.value();
       std::vector<std::pair<int, std::string>> stored;
-      for (std::size_t i = 0; i < report.entries.size() && i < rowOf.size(); ++i) {
+      // The writer gives one outcome per entry handed to it, in the order handed.
+      std::unordered_map<int, std::size_t> reportIndex;
+      for (std::size_t i = 0; i < report.entries.size() && i < byPosition.size(); ++i) {
         const EntryOutcome& outcome = report.entries[i];
-        if (outcome.stored) stored.emplace_back(rowOf[i], FormatDateTimeText(*outcome.stored));
+        if (outcome.stored) stored.emplace_back(byPosition[i], FormatDateTimeText(*outcome.stored));
+        reportIndex.emplace(byPosition[i], i);
       }
       model_->SetTimeTexts(std::move(stored));
-      problem = ChangeReportText(report.entries, names, report.flushError);
+      // Reported in display order, as the user sees the rows.
+      std::vector<EntryOutcome> outcomes;
+      std::vector<std::string> names;
+      outcomes.reserve(checked.size());
+      names.reserve(checked.size());
+      for (const int row : checked) {
+        const auto found = reportIndex.find(row);
+        if (found == reportIndex.end()) continue;
+        outcomes.push_back(report.entries[found->second]);
+        names.push_back(rows[row].caption);
+      }
+      problem = ChangeReportText(outcomes, names, report.flushError);
     }
   }
   if (!problem.empty()) ShowWarning(this, Text(problem));

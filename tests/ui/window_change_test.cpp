@@ -257,6 +257,41 @@ TEST(ChangeCommand, RefusedEntryIsReportedAndKeepsItsText) {
   EXPECT_EQ(TimeCell(*window, 2), "2010/05/01 12:34:56");
 }
 
+// After a sort the rows are no longer in file order: each outcome still reaches its own row,
+// and refused entries are reported in the order the user sees them.
+TEST(ChangeCommand, OutcomesReachTheirRowsAfterASort) {
+  TempDir dir;
+  const fs::path zip = MakePythonZip(dir, {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}});
+  auto window = Listed(zip);
+  ASSERT_EQ(window->Rows().rowCount(), 3);
+  // Another program renames "one.txt" and "two.txt" in the central directory, in place.
+  Bytes bytes = ReadBytes(zip);
+  for (int row : {0, 1}) bytes[static_cast<std::size_t>(window->Rows().Row(row).listed.headerPos) + 46] = 'X';
+  WriteBytes(zip, bytes);
+  // Names in descending order: two.txt, three.txt, one.txt.
+  window->ListView1ColumnClick(0);
+  if (window->Rows().Row(0).caption != "two.txt") window->ListView1ColumnClick(0);
+  ASSERT_EQ(window->Rows().Row(0).caption, "two.txt");
+  ASSERT_EQ(window->Rows().Row(2).caption, "one.txt");
+  window->Rows().SetAllChecked(true);
+  const std::string twoCell = TimeCell(*window, 0);
+  const std::string oneCell = TimeCell(*window, 2);
+  Pick(*window, QDate(2010, 5, 1), QTime(12, 34, 57));
+  BoxAnswerer answers({QMessageBox::Ok});
+  window->actChangeExecute();
+  ASSERT_EQ(answers.seen().size(), 2u);
+  const QString report = answers.seen()[1].text;
+  EXPECT_TRUE(report.startsWith(Q("2 件の書庫内ファイルの更新日時を変更できませんでした。"))) << report.toStdString();
+  const auto two = report.indexOf(QStringLiteral("two.txt : "));
+  const auto one = report.indexOf(QStringLiteral("one.txt : "));
+  ASSERT_GE(two, 0);
+  ASSERT_GE(one, 0);
+  EXPECT_LT(two, one) << report.toStdString();
+  EXPECT_EQ(TimeCell(*window, 0), twoCell);
+  EXPECT_EQ(TimeCell(*window, 1), "2010/05/01 12:34:56");
+  EXPECT_EQ(TimeCell(*window, 2), oneCell);
+}
+
 TEST(ArchiveTimeCommand, SetsTheFilesTimeAfterConfirmation) {
   TempDir dir;
   const fs::path zip = MakeInfoZip(dir, SampleTree());
