@@ -47,6 +47,9 @@ constexpr const char* kListUsage =
     "Exit status: 0 entries listed, 1 no entry found, 2 bad usage, the archive cannot\n"
     "be opened, or a read of it failed (the entries found before it are listed).\n";
 
+// The central directory and the local headers are each read in file order: long reads.
+constexpr std::size_t kFieldWindowSize = std::size_t{256} << 10;
+
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);
   return kExitUsage;
@@ -86,7 +89,6 @@ int RunList(const Arguments& args) {
   }
 
   OutputBuffer out(STDOUT_FILENO);
-  std::string line;
   std::string timeFields;
   bool firstObject = true;
   // The JSON form also shows each entry's extended time fields, read back as the writer
@@ -99,13 +101,13 @@ int RunList(const Arguments& args) {
     if (auto opened = PosixArchiveFile::OpenForReading(archive)) {
       fieldFile = std::move(opened.value());
       const auto size = fieldFile->Size();
-      fieldWindows = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0);
+      fieldWindows = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0, kFieldWindowSize);
       fieldReader = std::make_unique<EntryTimeFieldsReader>(*fieldWindows);
     }
   }
 
   ArchiveScan scan(archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
-    line.clear();
+    std::string& line = out.text();  // formatted in place, not copied there
     if (json) {
       line += firstObject ? "[\n" : ",\n";
       timeFields.clear();
@@ -115,7 +117,7 @@ int RunList(const Arguments& args) {
     } else {
       AppendTextLine(line, entry, sender.FCodePage);
     }
-    out.Append(line);
+    out.Appended();
     if (out.error() != 0) sender.RequestStop();
   });
   out.SetBeforeWrite([&scan] { scan.MakeWay(); });

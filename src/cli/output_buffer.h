@@ -9,7 +9,7 @@ namespace velmor::cli {
 
 class OutputBuffer {
  public:
-  explicit OutputBuffer(int fd) : fd_(fd) { data_.reserve(kFlushSize + 4096); }
+  explicit OutputBuffer(int fd);
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -20,6 +20,12 @@ class OutputBuffer {
   }
   void Append(char c) {
     data_ += c;
+    if (data_.size() >= kFlushSize) Flush();
+  }
+  // For a caller that formats straight into the buffer, saving a copy of every line; it
+  // calls Appended() after each line.
+  std::string& text() { return data_; }
+  void Appended() {
     if (data_.size() >= kFlushSize) Flush();
   }
   // Called before each write: the progress line on a shared terminal makes way.

@@ -15,48 +15,48 @@ bool Overlaps(std::int64_t start, std::size_t length, std::int64_t position, std
 }  // namespace
 
 ReadCachingFile::Window* ReadCachingFile::Find(std::int64_t position, std::size_t size) {
+  if (lastHit_ != nullptr && lastHit_->Holds(position, size)) return lastHit_;
   for (Window& window : windows_) {
-    if (!window.bytes.empty() && position >= window.start &&
-        position + static_cast<std::int64_t>(size) <= window.start + static_cast<std::int64_t>(window.bytes.size())) {
-      return &window;
-    }
+    if (window.Holds(position, size)) return &window;
   }
   return nullptr;
 }
 
 void ReadCachingFile::Forget(std::int64_t position, std::size_t size) {
   for (Window& window : windows_) {
-    if (Overlaps(window.start, window.bytes.size(), position, size)) window.bytes.clear();
+    if (Overlaps(window.start, window.length(), position, size)) window.end = window.start;
   }
 }
 
 void ReadCachingFile::Take(std::int64_t position, std::span<const std::uint8_t> bytes) {
   for (Window& window : windows_) {
-    if (!Overlaps(window.start, window.bytes.size(), position, bytes.size())) continue;
+    if (!Overlaps(window.start, window.length(), position, bytes.size())) continue;
     const std::int64_t from = std::max(position, window.start);
-    const std::int64_t to = std::min(position + static_cast<std::int64_t>(bytes.size()),
-                                     window.start + static_cast<std::int64_t>(window.bytes.size()));
+    const std::int64_t to = std::min(position + static_cast<std::int64_t>(bytes.size()), window.end);
     std::memcpy(window.bytes.data() + (from - window.start), bytes.data() + (from - position),
                 static_cast<std::size_t>(to - from));
   }
 }
 
 FileStatus ReadCachingFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
-  if (position < 0 || into.size() > kWindowSize || position + static_cast<std::int64_t>(into.size()) > fileSize_) {
-    return file_.ReadAt(position, into);  // large, or reaching past the end: the file answers itself
-  }
   Window* window = Find(position, into.size());
   if (window == nullptr) {
+    if (position < 0 || into.size() > windowSize_ || position + static_cast<std::int64_t>(into.size()) > fileSize_) {
+      return file_.ReadAt(position, into);  // large, or reaching past the end: the file answers itself
+    }
     window = &*std::min_element(windows_.begin(), windows_.end(),
                                 [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(windowSize_, fileSize_ - position));
+    if (window->bytes.size() < length) window->bytes.resize(length);
     window->start = position;
-    window->bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(kWindowSize, fileSize_ - position)));
-    if (!file_.ReadAt(position, window->bytes)) {
-      window->bytes.clear();
+    window->end = position;
+    if (!file_.ReadAt(position, std::span(window->bytes).first(length))) {
       return file_.ReadAt(position, into);  // the file's own answer for the bytes asked for
     }
+    window->end = position + static_cast<std::int64_t>(length);
   }
   window->lastUse = ++uses_;
+  lastHit_ = window;
   std::memcpy(into.data(), window->bytes.data() + (position - window->start), into.size());
   return Done{};
 }

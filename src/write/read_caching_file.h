@@ -19,8 +19,10 @@ class ReadCachingFile final : public ArchiveFile {
   static constexpr std::size_t kWindowCount = 4;
 
   // `fileSize` is the file's length when it was opened: windows are never filled past it,
-  // and a read that reaches beyond it goes to the file itself.
-  ReadCachingFile(ArchiveFile& file, std::int64_t fileSize) : file_(file), fileSize_(fileSize) {}
+  // and a read that reaches beyond it goes to the file itself. A reader of every record in
+  // file order (a listing) takes larger windows: fewer, longer reads.
+  ReadCachingFile(ArchiveFile& file, std::int64_t fileSize, std::size_t windowSize = kWindowSize)
+      : file_(file), fileSize_(fileSize), windowSize_(windowSize) {}
 
   FileStatus Seek(std::int64_t position) override;
   FileStatus Read(std::span<std::uint8_t> into) override;
@@ -35,8 +37,14 @@ class ReadCachingFile final : public ArchiveFile {
  private:
   struct Window {
     std::int64_t start = 0;
-    std::vector<std::uint8_t> bytes;  // empty: holds nothing
+    std::int64_t end = 0;  // start == end: holds nothing
+    std::vector<std::uint8_t> bytes;  // [start, end) at the front; kept at its size between fills
     std::uint64_t lastUse = 0;
+
+    std::size_t length() const { return static_cast<std::size_t>(end - start); }
+    bool Holds(std::int64_t position, std::size_t size) const {
+      return position >= start && position + static_cast<std::int64_t>(size) <= end && start != end;
+    }
   };
   Window* Find(std::int64_t position, std::size_t size);
   void Forget(std::int64_t position, std::size_t size);
@@ -44,7 +52,9 @@ class ReadCachingFile final : public ArchiveFile {
 
   ArchiveFile& file_;
   std::int64_t fileSize_;
+  std::size_t windowSize_;
   std::array<Window, kWindowCount> windows_;
+  Window* lastHit_ = nullptr;  // records read in file order mostly come from the window just used
   std::uint64_t uses_ = 0;
   std::int64_t streamPosition_ = 0;  // for Seek/Read/Write, which no window serves
 };
