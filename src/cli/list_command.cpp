@@ -47,9 +47,6 @@ constexpr const char* kListUsage =
     "Exit status: 0 entries listed, 1 no entry found, 2 bad usage, the archive cannot\n"
     "be opened, or a read of it failed (the entries found before it are listed).\n";
 
-// The central directory and the local headers are each read in file order: long reads.
-constexpr std::size_t kFieldWindowSize = std::size_t{256} << 10;
-
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);
   return kExitUsage;
@@ -101,7 +98,7 @@ int RunList(const Arguments& args) {
     if (auto opened = PosixArchiveFile::OpenForReading(archive)) {
       fieldFile = std::move(opened.value());
       const auto size = fieldFile->Size();
-      fieldWindows = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0, kFieldWindowSize);
+      fieldWindows = std::make_unique<ReadCachingFile>(*fieldFile, size ? *size : 0);
       fieldReader = std::make_unique<EntryTimeFieldsReader>(*fieldWindows);
     }
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "core/entry_name_text.h"
@@ -10,6 +12,8 @@
 #include "core/utf8.h"
 
 namespace velmor::cli {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -27,14 +31,30 @@ constexpr auto kNeedsJsonEscape = [] {
 
 bool NeedsJsonEscape(char c) { return kNeedsJsonEscape[static_cast<unsigned char>(c)]; }
 
+// Eight bytes at a time: a byte below 0x20, a quote or a backslash in the word. The test
+// for "any byte less than n" is exact about whether there is one.
+bool AnyNeedsJsonEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const auto anyLess = [](std::uint64_t w, std::uint64_t n) { return ((w - kOnes * n) & ~w & kHighBits) != 0; };
+  return anyLess(word, 0x20) || anyLess(word ^ (kOnes * '"'), 1) || anyLess(word ^ (kOnes * '\\'), 1);
+}
+
 bool AnyNeedsJsonEscape(std::string_view text) {
-  for (const char c : text) {
-    if (NeedsJsonEscape(c)) return true;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (AnyNeedsJsonEscape(word)) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (NeedsJsonEscape(text[i])) return true;
   }
   return false;
 }
 
-// The two lowercase hex digits of every byte value.
+// The two lowercase hex digits of every byte value, as a pair of chars and as the two bytes
+// of a 16-bit store.
 constexpr auto kHexPairs = [] {
   constexpr char kHex[] = "0123456789abcdef";
   std::array<char, 2 * 256> pairs{};
@@ -44,6 +64,30 @@ constexpr auto kHexPairs = [] {
   }
   return pairs;
 }();
+
+constexpr auto kHexPairWords = [] {
+  std::array<std::uint16_t, 256> words{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    words[b] = static_cast<std::uint16_t>(static_cast<unsigned char>(kHexPairs[2 * b]) |
+                                          static_cast<unsigned char>(kHexPairs[2 * b + 1]) << 8);
+  }
+  return words;
+}();
+
+// The bytes of `bytes` as hex at `hex`, which has room for two characters a byte.
+void WriteHex(char* hex, std::string_view bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (const char c : bytes) {
+      std::memcpy(hex, &kHexPairWords[static_cast<unsigned char>(c)], 2);
+      hex += 2;
+    }
+  } else {
+    for (const char c : bytes) {
+      std::memcpy(hex, &kHexPairs[2 * static_cast<unsigned char>(c)], 2);
+      hex += 2;
+    }
+  }
+}
 
 void AppendNumber(std::string& out, std::int64_t value) {
   char digits[24];
@@ -124,29 +168,29 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
                       std::string_view moreMembers) {
-  out += "{\"pos\":";
+  out += "{\"pos\":"sv;
   AppendNumber(out, entry.HeaderPos);
   if (FormatOf(entry) == EntryFormat::Zip) {
-    out += ",\"format\":\"zip\"";
+    out += ",\"format\":\"zip\""sv;
   } else {
-    out += ",\"format\":\"lzh\",\"level\":";
+    out += ",\"format\":\"lzh\",\"level\":"sv;
     AppendNumber(out, entry.LzhLevel());
   }
-  out += ",\"size\":";
+  out += ",\"size\":"sv;
   if (IsFolderName(entry.FileName)) {
-    out += "null";
+    out += "null"sv;
   } else {
     AppendNumber(out, entry.UncompressedSize());
   }
-  out += ",\"time\":";
+  out += ",\"time\":"sv;
   out += '"';
   if (!AppendEntryTimeText(out, entry)) {
     out.pop_back();
-    out += "null";
+    out += "null"sv;
   } else {
     out += '"';  // the time text has nothing to escape
   }
-  out += ",\"name\":\"";
+  out += ",\"name\":\""sv;
   // Decoded straight into place; a name with something to escape (rare) is written again.
   const std::size_t nameStart = out.size();
   AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
@@ -157,15 +201,11 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
   } else {
     out += '"';
   }
-  out += ",\"name_hex\":\"";
+  out += ",\"name_hex\":\""sv;
   // Sized once and filled in place from the table, not appended a character at a time.
   const std::size_t hexStart = out.size();
   out.resize(hexStart + 2 * entry.FileName.size());
-  char* hex = out.data() + hexStart;
-  for (const char c : entry.FileName) {
-    std::memcpy(hex, &kHexPairs[2 * static_cast<unsigned char>(c)], 2);
-    hex += 2;
-  }
+  WriteHex(out.data() + hexStart, entry.FileName);
   out += '"';
   out += moreMembers;
   out += '}';

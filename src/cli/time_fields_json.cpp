@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 #include "cli/list_format.h"
 #include "core/time_stamps.h"
 
 namespace velmor::cli {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -56,36 +59,36 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
   for (const TimeField& field : fields) {
     out += first ? "" : ",";
     first = false;
-    out += "{\"field\":\"";
+    out += "{\"field\":\""sv;
     out += TimeFieldKindName(field.kind);
     out += '"';
     if (record != nullptr) {
-      out += ",\"record\":\"";
+      out += ",\"record\":\""sv;
       out += record;
       out += '"';
     }
     if (field.leftAlone) {
       out += *field.leftAlone == LeftAloneReason::KindNotWritten ? ",\"damaged\":false" : ",\"damaged\":true";
-      out += ",\"reason\":\"";
+      out += ",\"reason\":\""sv;
       out += LeftAloneKey(*field.leftAlone);
       out += '"';
     }
     for (const TimeValueSlot& slot : field.values) {
-      out += ",\"";
+      out += ",\""sv;
       out += RoleName(slot.role);
-      out += "\":";
+      out += "\":"sv;
       AppendLocalTime(out, slot);
-      out += ",\"";
+      out += ",\""sv;
       out += RoleName(slot.role);
-      out += "_raw\":";
+      out += "_raw\":"sv;
       AppendNumber(out, slot.stored);
     }
     for (const TimeRole role : field.unreadable) {
-      out += ",\"";
+      out += ",\""sv;
       out += RoleName(role);
-      out += "\":null,\"";
+      out += "\":null,\""sv;
       out += RoleName(role);
-      out += "_raw\":null";
+      out += "_raw\":null"sv;
     }
     out += '}';
   }
@@ -94,9 +97,9 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
 }  // namespace
 
 void AppendTimeFieldsJson(std::string& out, const Result<EntryTimeFields, EntryError>& fields) {
-  out += ",\"time_fields\":";
+  out += ",\"time_fields\":"sv;
   if (!fields) {
-    out += "null";
+    out += "null"sv;
     return;
   }
   out += '[';

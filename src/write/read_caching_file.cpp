@@ -14,12 +14,32 @@ bool Overlaps(std::int64_t start, std::size_t length, std::int64_t position, std
 
 }  // namespace
 
-ReadCachingFile::Window* ReadCachingFile::Find(std::int64_t position, std::size_t size) {
-  if (lastHit_ != nullptr && lastHit_->Holds(position, size)) return lastHit_;
-  for (Window& window : windows_) {
-    if (window.Holds(position, size)) return &window;
+ReadCachingFile::Window* ReadCachingFile::Switch(std::int64_t position, std::size_t size) {
+  Window* window = nullptr;
+  for (Window& candidate : windows_) {
+    if (candidate.Holds(position, size)) {
+      window = &candidate;
+      break;
+    }
   }
-  return nullptr;
+  if (window == nullptr) {
+    if (position < 0 || size > kWindowSize || position + static_cast<std::int64_t>(size) > fileSize_) {
+      return nullptr;  // large, or reaching past the end: the file answers itself
+    }
+    window = &*std::min_element(windows_.begin(), windows_.end(),
+                                [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(kWindowSize, fileSize_ - position));
+    if (window->bytes.size() < length) window->bytes.resize(length);
+    window->start = position;
+    window->end = position;
+    if (!file_.ReadAt(position, std::span(window->bytes).first(length))) return nullptr;
+    window->end = position + static_cast<std::int64_t>(length);
+  }
+  // Uses of one window come in runs, so stamping a window when a run begins orders the
+  // windows by their last use as well as stamping every read would.
+  window->lastUse = ++uses_;
+  lastHit_ = window;
+  return window;
 }
 
 void ReadCachingFile::Forget(std::int64_t position, std::size_t size) {
@@ -39,24 +59,11 @@ void ReadCachingFile::Take(std::int64_t position, std::span<const std::uint8_t> 
 }
 
 FileStatus ReadCachingFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
-  Window* window = Find(position, into.size());
-  if (window == nullptr) {
-    if (position < 0 || into.size() > windowSize_ || position + static_cast<std::int64_t>(into.size()) > fileSize_) {
-      return file_.ReadAt(position, into);  // large, or reaching past the end: the file answers itself
-    }
-    window = &*std::min_element(windows_.begin(), windows_.end(),
-                                [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
-    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(windowSize_, fileSize_ - position));
-    if (window->bytes.size() < length) window->bytes.resize(length);
-    window->start = position;
-    window->end = position;
-    if (!file_.ReadAt(position, std::span(window->bytes).first(length))) {
-      return file_.ReadAt(position, into);  // the file's own answer for the bytes asked for
-    }
-    window->end = position + static_cast<std::int64_t>(length);
+  const Window* window = lastHit_;
+  if (!window->Holds(position, into.size())) {
+    window = Switch(position, into.size());
+    if (window == nullptr) return file_.ReadAt(position, into);  // the file's own answer
   }
-  window->lastUse = ++uses_;
-  lastHit_ = window;
   std::memcpy(into.data(), window->bytes.data() + (position - window->start), into.size());
   return Done{};
 }

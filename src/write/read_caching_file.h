@@ -19,10 +19,12 @@ class ReadCachingFile final : public ArchiveFile {
   static constexpr std::size_t kWindowCount = 4;
 
   // `fileSize` is the file's length when it was opened: windows are never filled past it,
-  // and a read that reaches beyond it goes to the file itself. A reader of every record in
-  // file order (a listing) takes larger windows: fewer, longer reads.
-  ReadCachingFile(ArchiveFile& file, std::int64_t fileSize, std::size_t windowSize = kWindowSize)
-      : file_(file), fileSize_(fileSize), windowSize_(windowSize) {}
+  // and a read that reaches beyond it goes to the file itself. Windows larger than this
+  // were slower for a listing's reads in file order: their bytes fall out of the cache
+  // before they are used.
+  ReadCachingFile(ArchiveFile& file, std::int64_t fileSize) : file_(file), fileSize_(fileSize) {}
+  ReadCachingFile(const ReadCachingFile&) = delete;
+  ReadCachingFile& operator=(const ReadCachingFile&) = delete;
 
   FileStatus Seek(std::int64_t position) override;
   FileStatus Read(std::span<std::uint8_t> into) override;
@@ -46,15 +48,18 @@ class ReadCachingFile final : public ArchiveFile {
       return position >= start && position + static_cast<std::int64_t>(size) <= end && start != end;
     }
   };
-  Window* Find(std::int64_t position, std::size_t size);
+  // The window that holds the range, filled from the file when none does, made the one
+  // last used; null when the file is to answer itself.
+  Window* Switch(std::int64_t position, std::size_t size);
   void Forget(std::int64_t position, std::size_t size);
   void Take(std::int64_t position, std::span<const std::uint8_t> bytes);
 
   ArchiveFile& file_;
   std::int64_t fileSize_;
-  std::size_t windowSize_;
   std::array<Window, kWindowCount> windows_;
-  Window* lastHit_ = nullptr;  // records read in file order mostly come from the window just used
+  // Records read in file order mostly come from the window just used; an empty window at
+  // first, which holds nothing.
+  Window* lastHit_ = &windows_[0];
   std::uint64_t uses_ = 0;
   std::int64_t streamPosition_ = 0;  // for Seek/Read/Write, which no window serves
 };
