@@ -87,6 +87,7 @@ int RunList(const Arguments& args) {
 
   OutputBuffer out(STDOUT_FILENO);
   std::string timeFields;
+  TimeFieldsJson timeFieldsJson;
   bool firstObject = true;
   // The JSON form also shows each entry's extended time fields, read back as the writer
   // reads them; without read access to them the entries are listed all the same.
@@ -108,7 +109,7 @@ int RunList(const Arguments& args) {
     if (json) {
       line += firstObject ? "[\n" : ",\n";
       timeFields.clear();
-      if (fieldReader) AppendTimeFieldsJson(timeFields, fieldReader->Read(entry.HeaderPos));
+      if (fieldReader) timeFieldsJson.Append(timeFields, fieldReader->Read(entry.HeaderPos));
       AppendJsonObject(line, entry, sender.FCodePage, timeFields);
       firstObject = false;
     } else {

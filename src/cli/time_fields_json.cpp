@@ -34,7 +34,7 @@ const char* RoleName(TimeRole role) {
 }
 
 // The stored value in local time, or null when it names no time that can be shown.
-void AppendLocalTime(std::string& out, const TimeValueSlot& slot) {
+void AppendConvertedTime(std::string& out, const TimeValueSlot& slot) {
   std::optional<TDateTime> local;
   if (slot.encoding == TimeEncoding::UnixSeconds32) {
     local = UTCToLocal(UnixSecondsToDateTime(static_cast<std::int64_t>(slot.stored)));
@@ -55,14 +55,30 @@ void AppendNumber(std::string& out, std::uint64_t value) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void AppendFields(std::string& out, const std::vector<TimeField>& fields, const char* record, bool& first) {
+}  // namespace
+
+void TimeFieldsJson::AppendLocalTime(std::string& out, const TimeValueSlot& slot) {
+  const std::uint64_t key = slot.stored ^ (slot.encoding == TimeEncoding::FileTime64 ? 0x5555555555555555 : 0);
+  ShownTime& shown = shown_[(key * 0x9E3779B97F4A7C15) >> 56 & (kShownTimes - 1)];
+  if (!shown.used || shown.encoding != slot.encoding || shown.stored != slot.stored) {
+    shown.json.clear();
+    AppendConvertedTime(shown.json, slot);
+    shown.used = true;
+    shown.encoding = slot.encoding;
+    shown.stored = slot.stored;
+  }
+  out += shown.json;
+}
+
+void TimeFieldsJson::AppendFields(std::string& out, const std::vector<TimeField>& fields, std::string_view record,
+                                  bool& first) {
   for (const TimeField& field : fields) {
     out += first ? "" : ",";
     first = false;
     out += "{\"field\":\""sv;
     out += TimeFieldKindName(field.kind);
     out += '"';
-    if (record != nullptr) {
+    if (!record.empty()) {
       out += ",\"record\":\""sv;
       out += record;
       out += '"';
@@ -94,9 +110,7 @@ void AppendFields(std::string& out, const std::vector<TimeField>& fields, const 
   }
 }
 
-}  // namespace
-
-void AppendTimeFieldsJson(std::string& out, const Result<EntryTimeFields, EntryError>& fields) {
+void TimeFieldsJson::Append(std::string& out, const Result<EntryTimeFields, EntryError>& fields) {
   out += ",\"time_fields\":"sv;
   if (!fields) {
     out += "null"sv;
@@ -105,10 +119,10 @@ void AppendTimeFieldsJson(std::string& out, const Result<EntryTimeFields, EntryE
   out += '[';
   bool first = true;
   if (fields->format == EntryFormat::Zip) {
-    AppendFields(out, fields->central, "central", first);
-    AppendFields(out, fields->local, "local", first);
+    AppendFields(out, fields->central, "central"sv, first);
+    AppendFields(out, fields->local, "local"sv, first);
   } else {
-    AppendFields(out, fields->lzh, nullptr, first);
+    AppendFields(out, fields->lzh, {}, first);
   }
   out += ']';
 }
