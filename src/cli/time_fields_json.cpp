@@ -24,13 +24,23 @@ const char* LeftAloneKey(LeftAloneReason reason) {
   return "unknown";
 }
 
-const char* RoleName(TimeRole role) {
+// `,"mtime":` and `,"mtime_raw":` for each role, whole: a listing writes them for every value.
+std::string_view RoleKey(TimeRole role) {
   switch (role) {
-    case TimeRole::Modification: return "mtime";
-    case TimeRole::Access: return "atime";
-    case TimeRole::Creation: return "ctime";
+    case TimeRole::Modification: return ",\"mtime\":"sv;
+    case TimeRole::Access: return ",\"atime\":"sv;
+    case TimeRole::Creation: return ",\"ctime\":"sv;
   }
-  return "unknown";
+  return ",\"unknown\":"sv;
+}
+
+std::string_view RawRoleKey(TimeRole role) {
+  switch (role) {
+    case TimeRole::Modification: return ",\"mtime_raw\":"sv;
+    case TimeRole::Access: return ",\"atime_raw\":"sv;
+    case TimeRole::Creation: return ",\"ctime_raw\":"sv;
+  }
+  return ",\"unknown_raw\":"sv;
 }
 
 // The stored value in local time, or null when it names no time that can be shown.
@@ -73,7 +83,7 @@ void TimeFieldsJson::AppendLocalTime(std::string& out, const TimeValueSlot& slot
 void TimeFieldsJson::AppendFields(std::string& out, const std::vector<TimeField>& fields, std::string_view record,
                                   bool& first) {
   for (const TimeField& field : fields) {
-    out += first ? "" : ",";
+    if (!first) out += ',';
     first = false;
     out += "{\"field\":\""sv;
     out += TimeFieldKindName(field.kind);
@@ -90,21 +100,16 @@ void TimeFieldsJson::AppendFields(std::string& out, const std::vector<TimeField>
       out += '"';
     }
     for (const TimeValueSlot& slot : field.values) {
-      out += ",\""sv;
-      out += RoleName(slot.role);
-      out += "\":"sv;
+      out += RoleKey(slot.role);
       AppendLocalTime(out, slot);
-      out += ",\""sv;
-      out += RoleName(slot.role);
-      out += "_raw\":"sv;
+      out += RawRoleKey(slot.role);
       AppendNumber(out, slot.stored);
     }
     for (const TimeRole role : field.unreadable) {
-      out += ",\""sv;
-      out += RoleName(role);
-      out += "\":null,\""sv;
-      out += RoleName(role);
-      out += "_raw\":null"sv;
+      out += RoleKey(role);
+      out += "null"sv;
+      out += RawRoleKey(role);
+      out += "null"sv;
     }
     out += '}';
   }

@@ -1,6 +1,7 @@
 #include "write/extended_time_fields.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/byte_order.h"
 #include "write/lzh_header_image.h"
@@ -75,13 +76,21 @@ TimeField LeftAlone(TimeFieldKind kind, std::size_t offset, LeftAloneReason reas
   return {kind, offset, {}, reason, {roles.begin(), roles.end()}};
 }
 
-// The roles a UT flags byte names.
-std::vector<TimeRole> UtRoles(std::uint8_t flags) {
-  std::vector<TimeRole> roles;
+// The roles a UT flags byte names, in flag order; held in place, as every UT record of a
+// listing asks for them.
+struct UtRoleList {
+  std::array<TimeRole, 3> roles{};
+  std::size_t count = 0;
+  const TimeRole* begin() const { return roles.data(); }
+  const TimeRole* end() const { return roles.data() + count; }
+};
+
+UtRoleList UtRoles(std::uint8_t flags) {
+  UtRoleList list;
   for (int bit = 0; bit < 3; ++bit) {
-    if (flags & (1u << bit)) roles.push_back(kUtRoles[bit]);
+    if (flags & (1u << bit)) list.roles[list.count++] = kUtRoles[bit];
   }
-  return roles;
+  return list;
 }
 
 // `data` and `size` lie inside `extra`.
@@ -92,7 +101,9 @@ std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, 
   TimeField field{TimeFieldKind::ZipExtendedTimestamp, record, {}, std::nullopt, {}};
   bool cut = false;
   std::size_t at = kUtFlagsSize;
-  for (const TimeRole role : UtRoles(extra[data])) {
+  const UtRoleList roles = UtRoles(extra[data]);
+  field.values.reserve(roles.count);
+  for (const TimeRole role : roles) {
     if (at + kUnixSecondsSize <= size) {
       field.values.push_back(Slot(extra, role, TimeEncoding::UnixSeconds32, data + at));
       at += kUnixSecondsSize;
@@ -156,7 +167,10 @@ TimeField PastExtraField(std::span<const std::uint8_t> extra, std::size_t record
   std::vector<TimeRole> roles;
   switch (kind) {
     case TimeFieldKind::ZipExtendedTimestamp:
-      if (record + kExtraRecordHeaderSize < extra.size()) roles = UtRoles(extra[record + kExtraRecordHeaderSize]);
+      if (record + kExtraRecordHeaderSize < extra.size()) {
+        const UtRoleList named = UtRoles(extra[record + kExtraRecordHeaderSize]);
+        roles.assign(named.begin(), named.end());
+      }
       break;
     case TimeFieldKind::ZipNtfs:
       roles.assign(std::begin(kNtfsRoles), std::end(kNtfsRoles));
