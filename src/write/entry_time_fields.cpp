@@ -38,25 +38,47 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
 }  // namespace
 
 Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos) {
-  return EntryTimeFieldsReader(file).Read(headerPos);
+  EntryTimeFieldsReader reader(file);
+  return reader.Read(headerPos);
 }
 
-Result<EntryTimeFields, EntryError> EntryTimeFieldsReader::Read(std::int64_t headerPos) {
-  EntryTimeFields found;
+EntryTimeFields& EntryTimeFieldsReader::Emptied() {
+  if (!last_) last_ = EntryTimeFields{};
+  EntryTimeFields& fields = last_.value();
+  fields.format = EntryFormat::Zip;
+  fields.lzhLevel = -1;
+  fields.centralWellFormed = true;
+  fields.localWellFormed = true;
+  fields.lzh.clear();
+  return fields;
+}
+
+const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int64_t headerPos) {
   auto central = ReadCentralRecordAt(file_, headerPos);
-  if (!central) return Failure{central.error()};
+  if (!central) return last_ = Failure{central.error()};
   if (central->has_value()) {
-    if (auto failed = ReadZipEntryRecordsInto(file_, headerPos, **central, true, records_)) return Failure{*failed};
-    // The fields are moved out; the record bytes stay for the next entry.
-    found.format = EntryFormat::Zip;
-    found.central = std::move(records_.central.times.fields);
-    found.centralWellFormed = records_.central.times.wellFormed;
-    found.local = std::move(records_.local.times.fields);
-    found.localWellFormed = records_.local.times.wellFormed;
-    return found;
+    // The records are read and checked as the writer reads them; their time fields are found
+    // here, into kept storage.
+    if (auto failed = ReadZipEntryRecordsInto(file_, headerPos, **central, false, records_)) {
+      return last_ = Failure{*failed};
+    }
+    FindZipExtraTimeFieldsInto(std::span(records_.central.bytes).subspan(records_.central.extraOffset),
+                               ZipRecordKind::Central, central_);
+    FindZipExtraTimeFieldsInto(std::span(records_.local.bytes).subspan(records_.local.extraOffset),
+                               ZipRecordKind::Local, local_);
+    // The fields of the last entry go back to be filled again for the next.
+    EntryTimeFields& found = Emptied();
+    found.central.swap(central_.fields);
+    found.centralWellFormed = central_.wellFormed;
+    found.local.swap(local_.fields);
+    found.localWellFormed = local_.wellFormed;
+    return last_;
   }
   auto header = ReadLzhHeader(file_, headerPos);
-  if (!header) return Failure{header.error()};
+  if (!header) return last_ = Failure{header.error()};
+  EntryTimeFields& found = Emptied();
+  found.central.clear();
+  found.local.clear();
   found.format = EntryFormat::Lzh;
   found.lzhLevel = header->layout.level;
   if (found.lzhLevel == 0) {
@@ -64,7 +86,7 @@ Result<EntryTimeFields, EntryError> EntryTimeFieldsReader::Read(std::int64_t hea
   } else {
     found.lzh = LzhExtendedTimeFields(header->bytes, header->layout);
   }
-  return found;
+  return last_;
 }
 
 }  // namespace velmor

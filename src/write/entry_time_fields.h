@@ -30,16 +30,26 @@ struct EntryTimeFields {
 // errors) and returns its extended time fields. Reads only.
 Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos);
 
-// ReadEntryTimeFields for entry after entry of one file, with the ZIP record buffers of the
-// last entry kept for the next: a listing reads every entry of the archive.
+// ReadEntryTimeFields for entry after entry of one file: a listing reads every entry of the
+// archive. The record buffers and the fields of the last entries are kept and filled again,
+// so that entries like the last need no allocation.
 class EntryTimeFieldsReader {
  public:
   explicit EntryTimeFieldsReader(ArchiveFile& file) : file_(file) {}
-  Result<EntryTimeFields, EntryError> Read(std::int64_t headerPos);
+  // Valid until the next call.
+  const Result<EntryTimeFields, EntryError>& Read(std::int64_t headerPos);
 
  private:
+  // The fields of `last_` with the values of a ZIP entry that has no time field; the ZIP
+  // fields are left to be swapped, the LZH ones emptied.
+  EntryTimeFields& Emptied();
+
   ArchiveFile& file_;
   ZipEntryRecords records_;
+  // Found in place of the entry before last, then swapped into `last_`.
+  ExtraFieldTimes central_;
+  ExtraFieldTimes local_;
+  Result<EntryTimeFields, EntryError> last_{EntryTimeFields{}};
 };
 
 }  // namespace velmor

@@ -72,38 +72,53 @@ TimeValueSlot Slot(std::span<const std::uint8_t> bytes, TimeRole role, TimeEncod
   return {role, encoding, offset, stored};
 }
 
-TimeField LeftAlone(TimeFieldKind kind, std::size_t offset, LeftAloneReason reason, std::span<const TimeRole> roles) {
-  return {kind, offset, {}, reason, {roles.begin(), roles.end()}};
+// Gives `field` its kind and offset and empties it; its vectors keep their storage.
+void Reset(TimeField& field, TimeFieldKind kind, std::size_t offset) {
+  field.kind = kind;
+  field.offset = offset;
+  field.values.clear();
+  field.leftAlone.reset();
+  field.unreadable.clear();
 }
 
-// The roles a UT flags byte names, in flag order; held in place, as every UT record of a
-// listing asks for them.
-struct UtRoleList {
+void LeftAlone(TimeField& field, TimeFieldKind kind, std::size_t offset, LeftAloneReason reason,
+               std::span<const TimeRole> roles) {
+  Reset(field, kind, offset);
+  field.leftAlone = reason;
+  field.unreadable.assign(roles.begin(), roles.end());
+}
+
+// One to three roles, held in place: every UT record of a listing names its roles.
+struct RoleList {
   std::array<TimeRole, 3> roles{};
   std::size_t count = 0;
   const TimeRole* begin() const { return roles.data(); }
   const TimeRole* end() const { return roles.data() + count; }
 };
 
-UtRoleList UtRoles(std::uint8_t flags) {
-  UtRoleList list;
+// The roles a UT flags byte names, in flag order.
+RoleList UtRoles(std::uint8_t flags) {
+  RoleList list;
   for (int bit = 0; bit < 3; ++bit) {
     if (flags & (1u << bit)) list.roles[list.count++] = kUtRoles[bit];
   }
   return list;
 }
 
-// `data` and `size` lie inside `extra`.
-std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size) {
+bool HoldsSomething(const TimeField& field) { return !field.values.empty() || field.leftAlone.has_value(); }
+
+// `data` and `size` lie inside `extra`. False when the record yields no field.
+bool ExtendedTimestamp(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size, TimeField& field) {
   const std::size_t record = data - kExtraRecordHeaderSize;
   // Without its flags byte libarchive refuses the entry; nobody reads a time from it.
-  if (size < kUtFlagsSize) return LeftAlone(TimeFieldKind::ZipExtendedTimestamp, record, LeftAloneReason::TooShort, {});
-  TimeField field{TimeFieldKind::ZipExtendedTimestamp, record, {}, std::nullopt, {}};
+  if (size < kUtFlagsSize) {
+    LeftAlone(field, TimeFieldKind::ZipExtendedTimestamp, record, LeftAloneReason::TooShort, {});
+    return true;
+  }
+  Reset(field, TimeFieldKind::ZipExtendedTimestamp, record);
   bool cut = false;
   std::size_t at = kUtFlagsSize;
-  const UtRoleList roles = UtRoles(extra[data]);
-  field.values.reserve(roles.count);
-  for (const TimeRole role : roles) {
+  for (const TimeRole role : UtRoles(extra[data])) {
     if (at + kUnixSecondsSize <= size) {
       field.values.push_back(Slot(extra, role, TimeEncoding::UnixSeconds32, data + at));
       at += kUnixSecondsSize;
@@ -120,13 +135,12 @@ std::optional<TimeField> ExtendedTimestamp(std::span<const std::uint8_t> extra, 
   } else {
     field.unreadable.clear();
   }
-  if (field.values.empty() && !field.leftAlone) return std::nullopt;
-  return field;
+  return HoldsSomething(field);
 }
 
 // As 7-Zip reads it: the attributes in order, up to one that runs past the record.
-std::optional<TimeField> Ntfs(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size) {
-  TimeField field{TimeFieldKind::ZipNtfs, data - kExtraRecordHeaderSize, {}, std::nullopt, {}};
+bool Ntfs(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size, TimeField& field) {
+  Reset(field, TimeFieldKind::ZipNtfs, data - kExtraRecordHeaderSize);
   std::size_t at = kNtfsReservedSize;
   while (at + kNtfsAttributeHeaderSize <= size) {
     const std::uint16_t tag = le::Load16(extra.data() + data + at);
@@ -146,43 +160,44 @@ std::optional<TimeField> Ntfs(std::span<const std::uint8_t> extra, std::size_t d
     at = body + length;
   }
   if (field.leftAlone && field.values.empty()) field.unreadable.assign(std::begin(kNtfsRoles), std::end(kNtfsRoles));
-  if (field.values.empty() && !field.leftAlone) return std::nullopt;
-  return field;
+  return HoldsSomething(field);
 }
 
-TimeField UnixPair(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size, TimeFieldKind kind) {
+void UnixPair(std::span<const std::uint8_t> extra, std::size_t data, std::size_t size, TimeFieldKind kind,
+              TimeField& field) {
   const std::size_t record = data - kExtraRecordHeaderSize;
-  if (size < kUnixPairSize) return LeftAlone(kind, record, LeftAloneReason::TooShort, kUnixPairRoles);
-  return {kind,
-          record,
-          {Slot(extra, TimeRole::Access, TimeEncoding::UnixSeconds32, data),
-           Slot(extra, TimeRole::Modification, TimeEncoding::UnixSeconds32, data + kUnixSecondsSize)},
-          std::nullopt,
-          {}};
+  if (size < kUnixPairSize) {
+    LeftAlone(field, kind, record, LeftAloneReason::TooShort, kUnixPairRoles);
+    return;
+  }
+  Reset(field, kind, record);
+  field.values.push_back(Slot(extra, TimeRole::Access, TimeEncoding::UnixSeconds32, data));
+  field.values.push_back(Slot(extra, TimeRole::Modification, TimeEncoding::UnixSeconds32, data + kUnixSecondsSize));
 }
 
 // A record of a time kind whose length runs past the extra field: its times, as far as they
 // can be told, are unreadable.
-TimeField PastExtraField(std::span<const std::uint8_t> extra, std::size_t record, TimeFieldKind kind) {
-  std::vector<TimeRole> roles;
+void PastExtraField(std::span<const std::uint8_t> extra, std::size_t record, TimeFieldKind kind, TimeField& field) {
+  RoleList roles;
+  const auto take = [&roles](std::span<const TimeRole> named) {
+    std::copy(named.begin(), named.end(), roles.roles.begin());
+    roles.count = named.size();
+  };
   switch (kind) {
     case TimeFieldKind::ZipExtendedTimestamp:
-      if (record + kExtraRecordHeaderSize < extra.size()) {
-        const UtRoleList named = UtRoles(extra[record + kExtraRecordHeaderSize]);
-        roles.assign(named.begin(), named.end());
-      }
+      if (record + kExtraRecordHeaderSize < extra.size()) roles = UtRoles(extra[record + kExtraRecordHeaderSize]);
       break;
     case TimeFieldKind::ZipNtfs:
-      roles.assign(std::begin(kNtfsRoles), std::end(kNtfsRoles));
+      take(kNtfsRoles);
       break;
     case TimeFieldKind::ZipInfoZipUnix:
     case TimeFieldKind::ZipPkwareUnix:
-      roles.assign(std::begin(kUnixPairRoles), std::end(kUnixPairRoles));
+      take(kUnixPairRoles);
       break;
     default:
       break;
   }
-  return LeftAlone(kind, record, LeftAloneReason::PastExtraField, roles);
+  LeftAlone(field, kind, record, LeftAloneReason::PastExtraField, std::span(roles.begin(), roles.count));
 }
 
 }  // namespace
@@ -208,7 +223,20 @@ const char* TimeFieldKindName(TimeFieldKind kind) {
 }
 
 ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipRecordKind where) {
-  ExtraFieldTimes found{where, true, {}};
+  ExtraFieldTimes found;
+  FindZipExtraTimeFieldsInto(extra, where, found);
+  return found;
+}
+
+void FindZipExtraTimeFieldsInto(std::span<const std::uint8_t> extra, ZipRecordKind where, ExtraFieldTimes& found) {
+  found.record = where;
+  found.wellFormed = true;
+  std::size_t count = 0;
+  // The next field is filled in place of one found before, when there is one.
+  const auto next = [&found, &count]() -> TimeField& {
+    if (count == found.fields.size()) found.fields.emplace_back();
+    return found.fields[count];
+  };
   std::size_t at = 0;
   // Fewer than four bytes left over are padding, as some tools leave it.
   while (at + kExtraRecordHeaderSize <= extra.size()) {
@@ -219,31 +247,35 @@ ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipR
     if (size > extra.size() - data) {
       // Every reader stops here and keeps what it found before.
       found.wellFormed = false;
-      if (kind) found.fields.push_back(PastExtraField(extra, at, *kind));
+      if (kind) {
+        PastExtraField(extra, at, *kind, next());
+        ++count;
+      }
       break;
     }
-    std::optional<TimeField> field;
     if (kind) {
+      TimeField& field = next();
+      bool kept = true;
       switch (*kind) {
         case TimeFieldKind::ZipExtendedTimestamp:
-          field = ExtendedTimestamp(extra, data, size);
+          kept = ExtendedTimestamp(extra, data, size, field);
           break;
         case TimeFieldKind::ZipNtfs:
-          field = Ntfs(extra, data, size);
+          kept = Ntfs(extra, data, size, field);
           break;
         case TimeFieldKind::ZipInfoZipUnix:
         case TimeFieldKind::ZipPkwareUnix:
-          field = UnixPair(extra, data, size, *kind);
+          UnixPair(extra, data, size, *kind, field);
           break;
         default:
-          field = LeftAlone(*kind, at, LeftAloneReason::KindNotWritten, {});
+          LeftAlone(field, *kind, at, LeftAloneReason::KindNotWritten, {});
           break;
       }
+      if (kept) ++count;
     }
-    if (field) found.fields.push_back(std::move(*field));
     at = data + size;
   }
-  return found;
+  found.fields.resize(count);
 }
 
 std::optional<TimeField> FindLzhLevel0UnixArea(std::span<const std::uint8_t> header) {

@@ -91,6 +91,10 @@ struct ExtraFieldTimes {
 // eight bytes.
 ExtraFieldTimes FindZipExtraTimeFields(std::span<const std::uint8_t> extra, ZipRecordKind where);
 
+// The same into `found`, whose fields are filled in place of those found before: a listing
+// finds the fields of entry after entry without allocating for each.
+void FindZipExtraTimeFieldsInto(std::span<const std::uint8_t> extra, ZipRecordKind where, ExtraFieldTimes& found);
+
 // The Unix area of a level-0 header image (exactly H + 2 bytes), 12 bytes after the name
 // and the data CRC: "U", a version byte, the Unix modification time, mode, uid and gid. As
 // lhasa reads it ("U" or OS-9/68k's "K", version 0, 12 bytes or more) or libarchive ("U",
