@@ -17,6 +17,7 @@
 #include "write/entry_time_fields.h"
 #include "write/extended_time_fields.h"
 #include "write/posix_archive_file.h"
+#include "write/zip_entry_records.h"
 #include "write_test_support.h"
 
 namespace velmor::test {
@@ -273,6 +274,91 @@ TEST(ExtendedTimes, ExtraFieldsAreReadAsTheReadersReadThem) {
       }
       EXPECT_EQ(slots, c.slots);
       EXPECT_EQ(alone, c.alone);
+    }
+  }
+}
+
+// Every member of the fields, for comparing one search with another.
+std::string Describe(const std::vector<TimeField>& fields, bool wellFormed) {
+  std::string text = wellFormed ? "well-formed" : "ill-formed";
+  for (const auto& f : fields) {
+    text += " {" + std::string(TimeFieldKindName(f.kind)) + "@" + std::to_string(f.offset);
+    for (const auto& v : f.values) {
+      text += " v" + std::to_string(static_cast<int>(v.role)) + "/" + std::to_string(static_cast<int>(v.encoding)) +
+              "@" + std::to_string(v.offset) + "=" + std::to_string(v.stored);
+    }
+    if (f.leftAlone) text += " alone" + std::to_string(static_cast<int>(*f.leftAlone));
+    for (const auto role : f.unreadable) text += " u" + std::to_string(static_cast<int>(role));
+    text += "}";
+  }
+  return text;
+}
+
+// A listing finds the fields of each entry in place of the last entry's: whatever was there
+// before (more fields, fewer, left alone or not), the search finds what a fresh one finds.
+TEST(ExtendedTimes, FieldsFoundInPlaceOfOthersAreThoseOfAFreshSearch) {
+  const Bytes ut = Record(0x5455, Cat({Bytes{1}, Le32(kOld)}));
+  const Bytes ntfs = Record(0x000A, Cat({Bytes(4, 0), Bytes{1, 0, 24, 0}, Repeat(kOldFileTime, 3)}));
+  const std::vector<Bytes> extras = {
+      {},
+      ut,
+      Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})),  // cut: left alone, two unreadable
+      Record(0x5455, Bytes{1}),                                // names a time, holds none: no field
+      Cat({Record(0x5455, Bytes{1}), ut}),                     // no field, then one
+      Cat({ut, Bytes{0x55, 0x58, 9, 0, 1}}),                   // then a UX past the field
+      Record(0x5855, Bytes(7, 0)),
+      Record(0x000D, Cat({Le32(kOld), Le32(kOld)})),
+      ntfs,
+      Cat({ut, ntfs, Record(0x334D, Bytes(14, 0))}),
+      Record(0x000A, Cat({Bytes(4, 0), Bytes{1, 0, 16, 0}, Bytes(16, 0)})),
+  };
+  for (const ZipRecordKind where : {ZipRecordKind::Local, ZipRecordKind::Central}) {
+    for (std::size_t before = 0; before < extras.size(); ++before) {
+      for (std::size_t now = 0; now < extras.size(); ++now) {
+        SCOPED_TRACE("extra " + std::to_string(now) + " after " + std::to_string(before));
+        ExtraFieldTimes kept;
+        FindZipExtraTimeFieldsInto(extras[before], where, kept);
+        FindZipExtraTimeFieldsInto(extras[now], where, kept);
+        const ExtraFieldTimes fresh = FindZipExtraTimeFields(extras[now], where);
+        EXPECT_EQ(kept.record, where);
+        EXPECT_EQ(Describe(kept.fields, kept.wellFormed), Describe(fresh.fields, fresh.wellFormed));
+      }
+    }
+  }
+}
+
+// One reader for every entry, in any order, finds what the writer finds in that entry's records.
+TEST(ExtendedTimes, OneReaderOfEveryEntryFindsWhatAFreshOneFinds) {
+  VELMOR_REQUIRE_TOOL("python3");
+  TempDir dir;
+  std::vector<ExtraEntry> entries = kHandMadeExtras;
+  entries.push_back({"plain.txt", {}});
+  entries.push_back({"cut-ut.txt", Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}}))});
+  entries.push_back({"ut-then-m3.txt", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Record(0x334D, Bytes(14, 0))})});
+  const fs::path zip = MakeZipWithExtras(dir, entries);
+  std::vector<std::int64_t> positions = CentralPositions(ReadBytes(zip));
+  ASSERT_EQ(positions.size(), entries.size());
+  positions.push_back(1);  // no header there: a failure between entries
+  auto file = PosixArchiveFile::OpenForReading(zip);
+  ASSERT_TRUE(file.ok());
+  const auto describe = [](const Result<EntryTimeFields, EntryError>& r) -> std::string {
+    if (!r) return "no entry";
+    return Describe(r->central, r->centralWellFormed) + " / " + Describe(r->local, r->localWellFormed);
+  };
+  // What the writer finds in the same records.
+  const auto writerFinds = [&file](std::int64_t at) -> std::string {
+    const auto central = ReadCentralRecordAt(*file.value(), at);
+    if (!central || !central->has_value()) return "no entry";
+    const auto records = ReadZipEntryRecords(*file.value(), at, **central, true);
+    if (!records) return "no entry";
+    return Describe(records->central.times.fields, records->central.times.wellFormed) + " / " +
+           Describe(records->local.times.fields, records->local.times.wellFormed);
+  };
+  EntryTimeFieldsReader reader(*file.value());
+  for (const auto& order : {positions, std::vector<std::int64_t>(positions.rbegin(), positions.rend())}) {
+    for (const std::int64_t at : order) {
+      SCOPED_TRACE("entry at " + std::to_string(at));
+      EXPECT_EQ(describe(reader.Read(at)), writerFinds(at));
     }
   }
 }
