@@ -39,7 +39,7 @@ class ReadCachingFile final : public ArchiveFile {
  private:
   struct Window {
     std::int64_t start = 0;
-    std::int64_t end = 0;  // start == end: holds nothing
+    std::int64_t end = 0;             // start == end: holds nothing
     std::vector<std::uint8_t> bytes;  // [start, end) at the front; kept at its size between fills
     std::uint64_t lastUse = 0;
 
