@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -195,7 +196,12 @@ TEST(WindowOpening, OpenDialogOpensTheChosenFile) {
       filters = dialog->nameFilters();
       mode = dialog->fileMode();
       if (choose) {
-        dialog->selectFile(Q(zip));
+        // Typed as a user types it: selectFile() waits for the listing of the folder the
+        // dialog started in, which offscreen may never come.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        name->setText(Q(zip));
+        if (dialog->selectedFiles() != QStringList{Q(zip)}) return;
         static_cast<QDialog*>(dialog)->accept();
       } else {
         dialog->reject();
