@@ -94,9 +94,12 @@ void EntryListModel::Append(std::vector<ListRow>&& rows) {
   if (rows.empty()) return;
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  for (ListRow& row : rows) {
-    if (row.checked) ++checkedCount_;
-    rows_.push_back(std::move(row));
+  checkedCount_ +=
+      static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const ListRow& row) { return row.checked; }));
+  if (rows_.empty()) {
+    rows_ = std::move(rows);
+  } else {
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   }
   endInsertRows();
 }

@@ -52,11 +52,13 @@ TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
     ui::ScanRunner::Handlers handlers;
     handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch& batch) {
       std::size_t next = 0;
-      for (std::size_t i = 0; i <= batch.items.size(); ++i) {
-        while (next < batch.progress.size() && batch.progress[next].afterItems == i) {
+      for (std::size_t i = 0; i <= batch.rows.size(); ++i) {
+        while (next < batch.progress.size() && batch.progress[next].afterRows == i) {
           AddProgress(handed, batch.progress[next++].percent);
         }
-        if (i < batch.items.size()) handed.push_back({true, batch.items[i].HeaderPos, batch.items[i].FileName, 0});
+        if (i < batch.rows.size()) {
+          handed.push_back({true, batch.rows[i].listed.headerPos, batch.rows[i].listed.fileName, 0});
+        }
       }
     };
     handlers.end = [&](ui::ScanRunner*, const ui::ScanResult& result) {
