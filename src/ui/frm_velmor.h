@@ -3,7 +3,6 @@
 // events they serve (actOpenExecute, ListView1Compare...) and only delegate: the scanner
 // lists, the writer writes, the text library words the messages.
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
