@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "ui/window_texts.h"
 
@@ -20,7 +21,7 @@ EntryListModel::EntryListModel(QObject* parent)
                 QString::fromUtf8(kTimeColumnCaption)} {}
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() || blockEnds_.empty() ? 0 : blockEnds_.back();
 }
 
 int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -83,8 +84,8 @@ bool EntryListModel::setHeaderData(int section, Qt::Orientation orientation, con
 
 void EntryListModel::Clear() {
   beginResetModel();
-  rows_.clear();
-  rows_.shrink_to_fit();
+  blocks_.clear();
+  blockEnds_.clear();
   pictures_.clear();
   checkedCount_ = 0;
   endResetModel();
@@ -94,15 +95,27 @@ void EntryListModel::Append(std::vector<ListRow>&& rows) {
   if (rows.empty()) return;
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  for (ListRow& row : rows) {
-    if (row.checked) ++checkedCount_;
-    rows_.push_back(std::move(row));
-  }
+  checkedCount_ +=
+      static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const ListRow& row) { return row.checked; }));
+  blockEnds_.push_back(first + static_cast<int>(rows.size()));
+  blocks_.push_back(std::move(rows));
   endInsertRows();
 }
 
+const ListRow& EntryListModel::Row(int row) const {
+  // Blocks are few (a scan's batches, one after a sort): the last is the likely one.
+  const std::size_t block =
+      blocks_.size() == 1 ? 0
+                          : static_cast<std::size_t>(std::upper_bound(blockEnds_.begin(), blockEnds_.end(), row) -
+                                                     blockEnds_.begin());
+  const int start = block == 0 ? 0 : blockEnds_[block - 1];
+  return blocks_[block][static_cast<std::size_t>(row - start)];
+}
+
+ListRow& EntryListModel::At(int row) { return const_cast<ListRow&>(std::as_const(*this).Row(row)); }
+
 void EntryListModel::SetChecked(int row, bool checked) {
-  ListRow& target = rows_[static_cast<std::size_t>(row)];
+  ListRow& target = At(row);
   if (target.checked == checked) return;
   target.checked = checked;
   checkedCount_ += checked ? 1 : -1;
@@ -111,15 +124,15 @@ void EntryListModel::SetChecked(int row, bool checked) {
 }
 
 void EntryListModel::SetAllChecked(bool checked) {
-  for (ListRow& row : rows_) row.checked = checked;
+  ForEachRow([checked](ListRow& row) { row.checked = checked; });
   checkedCount_ = checked ? rowCount() : 0;
-  if (!rows_.empty()) emit dataChanged(index(0, kNameColumn), index(rowCount() - 1, kNameColumn), {Qt::CheckStateRole});
+  if (rowCount() > 0) emit dataChanged(index(0, kNameColumn), index(rowCount() - 1, kNameColumn), {Qt::CheckStateRole});
 }
 
 int EntryListModel::CheckedCount() const { return checkedCount_; }
 
 void EntryListModel::SetTimeText(int row, std::string text) {
-  rows_[static_cast<std::size_t>(row)].timeText = std::move(text);
+  At(row).timeText = std::move(text);
   const QModelIndex cell = index(row, kTimeColumn);
   emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
@@ -129,7 +142,7 @@ void EntryListModel::SetTimeTexts(std::vector<std::pair<int, std::string>> cells
   int first = cells.front().first;
   int last = first;
   for (auto& [row, text] : cells) {
-    rows_[static_cast<std::size_t>(row)].timeText = std::move(text);
+    At(row).timeText = std::move(text);
     first = std::min(first, row);
     last = std::max(last, row);
   }
@@ -138,19 +151,32 @@ void EntryListModel::SetTimeTexts(std::vector<std::pair<int, std::string>> cells
 
 void EntryListModel::Sort(const std::function<int(const ListRow&, const ListRow&)>& compare) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> order(rows_.size());
+  // The rows as one vector first: compared often, each found at once.
+  std::vector<ListRow> joined;
+  if (blocks_.size() == 1) {
+    joined = std::move(blocks_.front());
+  } else {
+    joined.reserve(static_cast<std::size_t>(rowCount()));
+    ForEachRow([&joined](ListRow& row) { joined.push_back(std::move(row)); });
+  }
+  std::vector<int> order(joined.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return compare(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]) < 0;
+    return compare(joined[static_cast<std::size_t>(a)], joined[static_cast<std::size_t>(b)]) < 0;
   });
   std::vector<ListRow> sorted;
-  sorted.reserve(rows_.size());
-  std::vector<int> newRowOf(rows_.size());
+  sorted.reserve(joined.size());
+  std::vector<int> newRowOf(joined.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+    sorted.push_back(std::move(joined[static_cast<std::size_t>(order[i])]));
   }
-  rows_ = std::move(sorted);
+  blocks_.clear();
+  blockEnds_.clear();
+  if (!sorted.empty()) {
+    blockEnds_.push_back(static_cast<int>(sorted.size()));
+    blocks_.push_back(std::move(sorted));
+  }
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

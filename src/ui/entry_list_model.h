@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the entry list, kept in one vector: a table model, so that a list of a hundred
-// thousand entries fills, sorts and scrolls without a widget item per row.
+// The rows of the entry list: a table model, so that a list of a hundred thousand entries
+// fills, sorts and scrolls without a widget item per row. Rows stay in the blocks they were
+// appended in (a scan's batches), so that filling never moves a row; a sort joins them.
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -37,8 +38,7 @@ class EntryListModel final : public QAbstractTableModel {
   void Clear();
   // Rows added at the end, in the order given, with one insertion for all of them.
   void Append(std::vector<ListRow>&& rows);
-  const ListRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-  const std::vector<ListRow>& Rows() const { return rows_; }
+  const ListRow& Row(int row) const;
 
   void SetChecked(int row, bool checked);
   void SetAllChecked(bool checked);
@@ -59,7 +59,17 @@ class EntryListModel final : public QAbstractTableModel {
   const QList<QIcon>& Pictures() const { return pictures_; }
 
  private:
-  std::vector<ListRow> rows_;
+  ListRow& At(int row);
+  // Every row in list order.
+  template <typename F>
+  void ForEachRow(F&& f) {
+    for (std::vector<ListRow>& block : blocks_) {
+      for (ListRow& row : block) f(row);
+    }
+  }
+
+  std::vector<std::vector<ListRow>> blocks_;  // none empty
+  std::vector<int> blockEnds_;                // the row after each block's last
   QList<QIcon> pictures_;
   std::array<Qt::Alignment, kColumnCount> alignments_;
   std::array<QString, kColumnCount> captions_;

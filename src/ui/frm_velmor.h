@@ -3,7 +3,6 @@
 // events they serve (actOpenExecute, ListView1Compare...) and only delegate: the scanner
 // lists, the writer writes, the text library words the messages.
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -82,7 +81,9 @@ class TfrmVelmor : public QMainWindow {
   void FormCreate(const QStringList& arguments);
   void SetState(int state);
   void OpenArchive(const QString& path);
-  void ZipItem(TZipThread& sender, const TZipHeader& header);
+  // One entry's row, built on the scan's worker: gives it its picture, the icon being looked up
+  // once per kind of entry. The batch it came in goes into the list once all its rows had theirs.
+  void ZipItem(TZipThread& sender, ListRow& row);
   void ZipProgress(TZipThread& sender, int percent);
   void ZipTerminate(TZipThread& sender, const ScanResult& result);
   // Files dropped from a file manager, in the order it gives them.
@@ -124,8 +125,6 @@ class TfrmVelmor : public QMainWindow {
 
   EntryListModel* model_ = nullptr;
   CodePage codePage_ = CodePage::Default();
-  std::vector<ListRow> arriving_;  // rows of the batch being handed over
-  QHash<QString, int> iconIndex_;  // FIconKeys case-folded, to the picture index
   std::optional<FileIdentity> listedFile_;  // the file the last scan read
   int state_ = 0;
   bool pickersBlank_ = false;

@@ -64,21 +64,21 @@ void TfrmVelmor::actChangeExecute() {
 
   // The checked rows in display order; the writer checks each header against what the
   // listing saw before it writes.
-  const std::vector<ListRow>& rows = model_->Rows();
+  const EntryListModel& rows = *model_;
   std::vector<int> checked;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].checked) checked.push_back(static_cast<int>(i));
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    if (rows.Row(i).checked) checked.push_back(i);
   }
   // The writer is handed the entries in file order, where its reads run ahead instead of
   // jumping back and forth after a sort; outcomes come back to the rows they belong to.
   std::vector<int> byPosition = checked;
   std::stable_sort(byPosition.begin(), byPosition.end(),
-                   [&rows](int a, int b) { return rows[a].listed.headerPos < rows[b].listed.headerPos; });
+                   [&rows](int a, int b) { return rows.Row(a).listed.headerPos < rows.Row(b).listed.headerPos; });
   ListedArchive listed;
   listed.file = listedFile_;
   listed.codePage = codePage_;
   listed.entries.reserve(byPosition.size());
-  for (const int row : byPosition) listed.entries.push_back(rows[row].listed);
+  for (const int row : byPosition) listed.entries.push_back(rows.Row(row).listed);
 
   std::string problem;
   {
@@ -106,7 +106,7 @@ void TfrmVelmor::actChangeExecute() {
         const auto found = reportIndex.find(row);
         if (found == reportIndex.end()) continue;
         outcomes.push_back(report.entries[found->second]);
-        names.push_back(rows[row].caption);
+        names.push_back(rows.Row(row).caption);
       }
       problem = ChangeReportText(outcomes, names, report.flushError);
     }

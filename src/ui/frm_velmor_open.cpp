@@ -53,7 +53,6 @@ void TfrmVelmor::OpenArchive(const QString& path) {
   }
   FArchiveName = path;
   FIconKeys.clear();
-  iconIndex_.clear();
   SetPickersBlank();
   model_->Clear();
   listedFile_.reset();
@@ -68,16 +67,18 @@ void TfrmVelmor::OpenArchive(const QString& path) {
 void TfrmVelmor::HandleBatch(ScanRunner* sender, ScanBatch& batch) {
   if (!FZipThread || sender != FZipThread.get()) return;  // a scan that was stopped
   TZipThread& scanner = FZipThread->scanner();
+  // The progress bar repaints at once on every new value: once for the batch is enough.
+  FProgressBar->setUpdatesEnabled(false);
   std::size_t nextProgress = 0;
-  for (std::size_t i = 0; i <= batch.items.size(); ++i) {
-    while (nextProgress < batch.progress.size() && batch.progress[nextProgress].afterItems == i) {
+  for (std::size_t i = 0; i <= batch.rows.size(); ++i) {
+    while (nextProgress < batch.progress.size() && batch.progress[nextProgress].afterRows == i) {
       ZipProgress(scanner, batch.progress[nextProgress++].percent);
     }
-    if (i < batch.items.size()) ZipItem(scanner, batch.items[i]);
+    if (i < batch.rows.size()) ZipItem(scanner, batch.rows[i]);
   }
+  FProgressBar->setUpdatesEnabled(true);
   // The batch's rows go into the list together: one insertion, not one per row.
-  model_->Append(std::move(arriving_));
-  arriving_.clear();
+  model_->Append(std::move(batch.rows));
 }
 
 void TfrmVelmor::HandleEnd(ScanRunner* sender, const ScanResult& result) {
@@ -85,19 +86,14 @@ void TfrmVelmor::HandleEnd(ScanRunner* sender, const ScanResult& result) {
   ZipTerminate(FZipThread->scanner(), result);
 }
 
-void TfrmVelmor::ZipItem(TZipThread& sender, const TZipHeader& header) {
-  ListRow row = MakeListRow(header, sender.FCodePage);
-  // One picture per kind of entry and scan, whatever the letter case of its extension.
-  const QString key = Text(row.iconKeyText);
-  const QString folded = key.toCaseFolded();
-  auto found = iconIndex_.constFind(folded);
-  if (found == iconIndex_.constEnd()) {
+void TfrmVelmor::ZipItem(TZipThread&, ListRow& row) {
+  // One picture per kind of entry and scan, whatever the letter case of its extension: the
+  // worker numbered the kinds in the order they came, so a new number is the next picture.
+  if (row.picture == model_->Pictures().size()) {
+    const QString key = Text(row.iconKeyText);
     FIconKeys.append(key);
-    model_->Pictures().append(GetShellIcon(key, row.iconKey == "/"));
-    found = iconIndex_.insert(folded, static_cast<int>(model_->Pictures().size()) - 1);
+    model_->Pictures().append(GetShellIcon(key, row.iconKeyText == "/"));
   }
-  row.picture = found.value();
-  arriving_.push_back(std::move(row));
 }
 
 void TfrmVelmor::ZipProgress(TZipThread&, int percent) {
@@ -109,8 +105,6 @@ void TfrmVelmor::ZipProgress(TZipThread&, int percent) {
 }
 
 void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
-  model_->Append(std::move(arriving_));
-  arriving_.clear();
   const QString path = QString::fromStdString(sender.FFileName);
   setWindowTitle(QString::fromUtf8(kApplicationTitle) + QString::fromUtf8(kCaptionSeparator) + QFileInfo(path).fileName());
   // The file was tested before the scan; it may have gone since.

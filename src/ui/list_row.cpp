@@ -30,16 +30,21 @@ std::string WithoutControls(std::string text) {
 }  // namespace
 
 ListRow MakeListRow(const TZipHeader& entry, const CodePage& archiveCodePage) {
-  const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
-  const EntryRow shown = MakeEntryRow(entry, archiveCodePage);
   ListRow row;
-  row.listed = ListedEntryOf(entry);
-  row.caption = WithoutControls(shown.name);
-  row.sizeText = shown.sizeText;
-  row.timeText = shown.timeText;
-  row.iconKey = IconKey(entry.FileName, nameCodePage);
-  row.iconKeyText = shown.iconKey;
+  FillListRow(row, entry, archiveCodePage);
   return row;
+}
+
+void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveCodePage) {
+  // The texts of `velmor-cli list`, built the way it builds them (each appended in place, the
+  // name's code page found once): the worker makes a row per entry of the largest archives.
+  const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
+  AssignListedEntry(row.listed, entry);
+  AppendNameText(row.caption, entry.FileName, nameCodePage);
+  row.caption = WithoutControls(std::move(row.caption));
+  if (!IsFolderName(entry.FileName)) AppendSizeText(row.sizeText, entry.UncompressedSize());
+  AppendEntryTimeText(row.timeText, entry);
+  AppendNameText(row.iconKeyText, IconKey(entry.FileName, nameCodePage), nameCodePage);
 }
 
 }  // namespace velmor::ui

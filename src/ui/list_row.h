@@ -15,12 +15,13 @@ struct ListRow {
   std::string caption;     // the name decoded, UTF-8, control characters shown as U+FFFD
   std::string sizeText;    // "#,##0", empty for a folder
   std::string timeText;    // "yyyy/mm/dd hh:nn:ss", empty when the entry has no valid time
-  std::string iconKey;     // "/", or "*" and the extension, in the name's own bytes
-  std::string iconKeyText; // the key decoded, for the icon lookup
+  std::string iconKeyText; // "/", or "*" and the extension, decoded: the icon lookup's key
   int picture = -1;        // index in the list's pictures
   bool checked = false;
 };
 
 ListRow MakeListRow(const TZipHeader& entry, const CodePage& archiveCodePage);
+// The same into a blank row where it is to stay: a scan's rows are built in place.
+void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveCodePage);
 
 }  // namespace velmor::ui

@@ -2,15 +2,21 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace velmor::ui {
 
 namespace {
 
-// A batch goes over when it is this large or this old: rows keep appearing while the scan
-// runs, and the UI thread is never handed more than a few milliseconds of work at once.
-constexpr std::size_t kBatchItems = 1000;
+// The first batch goes over once it has this many rows, so that the list fills at once; every
+// batch goes over once it is this old and the UI thread has handled the one before: rows keep
+// appearing while the scan runs, yet a fast scan costs a handful of hand-overs (each costs the
+// view a pass over all its rows).
+constexpr std::size_t kFirstBatchRows = 1000;
 constexpr auto kBatchAge = std::chrono::milliseconds(30);
-constexpr int kMaxInFlight = 2;
+// While the UI thread is still busy, the worker collects up to this many rows and then waits:
+// appending them costs the UI thread a few milliseconds, and memory stays bounded.
+constexpr std::size_t kMaxBatchRows = 50000;
 
 }  // namespace
 
@@ -19,18 +25,19 @@ ScanRunner::ScanRunner(const std::string& path, const CodePage& codePage, QObjec
   scanner_.FFileName = path;
   scanner_.FCodePage = codePage;
   scanner_.FOnItem = [this](TZipThread&, const TZipHeader& header) {
-    pending_.items.push_back(header);  // the scanner reuses its record: keep a copy
+    AddRow(header);
     Post(false);
   };
   scanner_.FOnProgress = [this](TZipThread&, int percent) {
-    if (!pending_.progress.empty() && pending_.progress.back().afterItems == pending_.items.size() &&
+    if (!pending_.progress.empty() && pending_.progress.back().afterRows == pending_.rows.size() &&
         pending_.progress.back().percent == percent) {
       return;  // the same value again at the same place changes nothing
     }
-    pending_.progress.push_back({pending_.items.size(), percent});
+    pending_.progress.push_back({pending_.rows.size(), percent});
     Post(false);
   };
   lastPost_ = std::chrono::steady_clock::now();
+  pending_.rows.reserve(kFirstBatchRows);
   worker_ = std::thread([this] { Run(); });
 }
 
@@ -45,6 +52,20 @@ ScanRunner::~ScanRunner() {
   if (worker_.joinable()) worker_.join();
 }
 
+void ScanRunner::AddRow(const TZipHeader& header) {
+  ListRow& row = pending_.rows.emplace_back();
+  FillListRow(row, header, scanner_.FCodePage);
+  auto known = kindOfKey_.find(row.iconKeyText);
+  if (known == kindOfKey_.end()) {
+    const QString folded =
+        QString::fromUtf8(row.iconKeyText.data(), static_cast<qsizetype>(row.iconKeyText.size())).toCaseFolded();
+    const int kind = kindOfFoldedKey_.value(folded, static_cast<int>(kindOfFoldedKey_.size()));
+    kindOfFoldedKey_.insert(folded, kind);
+    known = kindOfKey_.emplace(row.iconKeyText, kind).first;
+  }
+  row.picture = known->second;
+}
+
 void ScanRunner::Run() {
   auto result = std::make_shared<ScanResult>(scanner_.Execute());
   Post(true);
@@ -55,19 +76,26 @@ void ScanRunner::Run() {
 }
 
 void ScanRunner::Post(bool force) {
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && pending_.items.size() < kBatchItems && now - lastPost_ < kBatchAge) return;
-  lastPost_ = now;
+  if (!force) {
+    const bool first = !posted_ && pending_.rows.size() >= kFirstBatchRows;
+    if (!first && std::chrono::steady_clock::now() - lastPost_ < kBatchAge) return;
+    // The UI thread is busy with the last batch: go on scanning rather than wait for it.
+    if (flow_->inFlight.load() > 0 && pending_.rows.size() < kMaxBatchRows) return;
+  }
   if (pending_.empty() || scanner_.StopRequested()) return;
   {
     std::unique_lock lock(flow_->mutex);
-    flow_->handled.wait(lock, [this] { return flow_->inFlight < kMaxInFlight || scanner_.StopRequested(); });
+    flow_->handled.wait(lock, [this] { return flow_->inFlight.load() == 0 || scanner_.StopRequested(); });
     if (scanner_.StopRequested()) return;
     ++flow_->inFlight;
   }
+  lastPost_ = std::chrono::steady_clock::now();
+  posted_ = true;
   auto batch = std::make_shared<ScanBatch>(std::move(pending_));
+  const std::size_t handed = batch->rows.size();
   pending_ = ScanBatch{};
-  pending_.items.reserve(kBatchItems);
+  // The next batch is likely as large as this one: room for it at once, not by doubling.
+  pending_.rows.reserve(std::max(kFirstBatchRows, handed + handed / 2));
   QMetaObject::invokeMethod(
       receiver_,
       [self = this, handlers = handlers_, flow = flow_, batch] {

@@ -1,8 +1,10 @@
 #pragma once
 // Runs one TZipThread on a worker thread of its own and hands its notifications to the UI
-// thread, in the scanner's order: entries (copied records) and progress values travel in
-// batches, so that a large archive costs a few hundred hand-overs, not one per entry, and
-// the worker waits while two batches are still unhandled; the end comes last. Destroying the runner asks the scan to stop and waits for the worker.
+// thread, in the scanner's order: entries, as list rows already built on the worker, and
+// progress values travel in batches; the end comes last. One batch is handed over at a time:
+// while the UI thread handles it the worker goes on scanning and collects the next, so a large
+// archive costs a handful of hand-overs and the UI thread only appends. Destroying the runner
+// asks the scan to stop and waits for the worker.
 
 #include <QObject>
 
@@ -18,18 +20,29 @@
 #include "core/result.h"
 #include "core/zip_header.h"
 #include "scan/zip_thread.h"
+#include "ui/list_row.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
 
 namespace velmor::ui {
 
 struct ScanBatch {
-  std::vector<TZipHeader> items;
-  // A progress value and the number of items of this batch handled before it.
+  // Each entry's row, built in the scan's code page. Its `picture` is the number of its kind of
+  // entry (icon key, whatever the letter case): kinds are numbered from 0 in the order the scan
+  // first meets them, so a row whose number is new is the first of its kind.
+  std::vector<ListRow> rows;
+  // A progress value and the number of rows of this batch handled before it.
   struct Progress {
-    std::size_t afterItems = 0;
+    std::size_t afterRows = 0;
     int percent = 0;
   };
   std::vector<Progress> progress;
-  bool empty() const { return items.empty() && progress.empty(); }
+  bool empty() const { return rows.empty() && progress.empty(); }
 };
 
 using ScanResult = Result<ScanOutcome, ScanFailure>;
@@ -58,12 +71,14 @@ class ScanRunner {
   void Run();
   void Post(bool force);
 
-  // Batches handed over and not yet handled: the worker waits while too many are, so that
-  // the UI thread is never handed a pile of them at once and memory stays bounded.
+  void AddRow(const TZipHeader& header);
+
+  // Batches handed over and not yet handled (0 or 1): the next one waits until the UI thread
+  // is free, and the worker waits only once it has collected a batch's worth of rows.
   struct Flow {
     std::mutex mutex;
     std::condition_variable handled;
-    int inFlight = 0;
+    std::atomic<int> inFlight = 0;
   };
 
   TZipThread scanner_;
@@ -71,7 +86,12 @@ class ScanRunner {
   QObject* receiver_;  // outlives the runner: its owner destroys the runner first
   std::shared_ptr<const Handlers> handlers_;  // shared with the hand-overs still queued
   ScanBatch pending_;  // worker thread only
+  // The kinds of entry met so far (worker thread only): by the key's exact text, which finds
+  // nearly every row without folding its case, and by the case-folded key.
+  std::unordered_map<std::string, int> kindOfKey_;
+  QHash<QString, int> kindOfFoldedKey_;
   std::chrono::steady_clock::time_point lastPost_;
+  bool posted_ = false;
   std::thread worker_;
 };
 

@@ -52,11 +52,13 @@ TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
     ui::ScanRunner::Handlers handlers;
     handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch& batch) {
       std::size_t next = 0;
-      for (std::size_t i = 0; i <= batch.items.size(); ++i) {
-        while (next < batch.progress.size() && batch.progress[next].afterItems == i) {
+      for (std::size_t i = 0; i <= batch.rows.size(); ++i) {
+        while (next < batch.progress.size() && batch.progress[next].afterRows == i) {
           AddProgress(handed, batch.progress[next++].percent);
         }
-        if (i < batch.items.size()) handed.push_back({true, batch.items[i].HeaderPos, batch.items[i].FileName, 0});
+        if (i < batch.rows.size()) {
+          handed.push_back({true, batch.rows[i].listed.headerPos, batch.rows[i].listed.fileName, 0});
+        }
       }
     };
     handlers.end = [&](ui::ScanRunner*, const ui::ScanResult& result) {
@@ -69,6 +71,44 @@ TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
     while (!ended && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(ended);
     EXPECT_EQ(handed, expected) << archive;
+  }
+}
+
+// Rows come built on the worker: the texts MakeListRow gives, and as picture the number of the
+// entry's kind (icon key, whatever its letter case) in the order the scan first met it.
+TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
+  TempDir dir;
+  const fs::path zip = MakePythonZip(dir, {{"a.TXT", "1"}, {"docs/", ""}, {"b.txt", "2"}, {"Makefile", "3"},
+                                           {"c.Txt", "4"}, {"dir.old/readme", "5"}, {"d.TXT", "6"}});
+  std::vector<ui::ListRow> expected;
+  TZipThread direct;
+  direct.FFileName = zip.string();
+  direct.FOnItem = [&](TZipThread& s, const TZipHeader& h) { expected.push_back(ui::MakeListRow(h, s.FCodePage)); };
+  ASSERT_TRUE(direct.Execute().ok());
+
+  QObject receiver;
+  std::vector<ui::ListRow> handed;
+  bool ended = false;
+  ui::ScanRunner::Handlers handlers;
+  handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch& batch) {
+    for (ui::ListRow& row : batch.rows) handed.push_back(std::move(row));
+  };
+  handlers.end = [&](ui::ScanRunner*, const ui::ScanResult&) { ended = true; };
+  ui::ScanRunner runner(zip.string(), CodePage::Default(), &receiver, handlers);
+  QElapsedTimer waited;
+  waited.start();
+  while (!ended && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(handed.size(), expected.size());
+  const std::vector<int> kinds{0, 1, 0, 2, 0, 3, 0};
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(handed[i].listed.headerPos, expected[i].listed.headerPos) << i;
+    EXPECT_EQ(handed[i].listed.fileName, expected[i].listed.fileName) << i;
+    EXPECT_EQ(handed[i].caption, expected[i].caption) << i;
+    EXPECT_EQ(handed[i].sizeText, expected[i].sizeText) << i;
+    EXPECT_EQ(handed[i].timeText, expected[i].timeText) << i;
+    EXPECT_EQ(handed[i].iconKeyText, expected[i].iconKeyText) << i;
+    EXPECT_EQ(handed[i].picture, kinds[i]) << expected[i].caption;
   }
 }
 
