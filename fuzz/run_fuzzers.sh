@@ -23,7 +23,7 @@ done
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMOR_FUZZ=ON -DVELMOR_BUILD_TESTS=OFF >/dev/null
+  -DVELMOR_FUZZ=ON -DVELMOR_BUILD_TESTS=OFF -DVELMOR_BUILD_UI=OFF >/dev/null
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=("${target}_fuzzer" "${target}_fuzz_replay"); done
 cmake --build "$build" -j2 --target "${build_targets[@]}"
