@@ -49,18 +49,6 @@ class SpanSource final : public LzhHeaderSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-// Two bytes of the header, looked at where they lie when the source has them at hand.
-std::array<std::uint8_t, 2> TwoBytes(LzhHeaderSource& source, std::size_t offset) {
-  std::array<std::uint8_t, 2> two{};
-  const std::span<const std::uint8_t> view = source.View(offset, two.size());
-  if (view.size() == two.size()) {
-    std::copy(view.begin(), view.end(), two.begin());
-  } else {
-    source.ReadAt(offset, two);
-  }
-  return two;
-}
-
 // What a walk of a chain found: where it ends or fails, and the last extended header of each
 // type the reader takes a value from (a later one wins). Offsets from the header's first byte.
 struct ChainWalk {

@@ -1,6 +1,8 @@
 #pragma once
 // Where the LZH header reader gets its bytes: a file as the scanner reads it, or bytes in memory.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,5 +27,17 @@ class LzhHeaderSource {
   // bytes in memory): a header that runs past them is no header, as lhasa has it.
   virtual std::size_t BytesToEnd() const = 0;
 };
+
+// Two bytes of a header or chain, looked at where they lie when the source has them at hand.
+inline std::array<std::uint8_t, 2> TwoBytes(LzhHeaderSource& source, std::size_t offset) {
+  std::array<std::uint8_t, 2> two{};
+  const std::span<const std::uint8_t> view = source.View(offset, two.size());
+  if (view.size() == two.size()) {
+    std::copy(view.begin(), view.end(), two.begin());
+  } else {
+    source.ReadAt(offset, two);
+  }
+  return two;
+}
 
 }  // namespace velmor

@@ -16,18 +16,6 @@ namespace {
 
 constexpr std::size_t kLongestBaseHeader = 255 + kLzhBytesBeforeH;
 
-// Two bytes of the chain, looked at where they lie when the source has them at hand.
-std::array<std::uint8_t, 2> TwoBytes(LzhHeaderSource& source, std::size_t offset) {
-  std::array<std::uint8_t, 2> two{};
-  const std::span<const std::uint8_t> view = source.View(offset, two.size());
-  if (view.size() == two.size()) {
-    std::copy(view.begin(), view.end(), two.begin());
-  } else {
-    source.ReadAt(offset, two);
-  }
-  return two;
-}
-
 }  // namespace
 
 bool LzhLevel1Chains::WalkDirectly(LzhHeaderSource& source, std::int64_t origin, std::size_t first,

@@ -1,6 +1,10 @@
 #pragma once
 // Runs the velmor-cli under test with the given arguments, output captured.
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,16 @@ inline ProcessResult Cli(const std::vector<std::string>& args) {
   std::vector<std::string> argv{VELMOR_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv);
+}
+
+// The names `velmor-cli list` prints, one per entry, in its order.
+inline std::vector<std::string> ListedNames(const std::filesystem::path& archive) {
+  const ProcessResult r = Cli({"list", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind('\t') + 1));
+  return names;
 }
 
 }  // namespace velmor::test

@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPicked = "2010/05/01 12:34:57";
 
-std::vector<std::string> ListedNames(const fs::path& archive) {
-  const ProcessResult r = Cli({"list", archive.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> names;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind('\t') + 1));
-  return names;
-}
-
 // Python's zipfile writing to a pipe, entries stored: the local headers carry bit 3 and
 // sizes 0, so a scan reads on inside each entry's data. The files are taken from `dir`/src.
 fs::path StreamStored(const TempDir& dir, const std::vector<std::string>& files, const std::string& name) {

@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 constexpr const char* kPicked = "2010/05/01 12:34:57";
 constexpr const char* kPickedDos = "2010/05/01 12:34:56";  // even seconds
 
-std::vector<std::string> ListedNames(const fs::path& archive) {
-  const ProcessResult r = Cli({"list", archive.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> names;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind('\t') + 1));
-  return names;
-}
-
 // `unzip -Z1`: one name a line, control characters as unzip shows them ("^C").
 std::vector<std::string> UnzipNames(const fs::path& archive) {
   std::vector<std::string> names;
