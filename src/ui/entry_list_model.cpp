@@ -10,7 +10,7 @@ namespace velmor::ui {
 
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
 
@@ -33,9 +33,9 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      if (column == kNameColumn) return Text(row.caption);
+      if (column == kNameColumn) return Text(row.Caption());
       if (column == kSizeColumn) return Text(row.sizeText);
-      return Text(row.timeText);
+      return Text(row.timeText.view());
     case Qt::DecorationRole:
       if (column == kNameColumn && row.picture >= 0 && row.picture < pictures_.size()) return pictures_[row.picture];
       return {};

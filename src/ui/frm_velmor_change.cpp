@@ -106,7 +106,7 @@ void TfrmVelmor::actChangeExecute() {
         const auto found = reportIndex.find(row);
         if (found == reportIndex.end()) continue;
         outcomes.push_back(report.entries[found->second]);
-        names.push_back(rows.Row(row).caption);
+        names.emplace_back(rows.Row(row).Caption());
       }
       problem = ChangeReportText(outcomes, names, report.flushError);
     }

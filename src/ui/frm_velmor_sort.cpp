@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kColProperty = "Col";
 constexpr const char* kOrdProperty = "Ord";
 
-const std::string& Cell(const ListRow& row, int column) {
-  return column == EntryListModel::kSizeColumn ? row.sizeText : row.timeText;
+std::string_view Cell(const ListRow& row, int column) {
+  return column == EntryListModel::kSizeColumn ? std::string_view(row.sizeText) : row.timeText.view();
 }
 
 }  // namespace
@@ -41,8 +41,8 @@ int TfrmVelmor::ListView1Compare(const ListRow& item1, const ListRow& item2) con
   if (column <= EntryListModel::kNameColumn) {
     compare = CompareText(item1.listed.fileName, item2.listed.fileName);
   } else {
-    const std::string& a = Cell(item1, column);
-    const std::string& b = Cell(item2, column);
+    const std::string_view a = Cell(item1, column);
+    const std::string_view b = Cell(item2, column);
     // The column's alignment chooses the rule: right-aligned columns hold numbers.
     if (!a.empty() && !b.empty() && (model_->ColumnAlignment(column) & Qt::AlignHorizontal_Mask) == Qt::AlignRight) {
       compare = CompareNumbers(ExtractNumber(a), ExtractNumber(b));
@@ -64,7 +64,7 @@ void TfrmVelmor::ListView1SelectItem(int row) {
   // meanwhile leaves them blank.
   if (pickersBlank_) return;
   // A cell that does not read as a time leaves the pickers as they are, silently.
-  const auto time = ParseDateTimeText(model_->Row(row).timeText);
+  const auto time = ParseDateTimeText(model_->Row(row).timeText.str());
   if (!time) return;
   const QDateTime value = ToQDateTime(*time);
   if (!value.isValid()) return;

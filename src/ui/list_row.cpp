@@ -40,10 +40,22 @@ void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveC
   // name's code page found once): the worker makes a row per entry of the largest archives.
   const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
   AssignListedEntry(row.listed, entry);
-  AppendNameText(row.caption, entry.FileName, nameCodePage);
-  row.caption = WithoutControls(std::move(row.caption));
+  // Decoded in a text kept by the worker: a name that decodes to its own bytes is not copied.
+  thread_local std::string caption;
+  caption.clear();
+  AppendNameText(caption, entry.FileName, nameCodePage);
+  row.captionIsName = caption == entry.FileName && std::none_of(caption.begin(), caption.end(), IsControl);
+  if (row.captionIsName) {
+    row.caption.clear();
+  } else {
+    row.caption = WithoutControls(caption);
+  }
   if (!IsFolderName(entry.FileName)) AppendSizeText(row.sizeText, entry.UncompressedSize());
-  AppendEntryTimeText(row.timeText, entry);
+  // Formatted in a text kept by the worker, so that no row allocates for its time.
+  thread_local std::string timeText;
+  timeText.clear();
+  AppendEntryTimeText(timeText, entry);
+  row.timeText = timeText;
   AppendNameText(row.iconKeyText, IconKey(entry.FileName, nameCodePage), nameCodePage);
 }
 

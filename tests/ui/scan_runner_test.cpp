@@ -104,11 +104,11 @@ TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
   for (std::size_t i = 0; i < handed.size(); ++i) {
     EXPECT_EQ(handed[i].listed.headerPos, expected[i].listed.headerPos) << i;
     EXPECT_EQ(handed[i].listed.fileName, expected[i].listed.fileName) << i;
-    EXPECT_EQ(handed[i].caption, expected[i].caption) << i;
+    EXPECT_EQ(handed[i].Caption(), expected[i].Caption()) << i;
     EXPECT_EQ(handed[i].sizeText, expected[i].sizeText) << i;
     EXPECT_EQ(handed[i].timeText, expected[i].timeText) << i;
     EXPECT_EQ(handed[i].iconKeyText, expected[i].iconKeyText) << i;
-    EXPECT_EQ(handed[i].picture, kinds[i]) << expected[i].caption;
+    EXPECT_EQ(handed[i].picture, kinds[i]) << expected[i].Caption();
   }
 }
 

@@ -50,7 +50,7 @@ struct timespec ModificationTime(const fs::path& path) {
   return status.st_mtim;
 }
 
-std::string TimeCell(TfrmVelmor& window, int row) { return window.Rows().Row(row).timeText; }
+std::string TimeCell(TfrmVelmor& window, int row) { return window.Rows().Row(row).timeText.str(); }
 
 struct Witness {
   const char* name;
@@ -270,9 +270,9 @@ TEST(ChangeCommand, OutcomesReachTheirRowsAfterASort) {
   WriteBytes(zip, bytes);
   // Names in descending order: two.txt, three.txt, one.txt.
   window->ListView1ColumnClick(0);
-  if (window->Rows().Row(0).caption != "two.txt") window->ListView1ColumnClick(0);
-  ASSERT_EQ(window->Rows().Row(0).caption, "two.txt");
-  ASSERT_EQ(window->Rows().Row(2).caption, "one.txt");
+  if (window->Rows().Row(0).Caption() != "two.txt") window->ListView1ColumnClick(0);
+  ASSERT_EQ(window->Rows().Row(0).Caption(), "two.txt");
+  ASSERT_EQ(window->Rows().Row(2).Caption(), "one.txt");
   window->Rows().SetAllChecked(true);
   const std::string twoCell = TimeCell(*window, 0);
   const std::string oneCell = TimeCell(*window, 2);
