@@ -48,7 +48,7 @@ void EntryWriteBatch::Add(std::size_t index, EntryRewrite&& plan) {
     }
   }
   for (const BytePatch& patch : plan.patches) Hold(patch.position, patch.replacement.size());
-  waiting_.emplace_back(index, std::move(plan));
+  waiting_.push_back(Waiting{index, std::move(plan)});
   if (waiting_.size() >= kMaxEntries) Send();
 }
 
