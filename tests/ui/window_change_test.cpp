@@ -29,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::unique_ptr<TfrmVelmor> Listed(const fs::path& archive) {
   auto window = MakeWindow({Q(archive)});

@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::vector<std::string> Column(TfrmVelmor& window, int column) {
   std::vector<std::string> cells;

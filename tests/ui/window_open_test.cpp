@@ -32,8 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::string Cell(TfrmVelmor& window, int row, int column) {
   return window.Rows().index(row, column).data().toString().toStdString();

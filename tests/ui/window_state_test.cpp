@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(WindowLayout, CaptionsHintsMenusAndColumnsAsTheFormGivesThem) {
   auto window = MakeWindow();

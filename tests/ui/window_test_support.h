@@ -18,6 +18,10 @@
 
 namespace velmor::test {
 
+// Texts and paths as the window takes them.
+inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
 // The window, built with `velmor` and `arguments` as its command line.
 std::unique_ptr<ui::TfrmVelmor> MakeWindow(const QStringList& arguments = {});
 
