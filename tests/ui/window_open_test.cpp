@@ -169,6 +169,32 @@ void UnwritableArchiveIsRefusedAndTheListStays() {
   EXPECT_TRUE(refused->FArchiveName.isEmpty());
 }
 
+// A FIFO or a device chosen in the dialog is refused at once, with the reason, and never
+// waited on; a FIFO or folder named on the command line opens nothing.
+TEST(WindowOpening, FifoOrDeviceIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const fs::path listed = MakeNumberedZip(dir / "listed.zip", 3);
+  const fs::path fifo = dir / "fifo.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto window = MakeWindow({Q(listed)});
+  ASSERT_TRUE(WaitForScanEnd(*window));
+  BoxAnswerer answers;
+  for (const fs::path& special : {fifo, fs::path("/dev/null")}) {
+    SCOPED_TRACE(special.string());
+    const std::size_t before = answers.seen().size();
+    window->OpenArchive(Q(special));
+    EXPECT_EQ(window->FZipThread, nullptr);
+    ASSERT_EQ(answers.seen().size(), before + 1);
+    EXPECT_TRUE(answers.seen().back().text.startsWith(Q("ファイルが開けません。\n"))) << answers.seen().back().text.toStdString();
+    EXPECT_EQ(window->FArchiveName, Q(listed));
+    EXPECT_EQ(window->Rows().rowCount(), 3);
+    EXPECT_EQ(window->State(), 3);
+  }
+  auto fromCommandLine = MakeWindow({Q(fifo)});
+  EXPECT_EQ(fromCommandLine->State(), 1);
+  EXPECT_TRUE(fromCommandLine->FArchiveName.isEmpty());
+}
+
 TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
   RunAsUserWhoCannotWrite("WindowOpeningAsUser.DISABLED_UnwritableArchive", UnwritableArchiveIsRefusedAndTheListStays);
 }
