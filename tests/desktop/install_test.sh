@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log"
 root="$work/root/usr"
 expected=(bin/velmor-cli share/applications/velmor.desktop share/icons/hicolor/scalable/apps/velmor.svg)
-[ "$with_window" = 1 ] && expected+=(bin/velmor)
+[ "$with_window" = 1 ] && expected+=(bin/velmor bin/velmor.chm)
 for f in "${expected[@]}"; do
   [ -e "$root/$f" ] || fail "not installed: $f"
 done
