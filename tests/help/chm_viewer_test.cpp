@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "help/chm_file.h"
@@ -208,7 +211,10 @@ TEST_F(ViewerTest, FilesThatAreNoHelpFileFailWithADescription) {
         }
         continue;
       }
-      auto open = std::async(std::launch::async, [&] { return ChmFile::Open(path).ok(); });
+      // A thread left behind if it blocks: the test then fails instead of hanging.
+      auto opened = std::make_shared<std::promise<bool>>();
+      std::future<bool> open = opened->get_future();
+      std::thread([opened, path] { opened->set_value(ChmFile::Open(path).ok()); }).detach();
       ASSERT_EQ(open.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "opening blocks";
       EXPECT_FALSE(open.get());
       EXPECT_EQ(HtmlHelpA(0, path.c_str(), command, test::kIndexContext), 0u);
