@@ -20,6 +20,8 @@ class TApplicationHelp {
   QString Title;     // the application title, the caption of its message boxes
   QString HelpFile;  // the application's help file; empty in this program
   THelpEvent OnHelp;
+  // Who set OnHelp, so that only its own owner takes it away again.
+  const void* OnHelpOwner = nullptr;
   std::function<void(std::uint16_t Command, std::int32_t Data)> PlatformHelp;
 
   // The running program's path; a test may name another (ExeNameOverride).

@@ -44,16 +44,21 @@ QString ChangeFileExt(const QString& path, const QString& extension) {
 THTMLHelp::THTMLHelp(QObject* Owner) : QObject(Owner) {}
 
 THTMLHelp::~THTMLHelp() {
-  // The application must not call a hook that is gone.
-  if (installed_) TApplicationHelp::Instance().OnHelp = nullptr;
+  // The application must not call a hook that is gone; a later component's hook stays.
+  TApplicationHelp& application = TApplicationHelp::Instance();
+  if (application.OnHelpOwner == this) {
+    application.OnHelp = nullptr;
+    application.OnHelpOwner = nullptr;
+  }
 }
 
 void THTMLHelp::Loaded() {
   if (!AutoInstall) return;
-  TApplicationHelp::Instance().OnHelp = [this](std::uint16_t command, std::int32_t data, bool& callHelp) {
+  TApplicationHelp& application = TApplicationHelp::Instance();
+  application.OnHelpOwner = this;
+  application.OnHelp = [this](std::uint16_t command, std::int32_t data, bool& callHelp) {
     return HelpHook(command, data, callHelp);
   };
-  installed_ = true;
 }
 
 bool THTMLHelp::HelpHook(std::uint16_t Command, std::int32_t Data, bool& CallHelp) {

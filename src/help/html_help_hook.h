@@ -38,7 +38,6 @@ class THTMLHelp : public QObject {
   std::uint32_t cookie_ = 0xFFFFFFFFu;  // not yet initialized
   std::int32_t popupX_ = 0;
   std::int32_t popupY_ = 0;
-  bool installed_ = false;
 };
 
 // True when the extension after the last '.' of the name (after its last '/' or '\\') is ".chm"

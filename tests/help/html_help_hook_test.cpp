@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -256,6 +257,19 @@ TEST_F(HelpHookTest, LoadedInstallsTheHookOnlyWithAutoInstallAndTheApplicationRu
   // The hook is gone with its component.
   EXPECT_FALSE(application.OnHelp);
   application.PlatformHelp = nullptr;
+}
+
+TEST_F(HelpHookTest, AComponentGoingAwayLeavesALaterComponentsHookInstalled) {
+  Recorder recorder;
+  auto first = std::make_unique<THTMLHelp>(nullptr);
+  first->Loaded();
+  THTMLHelp second(nullptr);
+  second.HtmlHelp = recorder.Function();
+  second.Loaded();
+  first.reset();
+  ASSERT_TRUE(TApplicationHelp::Instance().OnHelp);
+  TApplicationHelp::Instance().HelpCommand(HELP_CONTENTS, 0);
+  EXPECT_EQ(recorder.calls, (std::vector<Call>{Init(), Plain(kChm, HH_DISPLAY_TOPIC, 0)}));
 }
 
 TEST(HelpFileName, ExtensionsAfterTheLastSeparatorOnly) {
