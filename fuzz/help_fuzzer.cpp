@@ -40,7 +40,8 @@ void ContextMap(std::span<const std::uint8_t> bytes) {
   const Split split = SplitInput(bytes);
   const auto entries = help::ParseContextMap(split.first, split.second);
   VELMOR_FUZZ_CHECK(entries.size() <= split.first.size() / 8);
-  for (const auto& entry : entries) VELMOR_FUZZ_CHECK(entry.path.size() < split.second.size());
+  // A string may run to the end of /#STRINGS unterminated, never past it.
+  for (const auto& entry : entries) VELMOR_FUZZ_CHECK(entry.path.size() <= split.second.size());
   std::vector<std::string> objects = {"/index.html", "/a/b.html"};
   for (const auto& entry : entries) {
     const std::string match = help::MatchStoredPath(entry.path, objects);
