@@ -93,6 +93,8 @@ HelpWindow* HelpWindow::ForFile(std::shared_ptr<const ChmFile> file) {
 
 HelpWindow::HelpWindow(const QString& key) : key_(key) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // The help goes with the program: an open help window does not keep it running.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("HelpWindow"));
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   Contents = new QTreeWidget(splitter);

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include "help/app_help.h"
 #include "help/help_window.h"
@@ -69,6 +71,28 @@ TEST_F(WindowHelpTest, NoHelpFileBesideTheProgramLeavesTheItemDisabled) {
   std::filesystem::remove(helpFile_);
   auto window = MakeWindow();
   EXPECT_FALSE(window->mnuContents->isEnabled());
+}
+
+// Last: it runs the application's own loop to its end.
+TEST_F(WindowHelpTest, AnOpenHelpWindowDoesNotKeepTheProgramRunningAfterTheWindowCloses) {
+  auto window = MakeWindow();
+  window->show();
+  window->mnuContents->trigger();
+  QPointer<help::HelpWindow> help = help::HelpWindow::Existing(Q(helpFile_));
+  ASSERT_FALSE(help.isNull());
+  ASSERT_TRUE(help->isVisible());
+  // The program's own loop ends when its last window closes; a fallback ends it otherwise.
+  bool fellBack = false;
+  QTimer::singleShot(0, window.get(), [&] { window->close(); });
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    fellBack = true;
+    QApplication::quit();
+  });
+  fallback.start(5000);
+  QApplication::exec();
+  EXPECT_FALSE(fellBack) << "the help window kept the program running";
 }
 
 }  // namespace
