@@ -93,6 +93,8 @@ TEST_F(ViewerTest, TheDefaultTopicIsShownWithItsImageAndTheContents) {
   ASSERT_EQ(window->Contents->topLevelItemCount(), 1);
   EXPECT_EQ(window->Contents->topLevelItem(0)->text(0), Q("Index"));
   ASSERT_EQ(window->Contents->topLevelItem(0)->childCount(), 1);
+  // The contents carry no charset: the file's language (Japanese) says Shift-JIS.
+  EXPECT_EQ(window->Contents->topLevelItem(0)->child(0)->text(0), Q("二番目の頁"));
   // A click in the contents shows its page, decoded from Shift-JIS.
   QTreeWidgetItem* second = window->Contents->topLevelItem(0)->child(0);
   emit window->Contents->itemClicked(second, 0);
