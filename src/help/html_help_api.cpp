@@ -40,7 +40,8 @@ HWND Fail(std::int32_t hr, const QString& description) {
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// "file.chm::/topic.html" as the file's path and the object after "::" (empty without one).
+// "file.chm::/topic.html#part" as the file's path and the object after "::" with its anchor
+// ("/topic.html#part"; empty without "::").
 struct FileArgument {
   std::string path;
   std::string object;
@@ -49,10 +50,10 @@ FileArgument SplitFile(const char* file) {
   const std::string text = file == nullptr ? std::string() : std::string(file);
   const std::size_t inside = text.find("::");
   if (inside == std::string::npos) return {text, {}};
-  return {text.substr(0, inside), ChmFile::ObjectPath(text.substr(inside + 2)) +
-                                      (text.find('#', inside) == std::string::npos
-                                           ? std::string()
-                                           : text.substr(text.find('#', inside)))};
+  const std::string local = text.substr(inside + 2);
+  const std::size_t anchor = local.find('#');
+  return {text.substr(0, inside),
+          ChmFile::ObjectPath(local) + (anchor == std::string::npos ? std::string() : local.substr(anchor))};
 }
 
 std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {

@@ -105,6 +105,14 @@ TEST_F(ViewerTest, TheDefaultTopicIsShownWithItsImageAndTheContents) {
   EXPECT_EQ(HtmlHelpA(0, named.c_str(), HH_DISPLAY_TOPIC, 0), handle);
   EXPECT_EQ(HtmlHelpA(0, file_.c_str(), HH_DISPLAY_TOPIC, 0), handle);
   EXPECT_EQ(window->CurrentTopic(), Q("/index.html"));
+  const std::string anchored = file_ + "::second.html#part";
+  EXPECT_EQ(HtmlHelpA(0, anchored.c_str(), HH_DISPLAY_TOPIC, 0), handle);
+  EXPECT_EQ(window->CurrentTopic(), Q("/second.html"));
+  EXPECT_EQ(window->Browser->source().fragment(), Q("part"));
+  const std::string missingTopic = file_ + "::/missing.html";
+  EXPECT_EQ(HtmlHelpA(0, missingTopic.c_str(), HH_DISPLAY_TOPIC, 0), 0u);
+  EXPECT_EQ(LastErrorReport().description,
+            Q("トピック \"/missing.html\" はヘルプ ファイル \"%1\" にありません。").arg(Q(chm_)));
 }
 
 TEST_F(ViewerTest, ALinkWithAnAnchorOpensTheOtherPage) {
