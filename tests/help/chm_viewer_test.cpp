@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -158,10 +159,18 @@ TEST_F(ViewerTest, APopupTextIsShownAtItsPosition) {
     EXPECT_EQ(popup->pos(), QPoint(100, 200));
     EXPECT_TRUE(popup->isVisible());
   }
-  // A key closes it.
+  // A key or a click closes it.
   QPointer<HelpPopup> popup = HelpPopup::Current();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(popup, &key);
+  QApplication::processEvents();
+  EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+  HH_POPUP again;
+  again.idString = test::kIndexContext;
+  ASSERT_NE(HtmlHelpA(0, popupFile.c_str(), HH_DISPLAY_TEXT_POPUP, reinterpret_cast<std::uintptr_t>(&again)), 0u);
+  popup = HelpPopup::Current();
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(popup, &click);
   QApplication::processEvents();
   EXPECT_TRUE(popup.isNull() || !popup->isVisible());
   // A number without a text.
