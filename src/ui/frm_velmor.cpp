@@ -19,6 +19,8 @@
 #include <QTimeEdit>
 #include <QUrl>
 
+#include "help/app_help.h"
+#include "help/html_help_hook.h"
 #include "ui/picker_time.h"
 #include "ui/shell_icons.h"
 #include "ui/window_texts.h"
@@ -50,9 +52,12 @@ TfrmVelmor::TfrmVelmor(const QStringList& arguments, QWidget* parent) : QMainWin
   BuildBars();
   BuildList();
   BuildStatusBar();
+  BuildHelp();
   // The outer size, frame included, as far as the platform lets a window know its frame.
   resize(kOuterWidth, kOuterHeight);
   FormCreate(arguments);
+  // The help component's load notification comes once the window is whole.
+  HTMLHelp1->Loaded();
 }
 
 TfrmVelmor::~TfrmVelmor() {
@@ -63,7 +68,7 @@ TfrmVelmor::~TfrmVelmor() {
 
 void TfrmVelmor::FormCreate(const QStringList& arguments) {
   // Help is offered only with a help file beside the program, looked for once.
-  const QFileInfo program(QCoreApplication::applicationFilePath());
+  const QFileInfo program(help::TApplicationHelp::Instance().ExeName());
   const QString helpFile = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".chm");
   mnuContents->setEnabled(QFileInfo(helpFile).isFile());
   SetState(1);

@@ -29,6 +29,10 @@ class QTableView;
 class QTimeEdit;
 class QToolBar;
 
+namespace velmor::help {
+class THTMLHelp;
+}
+
 namespace velmor::ui {
 
 class TfrmVelmor : public QMainWindow {
@@ -64,6 +68,7 @@ class TfrmVelmor : public QMainWindow {
   QAction* mnuAbout = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* SelectAll1 = nullptr;
+  help::THTMLHelp* HTMLHelp1 = nullptr;
 
   // --- fields ---
   QString FArchiveName;
@@ -98,6 +103,7 @@ class TfrmVelmor : public QMainWindow {
   // click ("Col" and "Ord" on ListView1) and the column's alignment at this moment.
   int ListView1Compare(const ListRow& item1, const ListRow& item2) const;
   void ListView1SelectItem(int row);
+  void mnuContentsClick();
 
  signals:
   // After ZipTerminate has run: the scan's end, for whoever waits for it.
@@ -115,6 +121,7 @@ class TfrmVelmor : public QMainWindow {
   void BuildBars();
   void BuildList();
   void BuildStatusBar();
+  void BuildHelp();
   void SetPickersBlank();
   void LoadPickers(TDateTime value);
   void SetStatusText(const QString& text);

@@ -1,0 +1,150 @@
+#include "help/chm_file.h"
+
+#include <chm_lib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace velmor::help {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = text[text.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+int CollectObject(chmFile*, chmUnitInfo* info, void* context) {
+  auto* objects = static_cast<std::vector<std::string>*>(context);
+  if (objects->size() >= kMaxEntries) return CHM_ENUMERATOR_SUCCESS;
+  objects->emplace_back(info->path);
+  return CHM_ENUMERATOR_CONTINUE;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ChmFile>, ChmOpenError> ChmFile::Open(const std::string& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    return Failure(ChmOpenError{error == ENOENT || error == ENOTDIR ? ChmOpenError::Kind::kMissing
+                                                                    : ChmOpenError::Kind::kUnreadable,
+                                error});
+  }
+  // chmlib opens with a plain open(), which waits forever on a FIFO with no writer.
+  if (!S_ISREG(status.st_mode)) return Failure(ChmOpenError{ChmOpenError::Kind::kNotRegular, 0});
+  errno = 0;
+  chmFile* handle = chm_open(path.c_str());
+  if (handle == nullptr) {
+    const int error = errno;
+    return Failure(ChmOpenError{error == EACCES || error == EPERM || error == EIO ? ChmOpenError::Kind::kUnreadable
+                                                                                  : ChmOpenError::Kind::kNotChm,
+                                error});
+  }
+  std::unique_ptr<ChmFile> file(new ChmFile(path, handle));
+  file->Load();
+  return file;
+}
+
+ChmFile::ChmFile(std::string path, chmFile* handle) : path_(std::move(path)), handle_(handle) {}
+
+ChmFile::~ChmFile() { chm_close(handle_); }
+
+void ChmFile::Load() {
+  chm_enumerate(handle_, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectObject, &objects_);
+  if (auto bytes = Read("/#SYSTEM"))
+    if (auto info = ParseSystem(*bytes)) system_ = *info;
+  const auto ivb = Read("/#IVB");
+  const auto strings = Read("/#STRINGS");
+  if (ivb && strings) {
+    for (ContextEntry& entry : ParseContextMap(*ivb, *strings)) {
+      entry.path = MatchStoredPath(entry.path, objects_);
+      if (!entry.path.empty()) contexts_.push_back(std::move(entry));
+    }
+  }
+}
+
+std::string ChmFile::ObjectPath(std::string local) {
+  if (const std::size_t inside = local.find("::"); inside != std::string::npos) local.erase(0, inside + 2);
+  if (const std::size_t anchor = local.find('#'); anchor != std::string::npos) local.erase(anchor);
+  std::replace(local.begin(), local.end(), '\\', '/');
+  if (local.empty() || local.front() != '/') local.insert(local.begin(), '/');
+  return local;
+}
+
+bool ChmFile::Has(const std::string& object) const {
+  const std::string wanted = ObjectPath(object);
+  return std::find(objects_.begin(), objects_.end(), wanted) != objects_.end();
+}
+
+std::optional<std::vector<std::uint8_t>> ChmFile::Read(const std::string& object) const {
+  std::string path = object;
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  chmUnitInfo info{};
+  if (path.size() > CHM_MAX_PATHLEN || chm_resolve_object(handle_, path.c_str(), &info) != CHM_RESOLVE_SUCCESS)
+    return std::nullopt;
+  if (info.length > kMaxObjectSize) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.length));
+  if (bytes.empty()) return bytes;
+  const LONGINT64 got = chm_retrieve_object(handle_, &info, bytes.data(), 0, static_cast<LONGINT64>(bytes.size()));
+  if (got != static_cast<LONGINT64>(bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+std::string ChmFile::DefaultTopic() const {
+  if (system_.defaultTopic.empty()) return {};
+  const std::string object = ObjectPath(system_.defaultTopic);
+  return Has(object) ? object : std::string();
+}
+
+std::string ChmFile::TopicForContext(std::uint32_t number) const {
+  for (const ContextEntry& entry : contexts_)
+    if (entry.number == number) return entry.path;
+  return {};
+}
+
+std::optional<std::vector<std::uint8_t>> ChmFile::ContentsBytes() const {
+  if (!system_.contentsFile.empty())
+    if (auto bytes = Read(ObjectPath(system_.contentsFile))) return bytes;
+  for (const std::string& object : objects_)
+    if (EndsWithNoCase(object, ".hhc")) return Read(object);
+  return std::nullopt;
+}
+
+std::vector<SitemapEntry> ChmFile::Contents() const {
+  const auto bytes = ContentsBytes();
+  return bytes ? ParseSitemap(AsText(*bytes)) : std::vector<SitemapEntry>{};
+}
+
+std::optional<std::string> ChmFile::PopupText(const std::string& object, std::uint32_t number) const {
+  const auto text = Read(ObjectPath(object));
+  if (!text) return std::nullopt;
+  const std::vector<help::PopupText> popups = ParsePopups(AsText(*text));
+  std::vector<Define> defines;
+  // Symbolic ids only need the headers when a text carries one.
+  const bool symbolic =
+      std::any_of(popups.begin(), popups.end(), [](const auto& popup) { return !ParseNumber(popup.id); });
+  if (symbolic) {
+    for (const std::string& name : objects_) {
+      if (!EndsWithNoCase(name, ".h")) continue;
+      if (auto header = Read(name)) {
+        std::vector<Define> more = ParseDefines(AsText(*header));
+        defines.insert(defines.end(), more.begin(), more.end());
+      }
+      if (defines.size() > kMaxEntries) break;
+    }
+  }
+  return FindPopup(popups, defines, number);
+}
+
+}  // namespace velmor::help

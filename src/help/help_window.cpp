@@ -1,0 +1,170 @@
+#include "help/help_window.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHash>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <vector>
+
+#include "help/help_text_decoding.h"
+
+namespace velmor::help {
+
+namespace {
+
+constexpr const char* kScheme = "chm";
+constexpr int kLocalRole = Qt::UserRole;
+constexpr int kDefaultWidth = 760;
+constexpr int kDefaultHeight = 540;
+constexpr int kContentsWidth = 220;
+
+QHash<QString, HelpWindow*>& Windows() {
+  static QHash<QString, HelpWindow*> windows;
+  return windows;
+}
+
+QString KeyOf(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+QByteArray ToByteArray(const std::vector<std::uint8_t>& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+QUrl ChmUrl(const std::string& object) {
+  QUrl url;
+  url.setScheme(QString::fromLatin1(kScheme));
+  const QString text = QString::fromStdString(object);
+  const qsizetype anchor = text.indexOf(QLatin1Char('#'));
+  url.setPath(QString::fromStdString(ChmFile::ObjectPath(object)));
+  if (anchor >= 0) url.setFragment(text.mid(anchor + 1));
+  return url;
+}
+
+HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(true);
+  setOpenExternalLinks(false);
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
+  if (name.scheme() != QLatin1String(kScheme) || !file_) return {};
+  const std::string object = ChmFile::ObjectPath(name.path().toStdString());
+  const auto bytes = file_->Read(object);
+  if (!bytes) return {};
+  loaded_ << QString::fromStdString(object);
+  const QByteArray data = ToByteArray(*bytes);
+  if (type == QTextDocument::HtmlResource) return DecodeHelpHtml(data, file_->System().languageId);
+  if (type == QTextDocument::StyleSheetResource) return DecodeHelpText(data, file_->System().languageId);
+  return data;
+}
+
+void HelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+  const QUrl resolved = source().isValid() ? source().resolved(name) : name;
+  if (resolved.scheme() != QLatin1String(kScheme)) {
+    // The page names the world outside the file: the desktop's browser shows it.
+    if (resolved.scheme() == QLatin1String("http") || resolved.scheme() == QLatin1String("https") ||
+        resolved.scheme() == QLatin1String("mailto"))
+      QDesktopServices::openUrl(resolved);
+    return;
+  }
+  QTextBrowser::doSetSource(resolved, type);
+}
+
+HelpWindow* HelpWindow::Existing(const QString& path) { return Windows().value(KeyOf(path), nullptr); }
+
+HelpWindow* HelpWindow::ForFile(std::shared_ptr<const ChmFile> file) {
+  const QString key = KeyOf(QString::fromStdString(file->path()));
+  HelpWindow* window = Windows().value(key, nullptr);
+  if (window == nullptr) {
+    window = new HelpWindow(key);
+    Windows().insert(key, window);
+  }
+  window->SetFile(std::move(file));
+  return window;
+}
+
+HelpWindow::HelpWindow(const QString& key) : key_(key) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  // The help goes with the program: an open help window does not keep it running.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setObjectName(QStringLiteral("HelpWindow"));
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  Contents = new QTreeWidget(splitter);
+  Contents->setHeaderHidden(true);
+  Contents->setObjectName(QStringLiteral("Contents"));
+  Browser = new HelpBrowser(splitter);
+  Browser->setObjectName(QStringLiteral("Browser"));
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kContentsWidth, kDefaultWidth - kContentsWidth});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter);
+  resize(kDefaultWidth, kDefaultHeight);
+  connect(Contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
+  connect(Contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
+}
+
+HelpWindow::~HelpWindow() {
+  if (Windows().value(key_) == this) Windows().remove(key_);
+}
+
+void HelpWindow::SetFile(std::shared_ptr<const ChmFile> file) {
+  file_ = std::move(file);
+  Browser->SetFile(file_);
+  const std::uint32_t language = file_->System().languageId;
+  QString title = DecodeHelpText(QByteArray::fromStdString(file_->System().title), language);
+  if (title.isEmpty()) title = QFileInfo(QString::fromStdString(file_->path())).fileName();
+  setWindowTitle(title);
+
+  Contents->clear();
+  const auto bytes = file_->ContentsBytes();
+  if (!bytes) return;
+  // The tree follows the depth of each entry; a deeper entry hangs under the last one above it.
+  std::vector<QTreeWidgetItem*> parents;
+  const QByteArray data = ToByteArray(*bytes);
+  const QString charset = QString::fromStdString(HtmlCharset(std::string_view(data.constData(), data.size())));
+  for (const SitemapEntry& entry : file_->Contents()) {
+    const QString name = DecodeEntities(DecodeHelpText(QByteArray::fromStdString(entry.name), language, charset));
+    const QString local = DecodeEntities(DecodeHelpText(QByteArray::fromStdString(entry.local), language, charset));
+    const std::size_t depth = std::min<std::size_t>(static_cast<std::size_t>(entry.depth), parents.size());
+    parents.resize(depth);
+    auto* item = depth == 0 ? new QTreeWidgetItem(Contents) : new QTreeWidgetItem(parents.back());
+    item->setText(0, name.isEmpty() ? local : name);
+    item->setData(0, kLocalRole, local);
+    parents.push_back(item);
+  }
+  Contents->expandAll();
+}
+
+void HelpWindow::ContentsClicked(QTreeWidgetItem* item) {
+  const QString local = item->data(0, kLocalRole).toString();
+  if (local.isEmpty()) return;
+  std::string object = local.toStdString();
+  if (const std::size_t inside = object.find("::"); inside != std::string::npos) object.erase(0, inside + 2);
+  std::replace(object.begin(), object.end(), '\\', '/');
+  if (object.empty() || object.front() != '/') object.insert(object.begin(), '/');
+  Browser->setSource(ChmUrl(object));
+}
+
+void HelpWindow::ShowTopic(const std::string& object) {
+  const QUrl url = ChmUrl(object);
+  const bool samePage = Browser->source().matches(url, QUrl::RemoveFragment);
+  Browser->setSource(url);
+  // The same page from a file that may have been opened anew: read again.
+  if (samePage) Browser->reload();
+  show();
+  raise();
+  activateWindow();
+}
+
+QString HelpWindow::CurrentTopic() const { return Browser->source().path(); }
+
+}  // namespace velmor::help

@@ -1,0 +1,20 @@
+#pragma once
+// The fixture help project (fixtures/) compiled with chmcmd into a fresh folder: two topics (one
+// in Shift-JIS), an image, a table of contents, a context map and cshelp.txt.
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace velmor::test {
+
+// Context numbers and pop-up ids of the fixture (fixtures/map.h, fixtures/popups.h).
+inline constexpr unsigned kIndexContext = 100;
+inline constexpr unsigned kSecondContext = 200;
+inline constexpr unsigned kNamedPopup = 300;
+
+// Compiles the fixture into `folder`/fixture.chm and returns its path; fails the test when
+// chmcmd fails.
+std::filesystem::path CompileFixtureHelp(const TempDir& folder);
+
+}  // namespace velmor::test
