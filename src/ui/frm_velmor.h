@@ -98,6 +98,8 @@ class TfrmVelmor : public QMainWindow {
   // click ("Col" and "Ord" on ListView1) and the column's alignment at this moment.
   int ListView1Compare(const ListRow& item1, const ListRow& item2) const;
   void ListView1SelectItem(int row);
+  // バージョン情報: the program's version and the archive last opened, in an information box.
+  void mnuAboutClick();
 
  signals:
   // After ZipTerminate has run: the scan's end, for whoever waits for it.

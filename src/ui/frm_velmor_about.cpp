@@ -1,0 +1,34 @@
+// バージョン情報: the program's own version resource, the archive last opened, and what the
+// program does, in an information box.
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <memory>
+
+#include "help/file_ver_info.h"
+#include "ui/about_text.h"
+#include "ui/frm_velmor.h"
+#include "ui/window_texts.h"
+
+namespace velmor::ui {
+
+void TfrmVelmor::mnuAboutClick() {
+  QString productVersion;
+  QString legalCopyright;
+  {
+    // Read afresh on every click, and freed before the box shows.
+    auto info = std::make_unique<help::TFileVerInfo>();
+    info->SetFileName(QCoreApplication::applicationFilePath());
+    productVersion = info->ProductVersion();
+    legalCopyright = info->LegalCopyright();
+  }
+  const QString text = AboutText(QString::fromUtf8(kApplicationTitle), productVersion, FArchiveName, legalCopyright);
+  // The box's label breaks lines at LF; a CR left in would be drawn as a blank at each line's end.
+  QString shown = text;
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAboutCaption), shown, QMessageBox::Ok, this);
+  box.exec();
+}
+
+}  // namespace velmor::ui
