@@ -24,10 +24,8 @@ void TfrmVelmor::mnuAboutClick() {
     legalCopyright = info->LegalCopyright();
   }
   const QString text = AboutText(QString::fromUtf8(kApplicationTitle), productVersion, FArchiveName, legalCopyright);
-  // The box's label breaks lines at LF; a CR left in would be drawn as a blank at each line's end.
-  QString shown = text;
-  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAboutCaption), shown, QMessageBox::Ok, this);
+  // The box's label draws nothing for the CR before each LF.
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAboutCaption), text, QMessageBox::Ok, this);
   box.exec();
 }
 
