@@ -26,6 +26,7 @@ using test::Bytes;
   do {                                                  \
     VELMOR_REQUIRE_TOOL(test::kMingwResourceCompiler);  \
     VELMOR_REQUIRE_TOOL(test::kMingwCompiler);          \
+    VELMOR_REQUIRE_TOOL(test::kMingwObjcopy);           \
   } while (0)
 
 std::optional<std::string> Text(std::span<const std::uint8_t> block, const std::string& path) {
@@ -64,6 +65,14 @@ TEST(VersionFile, WindowsProgramsResourceIsFound) {
   const auto sfxBlock = ReadFileVersionBlock((dir / "sfx.exe").string());
   ASSERT_TRUE(sfxBlock);
   EXPECT_EQ(*sfxBlock, *block);
+
+  // The same resources in a 32-bit image (PE32 optional header).
+  const auto pe32 = test::MakePe32Image(dir, "pe32.exe", exe);
+  const Bytes pe32Bytes = test::ReadBytes(pe32);
+  ASSERT_EQ(le::Load16(pe32Bytes.data() + le::Load32(pe32Bytes.data() + 0x3C) + 24), 0x10B);
+  const auto pe32Block = ReadFileVersionBlock(pe32.string());
+  ASSERT_TRUE(pe32Block);
+  EXPECT_EQ(*pe32Block, *block);
 }
 
 TEST(VersionFile, FilesWithoutVersionInformation) {

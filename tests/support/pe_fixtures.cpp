@@ -36,4 +36,9 @@ std::filesystem::path MakePeProgram(const TempDir& dir, const std::string& name,
   return dir / name;
 }
 
+std::filesystem::path MakePe32Image(const TempDir& dir, const std::string& name, const std::filesystem::path& program) {
+  RunTool({kMingwObjcopy, "-O", "pei-i386", program.string(), (dir / name).string()});
+  return dir / name;
+}
+
 }  // namespace velmor::test

@@ -15,6 +15,7 @@ namespace velmor::test {
 
 inline constexpr const char* kMingwResourceCompiler = "x86_64-w64-mingw32-windres";
 inline constexpr const char* kMingwCompiler = "x86_64-w64-mingw32-gcc";
+inline constexpr const char* kMingwObjcopy = "x86_64-w64-mingw32-objcopy";
 
 struct PeStringTable {
   std::string key;  // "041103A4"
@@ -29,5 +30,9 @@ struct PeVersionInfo {
 // nullopt). Texts are UTF-8.
 std::filesystem::path MakePeProgram(const TempDir& dir, const std::string& name,
                                     const std::optional<PeVersionInfo>& info);
+
+// `dir`/`name`: the image of `program` rewritten by objcopy as a 32-bit one (PE32 optional
+// header, i386 machine), resources and all. Not a program that runs, but the layout of one.
+std::filesystem::path MakePe32Image(const TempDir& dir, const std::string& name, const std::filesystem::path& program);
 
 }  // namespace velmor::test
