@@ -28,8 +28,9 @@ void QueryAll(std::span<const std::uint8_t> block) {
   for (std::string_view path : kPaths) {
     const auto value = QueryVersionValue(block, path);
     if (!value) continue;
-    VELMOR_FUZZ_CHECK(value->bytes.empty() || (value->bytes.data() >= block.data() &&
-                                               value->bytes.data() + value->bytes.size() <= block.data() + block.size()));
+    VELMOR_FUZZ_CHECK(value->bytes.empty() ||
+                      (value->bytes.data() >= block.data() &&
+                       value->bytes.data() + value->bytes.size() <= block.data() + block.size()));
     if (value->type == kVersionTextValue) (void)VersionText(*value);
     for (const VersionTranslation& translation : VersionTranslations(value->bytes)) {
       const auto table = QueryVersionValue(block, "\\StringFileInfo\\" + TranslationKey(translation) + "\\ProductName");

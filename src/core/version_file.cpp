@@ -77,7 +77,7 @@ std::optional<std::array<std::uint8_t, N>> ReadFixed(VersionByteSource& source, 
 
 // The block at `offset`, `size` bytes at most, cut to its root node's length.
 Result<std::vector<std::uint8_t>, VersionFileFailure> ReadBlock(VersionByteSource& source, std::uint64_t offset,
-                                                                 std::uint64_t size) {
+                                                                std::uint64_t size) {
   if (size > kMaxVersionBlockSize) size = kMaxVersionBlockSize;
   std::vector<std::uint8_t> block(size);
   if (size < 6 || !source.ReadAt(offset, block)) return Fail(VersionFileError::kBadHeaders);
@@ -116,7 +116,7 @@ std::optional<FileSpan> MapAddress(const std::vector<PeSection>& sections, std::
 // Reads `n` bytes at `at` inside the resource section's span.
 template <std::size_t N>
 std::optional<std::array<std::uint8_t, N>> ReadResource(VersionByteSource& source, const FileSpan& resources,
-                                                          std::uint64_t at) {
+                                                        std::uint64_t at) {
   if (at > resources.size || N > resources.size - at) return std::nullopt;
   return ReadFixed<N>(source, resources.offset + at);
 }
@@ -127,11 +127,11 @@ std::optional<std::uint32_t> DirectoryEntry(VersionByteSource& source, const Fil
                                             std::optional<std::uint32_t> id) {
   const auto directory = ReadResource<kResourceDirectorySize>(source, resources, at);
   if (!directory) return std::nullopt;
-  const std::uint64_t count = std::uint64_t{le::Get16<kResourceNamedCountOffset>(*directory)} +
-                              le::Get16<kResourceIdCountOffset>(*directory);
+  const std::uint64_t count =
+      std::uint64_t{le::Get16<kResourceNamedCountOffset>(*directory)} + le::Get16<kResourceIdCountOffset>(*directory);
   for (std::uint64_t i = 0; i < count; ++i) {
-    const auto entry = ReadResource<kResourceEntrySize>(source, resources, at + kResourceDirectorySize +
-                                                                               i * kResourceEntrySize);
+    const auto entry =
+        ReadResource<kResourceEntrySize>(source, resources, at + kResourceDirectorySize + i * kResourceEntrySize);
     if (!entry) return std::nullopt;  // the count runs past the section: no more entries
     const std::uint32_t name = le::Get32<0>(*entry);
     if (!id || name == *id) return le::Get32<4>(*entry);

@@ -243,9 +243,9 @@ std::optional<std::vector<std::uint8_t>> WriteVersionBlock(const VersionNode& ro
 VersionNode VersionTree(const VersionStrings& strings) {
   const auto [high, low] = VersionNumbers(strings.version);
   VersionNode root{"VS_VERSION_INFO", kVersionBinaryValue, {}, {}, true, {}};
-  for (std::uint32_t field : {kFixedInfoSignature, kFixedInfoStrucVersion, high, low, high, low, kFixedInfoFlagsMask,
-                              std::uint32_t{0}, kFixedInfoOsNtWindows32, kFixedInfoTypeApplication, std::uint32_t{0},
-                              std::uint32_t{0}, std::uint32_t{0}}) {
+  for (std::uint32_t field :
+       {kFixedInfoSignature, kFixedInfoStrucVersion, high, low, high, low, kFixedInfoFlagsMask, std::uint32_t{0},
+        kFixedInfoOsNtWindows32, kFixedInfoTypeApplication, std::uint32_t{0}, std::uint32_t{0}, std::uint32_t{0}}) {
     PutFixed(root.binary, field);
   }
   VersionNode table{TranslationKey({strings.language, strings.codePage}), kVersionTextValue, {}, {}, false, {}};
@@ -254,8 +254,8 @@ VersionNode VersionTree(const VersionStrings& strings) {
   }
   root.children.push_back({"StringFileInfo", kVersionTextValue, {}, {}, false, {table}});
   VersionNode translation{"Translation", kVersionBinaryValue, {}, {}, true, {}};
-  PutFixed(translation.binary, static_cast<std::uint32_t>(strings.language) |
-                                   (static_cast<std::uint32_t>(strings.codePage) << 16));
+  PutFixed(translation.binary,
+           static_cast<std::uint32_t>(strings.language) | (static_cast<std::uint32_t>(strings.codePage) << 16));
   root.children.push_back({"VarFileInfo", kVersionTextValue, {}, {}, false, {translation}});
   return root;
 }

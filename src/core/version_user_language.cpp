@@ -12,7 +12,8 @@ struct LanguageRow {
   std::uint16_t id;
 };
 
-// Rows with a country first, then the language's default.
+// Rows with a country first, then the language's default; one line per language.
+// clang-format off
 constexpr LanguageRow kLanguages[] = {
     {"ja", "", 0x0411},
     {"en", "GB", 0x0809}, {"en", "AU", 0x0C09}, {"en", "CA", 0x1009}, {"en", "NZ", 0x1409},
@@ -28,6 +29,7 @@ constexpr LanguageRow kLanguages[] = {
     {"ru", "", 0x0419},
     {"nl", "", 0x0413},
 };
+// clang-format on
 
 }  // namespace
 

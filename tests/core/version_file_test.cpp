@@ -22,11 +22,11 @@ namespace {
 
 using test::Bytes;
 
-#define VELMOR_REQUIRE_MINGW()                          \
-  do {                                                  \
-    VELMOR_REQUIRE_TOOL(test::kMingwResourceCompiler);  \
-    VELMOR_REQUIRE_TOOL(test::kMingwCompiler);          \
-    VELMOR_REQUIRE_TOOL(test::kMingwObjcopy);           \
+#define VELMOR_REQUIRE_MINGW()                         \
+  do {                                                 \
+    VELMOR_REQUIRE_TOOL(test::kMingwResourceCompiler); \
+    VELMOR_REQUIRE_TOOL(test::kMingwCompiler);         \
+    VELMOR_REQUIRE_TOOL(test::kMingwObjcopy);          \
   } while (0)
 
 std::optional<std::string> Text(std::span<const std::uint8_t> block, const std::string& path) {
@@ -159,8 +159,7 @@ TEST(VersionFile, HostileWindowsHeadersGiveNoBlock) {
          le::Store16(b.data() + l.resourceSection + 14, 0xFFFF);
          le::Store32(b.data() + rootEntry, 17);
        }},
-      {"type entry points at the root: a cycle",
-       [&](Bytes& b) { le::Store32(b.data() + rootEntry + 4, 0x80000000); }},
+      {"type entry points at the root: a cycle", [&](Bytes& b) { le::Store32(b.data() + rootEntry + 4, 0x80000000); }},
       {"type entry points past the section", [&](Bytes& b) { le::Store32(b.data() + rootEntry + 4, 0xFFFFFFF0); }},
   };
   for (const Case& c : cases) {

@@ -16,7 +16,9 @@ namespace velmor {
 namespace {
 
 std::vector<std::uint8_t> SampleBlock() {
-  const VersionStrings strings{0x0411, 932, "0.1.0",
+  const VersionStrings strings{0x0411,
+                               932,
+                               "0.1.0",
                                {{"ProductVersion", "0.1.0"},
                                 {"LegalCopyright", "Copyright (C) 2026 velmor developers"},
                                 {"ProductName", "ミルトナ"},
@@ -43,7 +45,7 @@ TEST(VersionResource, WrittenTreeReadsBackByPath) {
       {"\\StringFileInfo\\041103A4\\LegalCopyright", "Copyright (C) 2026 velmor developers"},
       {"\\StringFileInfo\\041103A4\\ProductName", "ミルトナ"},
       {"\\StringFileInfo\\041103A4\\Emoji", "\xF0\x9F\x98\x80"},  // a surrogate pair
-      {"\\stringfileinfo\\041103a4\\productversion", "0.1.0"},  // keys compare as Windows does
+      {"\\stringfileinfo\\041103a4\\productversion", "0.1.0"},    // keys compare as Windows does
       {"StringFileInfo\\041103A4\\ProductVersion", "0.1.0"},
       {"\\StringFileInfo\\040904B0\\ProductVersion", std::nullopt},
       {"\\StringFileInfo\\041103A4\\FileVersion", std::nullopt},
@@ -143,11 +145,26 @@ TEST(UserLanguage, LocaleNamesToLanguageIdentifiers) {
     std::uint16_t id;
   };
   const Case cases[] = {
-      {"ja_JP.UTF-8", 0x0411}, {"ja_JP.eucJP", 0x0411}, {"ja", 0x0411},          {"en_US.UTF-8", 0x0409},
-      {"en_GB.UTF-8", 0x0809}, {"en", 0x0409},          {"en_IN", 0x0409},       {"zh_CN.UTF-8", 0x0804},
-      {"zh_TW.UTF-8", 0x0404}, {"ko_KR.UTF-8", 0x0412}, {"de_DE@euro", 0x0407},  {"de_AT.UTF-8", 0x0C07},
-      {"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C},       {"C", 0},                {"C.UTF-8", 0},
-      {"POSIX", 0},            {"", 0},                 {"xx_YY.UTF-8", 0},      {"jap", 0},
+      {"ja_JP.UTF-8", 0x0411},
+      {"ja_JP.eucJP", 0x0411},
+      {"ja", 0x0411},
+      {"en_US.UTF-8", 0x0409},
+      {"en_GB.UTF-8", 0x0809},
+      {"en", 0x0409},
+      {"en_IN", 0x0409},
+      {"zh_CN.UTF-8", 0x0804},
+      {"zh_TW.UTF-8", 0x0404},
+      {"ko_KR.UTF-8", 0x0412},
+      {"de_DE@euro", 0x0407},
+      {"de_AT.UTF-8", 0x0C07},
+      {"fr_FR.UTF-8", 0x040C},
+      {"fr_CA", 0x0C0C},
+      {"C", 0},
+      {"C.UTF-8", 0},
+      {"POSIX", 0},
+      {"", 0},
+      {"xx_YY.UTF-8", 0},
+      {"jap", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageIdOfLocale(c.locale), c.id) << c.locale;
 }

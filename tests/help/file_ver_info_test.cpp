@@ -49,10 +49,10 @@ class ScopedLang {
   std::map<std::string, std::string> saved_;
 };
 
-#define VELMOR_REQUIRE_MINGW()                          \
-  do {                                                  \
-    VELMOR_REQUIRE_TOOL(test::kMingwResourceCompiler);  \
-    VELMOR_REQUIRE_TOOL(test::kMingwCompiler);          \
+#define VELMOR_REQUIRE_MINGW()                         \
+  do {                                                 \
+    VELMOR_REQUIRE_TOOL(test::kMingwResourceCompiler); \
+    VELMOR_REQUIRE_TOOL(test::kMingwCompiler);         \
   } while (0)
 
 test::PeStringTable Table(const std::string& key, const std::string& tag) {
@@ -107,8 +107,8 @@ TEST(FileVerInfo, StringTableChosenByTheUsersLanguage) {
 TEST(FileVerInfo, FilesWithoutVersionInformationGiveEmptyValuesAndKeepTheIcons) {
   VELMOR_REQUIRE_MINGW();
   test::TempDir dir;
-  const auto with = test::MakePeProgram(dir, "with.exe", test::PeVersionInfo{{Table("041103A4", "v")},
-                                                                           {{0x0411, 932}}});
+  const auto with =
+      test::MakePeProgram(dir, "with.exe", test::PeVersionInfo{{Table("041103A4", "v")}, {{0x0411, 932}}});
   const auto without = test::MakePeProgram(dir, "without.exe", std::nullopt);
   test::WriteBytes(dir / "notes.txt", test::ToBytes("no program at all"));
   ScopedLang lang("ja_JP.UTF-8");

@@ -13,7 +13,8 @@ std::filesystem::path MakePeProgram(const TempDir& dir, const std::string& name,
   std::ofstream(source) << "int main(void) { return 0; }\n";
   std::vector<std::string> link = {kMingwCompiler, "-s", "-o", (dir / name).string(), source.string()};
   if (info) {
-    std::string rc = "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 1,2,3,4\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n";
+    std::string rc =
+        "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 1,2,3,4\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n";
     for (const PeStringTable& table : info->tables) {
       rc += "  BLOCK \"" + table.key + "\"\n  BEGIN\n";
       for (const auto& [key, value] : table.values) rc += "   VALUE \"" + key + "\", \"" + value + "\"\n";

@@ -51,7 +51,7 @@ TEST(AboutText, ZipGetsLzhInAnyCaseOfAsciiLetters) {
       {"ZIPZIP", "ZIP, LZHZIP, LZH"},
       {"ZI P", "ZI P"},
       {"ＺＩＰ", "ＺＩＰ"},  // full-width letters are no ASCII
-      {"zı̇p", "zı̇p"},         // nor is a dotless i
+      {"zı̇p", "zı̇p"},        // nor is a dotless i
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::WithLzhBesideZip(Q(c.line)), Q(c.expected)) << c.line;

@@ -43,8 +43,8 @@ TEST(WindowAbout, MenuShowsTheVersionAndTheArchive) {
     EXPECT_EQ(box.caption, Q("バージョン情報"));
     EXPECT_EQ(box.icon, QMessageBox::Information);
     EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(box.text.toStdString(), ui::AboutText(Q("ミルトナ"), kProductVersion, window->FArchiveName, kCopyright)
-                                          .toStdString());
+    EXPECT_EQ(box.text.toStdString(),
+              ui::AboutText(Q("ミルトナ"), kProductVersion, window->FArchiveName, kCopyright).toStdString());
     EXPECT_TRUE(box.text.startsWith(Q("ミルトナ Version ") + kProductVersion + Q("\r\n")));
     EXPECT_TRUE(box.text.contains(Q("（現在開いているファイル = ") + c.shownArchive + Q("）\r\n")));
     EXPECT_TRUE(box.text.endsWith(Q("\r\n\r\n") + kCopyright + Q("\r\n")));
