@@ -11,13 +11,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=60
 keep=0
-targets=(scan write help)
+targets=(scan write help version)
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --keep) keep=1; shift ;;            # start from (and add to) fuzz-findings/corpus/
     --targets) IFS=, read -r -a targets <<< "$2"; shift 2 ;;
-    *) echo "usage: $0 [--seconds N] [--keep] [--targets scan,write,help]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--seconds N] [--keep] [--targets scan,write,help,version]" >&2; exit 2 ;;
   esac
 done
 

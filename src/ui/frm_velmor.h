@@ -104,6 +104,8 @@ class TfrmVelmor : public QMainWindow {
   int ListView1Compare(const ListRow& item1, const ListRow& item2) const;
   void ListView1SelectItem(int row);
   void mnuContentsClick();
+  // バージョン情報: the program's version and the archive last opened, in an information box.
+  void mnuAboutClick();
 
  signals:
   // After ZipTerminate has run: the scan's end, for whoever waits for it.

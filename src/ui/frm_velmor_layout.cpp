@@ -82,6 +82,7 @@ void TfrmVelmor::BuildMenus() {
   mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
   mnuAbout = mnuHelp->addAction(ImageList1[kAboutPicture], Text(kAboutItem));
   mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+  connect(mnuAbout, &QAction::triggered, this, &TfrmVelmor::mnuAboutClick);
 
   // The list's pop-up menu shows the command without its picture: an item of its own that
   // runs actSelect and follows its enabled state.

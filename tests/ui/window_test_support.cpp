@@ -34,7 +34,7 @@ BoxAnswerer::~BoxAnswerer() { timer_.stop(); }
 void BoxAnswerer::Answer() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
-  Seen seen{box->text(), box->icon(), box->standardButtons(), {}, {}};
+  Seen seen{box->text(), box->icon(), box->standardButtons(), {}, {}, box->windowTitle()};
   if (auto* ok = box->button(QMessageBox::Ok)) seen.okText = ok->text();
   if (auto* cancel = box->button(QMessageBox::Cancel)) seen.cancelText = cancel->text();
   const std::size_t index = seen_.size();

@@ -29,7 +29,7 @@ std::unique_ptr<ui::TfrmVelmor> MakeWindow(const QStringList& arguments = {});
 bool WaitForScanEnd(ui::TfrmVelmor& window, int timeoutMs = 60000);
 
 // Answers every modal message box while it lives: the answers in turn, then `otherwise`.
-// Records each box's text and icon.
+// Records each box's text, icon, buttons and caption.
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(std::vector<QMessageBox::StandardButton> answers = {},
@@ -42,6 +42,7 @@ class BoxAnswerer {
     QMessageBox::StandardButtons buttons;
     QString okText;
     QString cancelText;
+    QString caption;
   };
   const std::vector<Seen>& seen() const { return seen_; }
   std::vector<std::string> texts() const;
