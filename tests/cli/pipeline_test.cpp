@@ -265,6 +265,33 @@ TEST(Pipeline, ClampChangesOnlyLaterEntriesAndASecondRunNothing) {
   }
 }
 
+// The same on the sample tree in every kind of archive, with local DOS times: clamped to its
+// readme's instant, only the two later docs entries change, and a second run changes nothing.
+TEST(Pipeline, ClampReadsEveryKindOfTimeField) {
+  for (const char* tool : {"zip", "7zz", "python3", "jlha"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  const std::string readme = "@981140706";  // 2001-02-03 04:05:06 in Tokyo
+  for (const Maker& maker : Makers()) {
+    if (std::string(maker.what) == "Python zipfile") continue;  // not the sample tree
+    SCOPED_TRACE(maker.what);
+    TempDir dir;
+    const fs::path archive = maker.make(dir);
+    const auto before = List(archive);
+    const ProcessResult r = Cli({"set-time", "--time", readme, "--clamp", "--all", archive.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string expectedOut;
+    for (const Row& row : before) {
+      if (row.name.starts_with("docs/")) expectedOut += row.pos + "\t2001/02/03 04:05:06\t" + row.name + "\n";
+    }
+    EXPECT_EQ(r.out, expectedOut);
+    const Bytes once = ReadBytes(archive);
+    const ProcessResult again = Cli({"set-time", "--time", readme, "--clamp", "--all", archive.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(ReadBytes(archive), once);
+  }
+}
+
 // Each archive on its own: one that cannot be opened does not stop the others; every line
 // names its archive; the exit status is the worst (0, 1, 3, 2 from best to worst).
 TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
