@@ -38,13 +38,6 @@ void AddTimeOptions(CommandLine& words, TimeOptionWords& options) {
   words.AddFlag("--utc", options.utc);
 }
 
-Result<TDateTime, std::string> ParsePickedTimeOption(const std::string& text) {
-  const auto picked = ParseDateTimeText(text);
-  if (!picked) return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\": '" + text + "'"};
-  if (!IsPickableTime(*picked)) return Failure{std::string(kRangeText)};
-  return *picked;
-}
-
 Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOptionWords& options,
                                          const char* sourceDateEpoch, bool writesDosFields) {
   const bool timeGiven = words.Count("--time") != 0;

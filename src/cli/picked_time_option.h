@@ -23,12 +23,8 @@ struct TimeOptionWords {
 // Adds --time, --source-date-epoch and --utc to the command's words.
 void AddTimeOptions(CommandLine& words, TimeOptionWords& options);
 
-// "YYYY/MM/DD hh:mm:ss", local time, within what a DOS date holds (1980 to 2107); else
-// the text to show the user.
-Result<TDateTime, std::string> ParsePickedTimeOption(const std::string& text);
-
 // The picked time of the options read by `words` (after Parse): exactly one of --time and
-// --source-date-epoch. `sourceDateEpoch` is the variable's value, null when it is not set.
+// --source-date-epoch. --time takes "YYYY/MM/DD hh:mm:ss" (local time) or "@SECONDS". `sourceDateEpoch` is the variable's value, null when it is not set.
 // The wall-clock time the DOS fields take (UTC's with --utc) must lie within 1980 to 2107;
 // else the text to show the user. A command that writes no DOS field (touch) passes false for
 // `writesDosFields`: an instant is an instant, --utc changes nothing for it.

@@ -388,7 +388,8 @@ int RunSetTime(const Arguments& args) {
   const bool several = options.archives.size() > 1;
   int status = kExitOk;
   for (const std::string& archive : options.archives) {
-    status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), several ? archive + '\t' : ""));
+    const std::string prefix = several ? archive + '\t' : "";
+    status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), prefix));
   }
   return status;
 }

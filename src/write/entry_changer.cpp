@@ -6,7 +6,11 @@ EntryChanger::EntryChanger(ArchiveFile& file, TDateTime picked, const ChangeOpti
     : EntryChanger(file, MakePickedTime(picked), options) {}
 
 EntryChanger::EntryChanger(ArchiveFile& file, const PickedTime& picked, const ChangeOptions& options)
-    : file_(file), picked_(picked), options_(options), batch_(file, outcomes_), planner_(batch_.file(), picked, options.write) {}
+    : file_(file),
+      picked_(picked),
+      options_(options),
+      batch_(file, outcomes_),
+      planner_(batch_.file(), picked, options.write) {}
 
 // Plans and writes entries 0 .. count - 1 in order. `positionOf(i)` is entry i's header
 // position; `plan(i)` plans entry i. The writes go out in batches.

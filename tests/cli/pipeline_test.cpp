@@ -79,7 +79,9 @@ std::vector<Maker> Makers() {
       {"Info-ZIP", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); }},
       {"zip -X", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {"-X"}, "dos-only.zip"); }},
       {"Python zipfile",
-       [](const TempDir& d) { return MakePythonZip(d, {{"a.txt", "a"}, {"d/b.txt", "b", false, "2030-01-01 00:00:00"}}); }},
+       [](const TempDir& d) {
+         return MakePythonZip(d, {{"a.txt", "a"}, {"d/b.txt", "b", false, "2030-01-01 00:00:00"}});
+       }},
       {"7-Zip", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }},
       {"jar", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {}, "app.jar"); }},
       {"jlha level 0", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 0); }},
@@ -174,7 +176,8 @@ TEST(Pipeline, BadTimesAreUsageErrorsAndWriteNothing) {
       {std::nullopt, {"--time", "@315529200", "--utc"}, range, true},
       {std::nullopt, {"--time", "@abc"},
        "the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '@abc'"},
-      {std::nullopt, {"--time", "@"}, "the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '@'"},
+      {std::nullopt, {"--time", "@"},
+       "the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '@'"},
       {"1272717297", {"--time", "@1", "--source-date-epoch"}, "give either --time or --source-date-epoch, not both"},
       {"1272717297", {"--utc"}, "--time is required"},
       {"1272717297", {"--source-date-epoch=1"}, "unknown option '--source-date-epoch=1'"},
@@ -306,14 +309,19 @@ TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
   WriteBytes(notArchive, ToBytes("no archive here\n"));
   const std::string aPos = List(a).at(0).pos;
   std::string jarOut;  // its folder too
-  for (const Row& row : List(jar)) jarOut += jar.string() + "\t" + row.pos + "\t2010/05/01 12:34:56\t" + row.name + "\n";
+  for (const Row& row : List(jar)) {
+    jarOut += jar.string() + "\t" + row.pos + "\t2010/05/01 12:34:56\t" + row.name + "\n";
+  }
 
   const ProcessResult r =
-      Cli({"set-time", "--source-date-epoch", "--all", a.string(), missing.string(), jar.string(), notArchive.string()});
+      Cli({"set-time", "--source-date-epoch", "--all", a.string(), missing.string(), jar.string(),
+           notArchive.string()});
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, a.string() + "\t" + aPos + "\t2010/05/01 12:34:56\ta.txt\n" + jarOut);
-  EXPECT_TRUE(r.err.starts_with(missing.string() + "\tファイルが開けません。\n" + missing.string() + "\t")) << r.err;
-  EXPECT_NE(r.err.find(notArchive.string() + "\t書庫内ファイルが見つかりません。\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.starts_with(missing.string() + "\tファイルが開けません。\n" + missing.string() + "\t"))
+      << r.err;
+  EXPECT_NE(r.err.find(notArchive.string() + "\t書庫内ファイルが見つかりません。\n"), std::string::npos)
+      << r.err;
   for (const Row& row : List(jar)) EXPECT_EQ(row.time, "2010/05/01 12:34:56");
 
   struct Case {
