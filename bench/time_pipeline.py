@@ -37,15 +37,15 @@ def entries(cli, archive, env):
 def main():
     cli = sys.argv[1]
     env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
-    print(f"{'archive':>20} {'entries':>8} {'list':>9} {'--all':>9} {'--clamp':>9}  peak --all")
-    for archive in sys.argv[2:]:
+    print(f"{'archive':>24} {'entries':>8} {'list':>9} {'--all':>9} {'--clamp':>9}  peak --all")
+    for archive in sorted(sys.argv[2:], key=os.path.getsize):
         listing = [cli, "list", archive]
         change = [cli, "set-time", "--source-date-epoch", "--all", archive]
         clamp = [cli, "set-time", "--source-date-epoch", "--clamp", "--all", archive]
         list_s = best_time(listing, env)
         change_s = best_time(change, env)
         clamp_s = best_time(clamp, env)  # after --all: every entry at the instant, none later
-        print(f"{os.path.basename(archive):>20} {entries(cli, archive, env):>8} {list_s * 1000:7.1f}ms "
+        print(f"{os.path.basename(archive):>24} {entries(cli, archive, env):>8} {list_s * 1000:7.1f}ms "
               f"{change_s * 1000:7.1f}ms {clamp_s * 1000:7.1f}ms  {peak_kib(change, env)} KiB")
 
 
