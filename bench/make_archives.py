@@ -109,7 +109,9 @@ def main():
     # The last one only when named: the other benchmarks read the first three by place.
     for name, make, by_default in (("small-100k.zip", small_zip, True), ("big-1g-descriptors.zip", big_zip, True),
                                    ("level2-50k.lzh", lzh, True),
-                                   ("small-1m.zip", lambda path: small_zip(path, MILLION_ZIP_ENTRIES), False)):
+                                   ("small-1m.zip", lambda path: small_zip(path, MILLION_ZIP_ENTRIES), False),
+                                   ("small-1k.zip", lambda path: small_zip(path, 1_000), False),
+                                   ("small-10k.zip", lambda path: small_zip(path, 10_000), False)):
         if (wanted and name not in wanted) or (not wanted and not by_default):
             continue
         path = os.path.join(cache, name)

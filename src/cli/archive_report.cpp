@@ -7,20 +7,21 @@
 
 namespace velmor::cli {
 
-int ReportCannotOpen(const std::string& reason) {
-  std::fprintf(stderr, "%s\n%s\n", kCannotOpenText, reason.c_str());
+int ReportCannotOpen(const std::string& reason, const std::string& prefix) {
+  std::fprintf(stderr, "%s%s\n%s%s\n", prefix.c_str(), kCannotOpenText, prefix.c_str(), reason.c_str());
   return kExitUsage;
 }
 
-std::optional<int> ReportReadFailure(const ScanOutcome& outcome) {
+std::optional<int> ReportReadFailure(const ScanOutcome& outcome, const std::string& prefix) {
   if (!outcome.readError) return std::nullopt;
-  std::fprintf(stderr, "%s\n%s\n", kReadFailedText, ReadFailureText(*outcome.readError).c_str());
+  std::fprintf(stderr, "%s%s\n%s%s\n", prefix.c_str(), kReadFailedText, prefix.c_str(),
+               ReadFailureText(*outcome.readError).c_str());
   return kExitUsage;
 }
 
-std::optional<int> ReportNothingListed(const ScanOutcome& outcome) {
+std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::string& prefix) {
   if (outcome.entriesReported != 0) return std::nullopt;
-  std::fprintf(stderr, "%s\n", kNoEntriesText);
+  std::fprintf(stderr, "%s%s\n", prefix.c_str(), kNoEntriesText);
   return kExitNothingFound;
 }
 

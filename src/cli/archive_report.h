@@ -9,15 +9,18 @@
 
 namespace velmor::cli {
 
+// Each report's lines begin with `prefix`: the archive's name and a tab, when a command was
+// given several.
+
 // kCannotOpenText and the reason under it; the exit code for it.
-int ReportCannotOpen(const std::string& reason);
+int ReportCannotOpen(const std::string& reason, const std::string& prefix = {});
 
 // A scan that ended on a failed read: kReadFailedText and the reason, and its exit code;
 // nullopt when every read succeeded.
-std::optional<int> ReportReadFailure(const ScanOutcome& outcome);
+std::optional<int> ReportReadFailure(const ScanOutcome& outcome, const std::string& prefix = {});
 
 // A scan that listed nothing: kNoEntriesText and its exit code; nullopt when entries were
 // listed.
-std::optional<int> ReportNothingListed(const ScanOutcome& outcome);
+std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::string& prefix = {});
 
 }  // namespace velmor::cli

@@ -10,17 +10,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: velmor-cli COMMAND [OPTIONS] ARCHIVE\n"
+    "Usage: velmor-cli COMMAND [OPTIONS] ARCHIVE...\n"
     "\n"
     "Commands:\n"
     "  list [--json] ARCHIVE          list the entries of a ZIP or LZH archive\n"
-    "  set-time --time \"YYYY/MM/DD hh:mm:ss\" (--all | --pos N... | NAME...) [--dry-run] ARCHIVE\n"
+    "  set-time (--time TIME | --source-date-epoch) [--utc] [--clamp]\n"
+    "           (--all ARCHIVE... | --pos N... ARCHIVE | NAME... ARCHIVE) [--dry-run]\n"
     "                                 change the modification time of entries in place\n"
-    "  touch --time \"YYYY/MM/DD hh:mm:ss\" ARCHIVE\n"
+    "  touch (--time TIME | --source-date-epoch) ARCHIVE...\n"
     "                                 set the archive file's own access and modification times\n"
     "\n"
+    "TIME is \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, UTC).\n"
+    "\n"
     "Options:\n"
-    "  --help       show this help\n"
+    "  --help       show this help (velmor-cli COMMAND --help: the command's own)\n"
     "  --version    show the version\n";
 
 }  // namespace

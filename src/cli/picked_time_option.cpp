@@ -1,15 +1,81 @@
 #include "cli/picked_time_option.h"
 
-#include "write/picked_time.h"
+#include <charconv>
+#include <optional>
 
 namespace velmor::cli {
 
-Result<TDateTime, std::string> ParsePickedTimeOption(const std::string& text) {
-  const auto picked = ParseDateTimeText(text);
-  if (!picked) return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\": '" + text + "'"};
-  if (!IsPickableTime(*picked)) {
-    return Failure{std::string("the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59")};
+namespace {
+
+constexpr const char* kRangeText = "the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59";
+
+// A whole decimal number of seconds, digits only (a '-' first when `signAllowed`); nullopt
+// for anything else, "overflow" set when the digits do not fit 64 bits.
+std::optional<std::int64_t> ParseSeconds(const std::string& text, bool signAllowed, bool& overflow) {
+  overflow = false;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const bool negative = signAllowed && first != last && *first == '-';
+  if (first + (negative ? 1 : 0) == last) return std::nullopt;
+  for (const char* c = first + (negative ? 1 : 0); c != last; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
   }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range) {
+    overflow = true;
+    return std::nullopt;
+  }
+  if (error != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void AddTimeOptions(CommandLine& words, TimeOptionWords& options) {
+  words.AddValue("--time", options.timeText, "--time needs a value");
+  words.AddFlag("--source-date-epoch", options.sourceDateEpoch);
+  words.AddFlag("--utc", options.utc);
+}
+
+Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOptionWords& options,
+                                         const char* sourceDateEpoch, bool writesDosFields) {
+  const bool timeGiven = words.Count("--time") != 0;
+  if (timeGiven && options.sourceDateEpoch) {
+    return Failure{std::string("give either --time or --source-date-epoch, not both")};
+  }
+  if (!timeGiven && !options.sourceDateEpoch) return Failure{std::string("--time is required")};
+  // A reproducible archive is the same on every builder: its DOS fields must not depend on
+  // the builder's zone.
+  const DosZone zone = writesDosFields && (options.utc || options.sourceDateEpoch) ? DosZone::Utc : DosZone::Local;
+
+  std::optional<PickedTime> picked;
+  bool overflow = false;
+  if (options.sourceDateEpoch) {
+    const std::string name = kSourceDateEpochVariable;
+    if (sourceDateEpoch == nullptr) return Failure{name + " is not set"};
+    const std::string text = sourceDateEpoch;
+    if (text.empty()) return Failure{name + " is empty"};
+    const auto seconds = ParseSeconds(text, false, overflow);
+    if (overflow) return Failure{name + " is too large: '" + text + "'"};
+    if (!seconds) return Failure{name + " must be a whole number of seconds since 1970 (UTC): '" + text + "'"};
+    picked = MakePickedTimeAt(*seconds, zone);
+  } else if (options.timeText.starts_with('@')) {
+    const auto seconds = ParseSeconds(options.timeText.substr(1), true, overflow);
+    if (overflow) return Failure{std::string(kRangeText)};
+    if (!seconds) {
+      return Failure{"the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '" +
+                     options.timeText + "'"};
+    }
+    picked = MakePickedTimeAt(*seconds, zone);
+  } else {
+    const auto local = ParseDateTimeText(options.timeText);
+    if (!local) return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\": '" + options.timeText + "'"};
+    picked = MakePickedTime(*local, zone);
+    // The local time as typed must lie in the range too, as it always had to.
+    if (!IsPickableTime(*local)) return Failure{std::string(kRangeText)};
+  }
+  if (!picked->Pickable()) return Failure{std::string(kRangeText)};
   return *picked;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -31,13 +32,27 @@ namespace velmor::cli {
 namespace {
 
 constexpr const char* kSetTimeUsage =
-    "Usage: velmor-cli set-time --time \"YYYY/MM/DD hh:mm:ss\" (--all | --pos N... | NAME...)\n"
-    "                           [--dry-run] [--dos-only] ARCHIVE\n"
+    "Usage: velmor-cli set-time (--time TIME | --source-date-epoch) [--utc] [--clamp]\n"
+    "                           (--all ARCHIVE... | --pos N... ARCHIVE | NAME... ARCHIVE)\n"
+    "                           [--dry-run] [--dos-only]\n"
     "\n"
-    "Writes the time (local time) into the chosen entries, in place: the archive keeps its\n"
-    "length and every byte but the time fields and the LZH checksums and CRCs that cover them.\n"
+    "Writes the time into the chosen entries, in place: the archive keeps its length and every\n"
+    "byte but the time fields and the LZH checksums and CRCs that cover them.\n"
     "\n"
-    "  --all        every entry that `velmor-cli list` shows\n"
+    "  --time TIME  \"YYYY/MM/DD hh:mm:ss\" in local time, or \"@SECONDS\": an instant in seconds\n"
+    "               since 1970-01-01 00:00:00 UTC (as `date +%s` prints it)\n"
+    "  --source-date-epoch\n"
+    "               the instant in the SOURCE_DATE_EPOCH variable (whole seconds since 1970,\n"
+    "               UTC); implies --utc\n"
+    "  --utc        the MS-DOS fields (ZIP entries, LZH header levels 0 and 1) hold the UTC\n"
+    "               date and time of the instant instead of the local one, so that the bytes\n"
+    "               written do not depend on the zone; the Unix and NTFS fields (UT, UX, NTFS,\n"
+    "               LZH level 2, 0x54, 0x41) hold the instant itself, with or without it\n"
+    "  --clamp      write only entries whose time is later than the picked one; the others\n"
+    "               are left as they are (their Unix or NTFS time counts where one is\n"
+    "               written, else the MS-DOS time, read as UTC with --utc)\n"
+    "  --all        every entry that `velmor-cli list` shows; may be given several archives,\n"
+    "               each changed on its own\n"
     "  --pos N      the entry whose header lies at N (the first column of the listing);\n"
     "               may be given more than once\n"
     "  NAME         the entry listed with exactly this name; may be given more than once\n"
@@ -45,20 +60,22 @@ constexpr const char* kSetTimeUsage =
     "  --dos-only   write only the MS-DOS time of ZIP entries and the LZH header fields,\n"
     "               leaving the extended time fields (UT, NTFS, UX, Unix) as they are\n"
     "\n"
-    "Prints one line per entry written: position, the time now stored, name. Entries left\n"
-    "unchanged, and entries written that keep a time field of their own (damaged, or of a\n"
-    "kind that is not written), are listed on standard error with the reason.\n"
-    "Exit status: 0 every chosen entry fully written, 3 some were not, 1 no entry in the\n"
-    "archive, 2 bad usage, the archive cannot be opened, or a read of it failed (nothing\n"
-    "more is written then).\n";
+    "Prints one line per entry written: position, the time now stored (as `list` shows it),\n"
+    "name. Entries left unchanged, and entries written that keep a time field of their own\n"
+    "(damaged, or of a kind that is not written), are listed on standard error with the reason.\n"
+    "With several archives every line begins with the archive's name and a tab.\n"
+    "Exit status: 0 every chosen entry fully written (or left alone by --clamp), 3 some were\n"
+    "not, 1 no entry in the archive, 2 bad usage, the archive cannot be opened, or a read of\n"
+    "it failed (nothing more is written then). With several archives, the worst of theirs,\n"
+    "in the order 0, 1, 3, 2.\n";
 
 struct SetTimeOptions {
-  std::string timeText;
+  TimeOptionWords time;
   bool all = false;
   std::vector<std::int64_t> positions;
   std::vector<std::string> names;
   ChangeOptions change;
-  std::string archive;
+  std::vector<std::string> archives;
 };
 
 // The entries chosen and not yet written: the name of each as the listing prints it, and what
@@ -109,16 +126,17 @@ constexpr const char* kPositionNeeded = "--pos needs a header position (a whole 
 
 // Fills `options`; an error text for bad usage, nullopt when all is well. `help` is set when
 // --help or -h came, whatever else is wrong.
-std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options, bool& help) {
+std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options, bool& help,
+                                          std::optional<PickedTime>& picked) {
   CommandLine words;
-  std::string timeText;
   std::vector<std::string> positionTexts;
   std::vector<std::string> operands;
-  words.AddValue("--time", timeText, "--time needs a value");
+  AddTimeOptions(words, options.time);
   words.AddValues("--pos", positionTexts, kPositionNeeded);
   words.AddFlag("--all", options.all);
   words.AddFlag("--dry-run", options.change.dryRun);
   words.AddFlag("--dos-only", options.change.write.dosOnly);
+  words.AddFlag("--clamp", options.change.write.clamp);
   words.AddOperands("operands", operands);
   const auto usage = words.Parse(args);
   help = words.helpAsked();
@@ -128,15 +146,39 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
     if (!pos) return kPositionNeeded;
     options.positions.push_back(*pos);
   }
-  if (words.Count("--time") == 0) return "--time is required";
-  options.timeText = std::move(timeText);
+  if (words.Count("--time") == 0 && !options.time.sourceDateEpoch) return "--time is required";
   if (operands.empty()) return "no archive given";
-  options.archive = operands.back();
-  operands.pop_back();
-  options.names = std::move(operands);
+  if (options.all) {
+    options.archives = std::move(operands);  // names choose entries of one archive only
+  } else {
+    options.archives.push_back(operands.back());
+    operands.pop_back();
+    options.names = std::move(operands);
+  }
   const int kinds = (options.all ? 1 : 0) + (options.positions.empty() ? 0 : 1) + (options.names.empty() ? 0 : 1);
   if (kinds != 1) return "choose the entries with exactly one of --all, --pos or names";
+  auto time = PickTime(words, options.time, std::getenv(kSourceDateEpochVariable));
+  if (!time) return time.error();
+  picked = *time;
   return std::nullopt;
+}
+
+// The exit status of several archives: the worst of theirs. No entry found is better than
+// entries that could not be written, and both better than an archive not read through.
+int WorseExit(int a, int b) {
+  const auto rank = [](int code) {
+    switch (code) {
+      case kExitOk:
+        return 0;
+      case kExitNothingFound:
+        return 1;
+      case kExitPartlyWritten:
+        return 2;
+      default:
+        return 3;
+    }
+  };
+  return rank(b) > rank(a) ? b : a;
 }
 
 // Which listed entries are chosen. With --all every entry is, and is written while the scan
@@ -184,8 +226,9 @@ class Selection {
 // standard output and the entries left unchanged (or not fully changed) on standard error.
 class ChangePrinter {
  public:
-  ChangePrinter(LockedArchive& archive, const TDateTime picked, const ChangeOptions& options)
-      : archive_(archive), picked_(picked), options_(options), out_(STDOUT_FILENO) {}
+  // `prefix` begins every line printed: the archive's name and a tab when there are several.
+  ChangePrinter(LockedArchive& archive, const PickedTime& picked, const ChangeOptions& options, std::string prefix)
+      : archive_(archive), picked_(picked), options_(options), prefix_(std::move(prefix)), out_(STDOUT_FILENO) {}
 
   void Change(const TZipThread& scanner, ChosenEntries& chosen) {
     if (chosen.size() == 0) return;
@@ -205,7 +248,7 @@ class ChangePrinter {
   // Flushes and closes the archive; the exit status.
   int Finish() {
     if (const auto flushError = archive_.Close()) {
-      std::fprintf(stderr, "%s\n", FlushErrorText(*flushError).c_str());
+      std::fprintf(stderr, "%s%s\n", prefix_.c_str(), FlushErrorText(*flushError).c_str());
       allWritten_ = false;
     }
     return allWritten_ ? kExitOk : kExitPartlyWritten;
@@ -233,7 +276,10 @@ class ChangePrinter {
     for (std::size_t i = 0; i < changed.size(); ++i) {
       const EntryOutcome& outcome = changed[i];
       const std::string& name = chosen.name(i);
-      if (outcome.stored) {
+      if (outcome.kept) {
+        problems += prefix_ + std::to_string(outcome.headerPos) + '\t' + name + '\t' + kKeptNotLaterText + '\n';
+      } else if (outcome.stored) {
+        out_.Append(prefix_);
         AppendPosition(outcome.headerPos);
         out_.Append('\t');
         out_.Append(TimeText(*outcome.stored));
@@ -242,12 +288,13 @@ class ChangePrinter {
         out_.Append('\n');
         if (!outcome.leftAlone.empty()) {
           allWritten_ = false;
-          problems += std::to_string(outcome.headerPos) + '\t' + name + '\t' + LeftAloneText(outcome.leftAlone) + '\n';
+          problems += prefix_ + std::to_string(outcome.headerPos) + '\t' + name + '\t' +
+                      LeftAloneText(outcome.leftAlone) + '\n';
         }
       } else {
         allWritten_ = false;
-        problems +=
-            std::to_string(outcome.headerPos) + '\t' + name + '\t' + EntryErrorText(outcome.stored.error()) + '\n';
+        problems += prefix_ + std::to_string(outcome.headerPos) + '\t' + name + '\t' +
+                    EntryErrorText(outcome.stored.error()) + '\n';
       }
     }
     // Standard output first, then the reasons, as for the whole archive at once.
@@ -260,8 +307,9 @@ class ChangePrinter {
   }
 
   LockedArchive& archive_;
-  TDateTime picked_;
+  PickedTime picked_;
   ChangeOptions options_;
+  std::string prefix_;
   OutputBuffer out_;
   bool listingTaken_ = false;
   std::optional<FileIdentity> fileListed_;
@@ -273,41 +321,23 @@ class ChangePrinter {
   bool printFailed_ = false;
 };
 
-}  // namespace
-
-int RunSetTime(const Arguments& args) {
-  SetTimeOptions options;
-  bool help = false;
-  const auto usage = ParseArguments(args, options, help);
-  if (help) {
-    std::fputs(kSetTimeUsage, stdout);
-    return kExitOk;
-  }
-  if (usage) return UsageError(*usage);
-  const auto picked = ParsePickedTimeOption(options.timeText);
-  if (!picked) return UsageError(picked.error());
-
-  auto codePage = ArchiveCodePageFromEnvironment();
-  if (!codePage) {
-    std::fprintf(stderr, "velmor-cli set-time: %s=%s cannot be used as a code page\n", kCodePageVariable,
-                 codePage.error().name.c_str());
-    return kExitUsage;
-  }
-
+// Changes the chosen entries of one archive and prints what became of them; its exit status.
+int ChangeArchive(const std::string& archive, const SetTimeOptions& options, const PickedTime& picked,
+                  const CodePage& codePage, const std::string& prefix) {
   // Opened and locked before the listing, written through the same open file: nothing can
   // come between what is listed and what is written.
-  auto locked = LockedArchive::Open(options.archive);
-  if (!locked) return ReportCannotOpen(FileErrorText(locked.error()));
+  auto locked = LockedArchive::Open(archive);
+  if (!locked) return ReportCannotOpen(FileErrorText(locked.error()), prefix);
 
   // The entries as `list` shows them; the writer reads every header again from the file and
   // writes it only when it still carries the listed name and sizes. With --all they are
   // written in parts while the scan goes on, so that memory does not grow with the archive.
   constexpr std::size_t kPart = 4096;
   Selection selection(options);
-  ChangePrinter printer(locked.value(), *picked, options.change);
+  ChangePrinter printer(locked.value(), picked, options.change, prefix);
   ChosenEntries chosen;
   ArchiveScan* scanning = nullptr;
-  ArchiveScan scan(options.archive, codePage.value(), [&](TZipThread& sender, const TZipHeader& entry) {
+  ArchiveScan scan(archive, codePage, [&](TZipThread& sender, const TZipHeader& entry) {
     std::string& name = chosen.NextName();
     AppendListedName(name, entry, sender.FCodePage);
     if (!selection.Take(entry.HeaderPos, name)) return;
@@ -323,15 +353,45 @@ int RunSetTime(const Arguments& args) {
   if (scanned.readError) {
     // Nothing more is written; parts written before the failure are put on the disk.
     printer.Finish();
-    return *ReportReadFailure(scanned);
+    return *ReportReadFailure(scanned, prefix);
   }
-  if (const auto nothing = ReportNothingListed(scanned)) return *nothing;
+  if (const auto nothing = ReportNothingListed(scanned, prefix)) return *nothing;
   if (const auto missing = selection.Missing()) {
     std::fprintf(stderr, "velmor-cli set-time: %s\n", missing->c_str());
     return kExitUsage;
   }
   printer.Change(scan.scanner(), chosen);
   return printer.Finish();
+}
+
+}  // namespace
+
+int RunSetTime(const Arguments& args) {
+  SetTimeOptions options;
+  bool help = false;
+  std::optional<PickedTime> picked;
+  const auto usage = ParseArguments(args, options, help, picked);
+  if (help) {
+    std::fputs(kSetTimeUsage, stdout);
+    return kExitOk;
+  }
+  if (usage) return UsageError(*usage);
+
+  auto codePage = ArchiveCodePageFromEnvironment();
+  if (!codePage) {
+    std::fprintf(stderr, "velmor-cli set-time: %s=%s cannot be used as a code page\n", kCodePageVariable,
+                 codePage.error().name.c_str());
+    return kExitUsage;
+  }
+
+  // Each archive on its own: one that fails does not keep the others from being changed.
+  const bool several = options.archives.size() > 1;
+  int status = kExitOk;
+  for (const std::string& archive : options.archives) {
+    const std::string prefix = several ? archive + '\t' : "";
+    status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), prefix));
+  }
+  return status;
 }
 
 }  // namespace velmor::cli

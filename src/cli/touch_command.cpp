@@ -1,6 +1,7 @@
 // velmor-cli touch: sets the archive file's own access and modification times.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,16 @@ namespace velmor::cli {
 namespace {
 
 constexpr const char* kTouchUsage =
-    "Usage: velmor-cli touch --time \"YYYY/MM/DD hh:mm:ss\" ARCHIVE\n"
-    "Sets the archive file's last access and last modification time (local time).\n"
-    "The time must lie between 1980/01/01 00:00:00 and 2107/12/31 23:59:59.\n";
+    "Usage: velmor-cli touch (--time TIME | --source-date-epoch) [--utc] ARCHIVE...\n"
+    "Sets each archive file's last access and last modification time.\n"
+    "  --time TIME  \"YYYY/MM/DD hh:mm:ss\" in local time, or \"@SECONDS\": an instant in seconds\n"
+    "               since 1970-01-01 00:00:00 UTC\n"
+    "  --source-date-epoch\n"
+    "               the instant in the SOURCE_DATE_EPOCH variable\n"
+    "  --utc        accepted for the same words as set-time; a file's time is an instant\n"
+    "               and is the same with or without it\n"
+    "The time must lie between 1980/01/01 00:00:00 and 2107/12/31 23:59:59 (local time).\n"
+    "Each archive is set on its own; the exit status is 2 when any of them could not be set.\n";
 
 int UsageError(const std::string& why) {
   std::fprintf(stderr, "velmor-cli touch: %s\n%s", why.c_str(), kTouchUsage);
@@ -28,26 +36,30 @@ int UsageError(const std::string& why) {
 }  // namespace
 
 int RunTouch(const Arguments& args) {
-  CommandLine options;
-  std::string timeText;
+  CommandLine words;
+  TimeOptionWords time;
   std::vector<std::string> archives;
-  options.AddValue("--time", timeText, "--time needs a value");
-  options.AddOperands("archive", archives);
-  const auto usage = options.Parse(args);
-  if (options.helpAsked()) {
+  AddTimeOptions(words, time);
+  words.AddOperands("archive", archives);
+  const auto usage = words.Parse(args);
+  if (words.helpAsked()) {
     std::fputs(kTouchUsage, stdout);
     return kExitOk;
   }
   if (usage) return UsageError(*usage);
-  if (archives.size() > 1) return UsageError("give exactly one archive");
-  if (options.Count("--time") == 0) return UsageError("--time is required");
+  if (words.Count("--time") == 0 && !time.sourceDateEpoch) return UsageError("--time is required");
   if (archives.empty()) return UsageError("no archive given");
-  const auto picked = ParsePickedTimeOption(timeText);
+  const auto picked = PickTime(words, time, std::getenv(kSourceDateEpochVariable), false);
   if (!picked) return UsageError(picked.error());
 
-  const auto set = SetArchiveFileTime(archives.front(), *picked);
-  if (set) return kExitOk;
-  return ReportCannotOpen(ArchiveTimeErrorText(set.error()));
+  // One that cannot be set does not keep the others from being set.
+  const bool several = archives.size() > 1;
+  int status = kExitOk;
+  for (const std::string& archive : archives) {
+    const auto set = SetArchiveFileTime(archive, *picked);
+    if (!set) status = ReportCannotOpen(ArchiveTimeErrorText(set.error()), several ? archive + '\t' : "");
+  }
+  return status;
 }
 
 }  // namespace velmor::cli

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "scan/chunk_patterns.h"
+#include "scan/scan_mode.h"
 #include "scan/scan_steps.h"
 #include "scan/zip_directory_walk.h"
 
@@ -106,12 +107,12 @@ Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
 }
 
 ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
-  const ScanMode startMode = ScanModeForName(FFileName);
   const std::int64_t size = source.Size();
   // Straight from the source: the scan has not asked for these bytes yet, so a read that
   // fails here ends the scan only when the scan gets there.
   const std::optional<ZipCentralDirectory> directory = FindZipCentralDirectory(
       size, [&source](std::int64_t offset, std::span<std::uint8_t> out) { return source.ReadAt(offset, out); });
+  const ScanMode startMode = StartScanMode(FFileName, source, directory.has_value());
   if (directory && !FFullScanOnly) {
     if (auto listed = scan_detail::ListFromCentralDirectory(*this, source, *directory, startMode)) return *listed;
   }

@@ -31,10 +31,15 @@ struct timespec FileTimeToTimespec(std::uint64_t fileTime) {
 
 Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, TDateTime picked) {
   if (!IsPickableTime(picked)) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}}};
+  return SetArchiveFileTime(archive, MakePickedTime(picked));
+}
+
+Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, const PickedTime& picked) {
+  if (!picked.Pickable()) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}}};
   auto opened = PosixArchiveFile::Open(archive);
   if (!opened) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, opened.error()}};
   PosixArchiveFile& file = *opened.value();
-  const FileStatus set = file.SetTimes(FileTimeToTimespec(DateTimeToFileTimeUTC(picked)));
+  const FileStatus set = file.SetTimes(FileTimeToTimespec(picked.fileTime));
   // Closed in any case; a failure to set the times is the one to report.
   const FileStatus closed = file.Close();
   if (!set) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, set.error()}};

@@ -8,6 +8,7 @@
 #include "core/calendar.h"
 #include "core/result.h"
 #include "write/archive_file.h"
+#include "write/picked_time.h"
 
 struct timespec;
 
@@ -29,5 +30,8 @@ struct timespec FileTimeToTimespec(std::uint64_t fileTime);
 // Opens the archive as the change command does (reading and writing, exclusive lock); no
 // time is set through a failed open.
 Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, TDateTime picked);
+// The same with the instant of a picked time (an instant has no zone: the DOS zone is not
+// looked at, only whether the time is pickable).
+Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, const PickedTime& picked);
 
 }  // namespace velmor

@@ -3,11 +3,14 @@
 namespace velmor {
 
 EntryChanger::EntryChanger(ArchiveFile& file, TDateTime picked, const ChangeOptions& options)
+    : EntryChanger(file, MakePickedTime(picked), options) {}
+
+EntryChanger::EntryChanger(ArchiveFile& file, const PickedTime& picked, const ChangeOptions& options)
     : file_(file),
       picked_(picked),
       options_(options),
       batch_(file, outcomes_),
-      planner_(batch_.file(), MakePickedTime(picked), options.write) {}
+      planner_(batch_.file(), picked, options.write) {}
 
 // Plans and writes entries 0 .. count - 1 in order. `positionOf(i)` is entry i's header
 // position; `plan(i)` plans entry i. The writes go out in batches.
@@ -20,6 +23,8 @@ void EntryChanger::ChangeEach(std::size_t count, PositionOf positionOf, Plan pla
     PlanResult planned = plan(i);
     if (!planned) {
       outcomes_.push_back({position, Failure{planned.error()}, {}});
+    } else if (planned->kept) {
+      outcomes_.push_back({position, planned->storedTime, {}, true});
     } else if (options_.dryRun) {
       outcomes_.push_back({position, planned->storedTime, planned->leftAlone});
     } else {

@@ -18,6 +18,7 @@ class EntryChanger {
  public:
   // Reads and writes through `file`, which must outlive the changer.
   EntryChanger(ArchiveFile& file, TDateTime picked, const ChangeOptions& options);
+  EntryChanger(ArchiveFile& file, const PickedTime& picked, const ChangeOptions& options);
 
   // The entries at the positions, in order, as ChangeEntryTimes does; their outcomes stay
   // here until the next call. Flushes nothing.
@@ -29,7 +30,7 @@ class EntryChanger {
   std::vector<EntryOutcome> TakeOutcomes() { return std::move(outcomes_); }
 
   // Whether the changer writes this time with these options.
-  bool Writes(TDateTime picked, const ChangeOptions& options) const {
+  bool Writes(const PickedTime& picked, const ChangeOptions& options) const {
     return picked == picked_ && options == options_;
   }
 
@@ -38,7 +39,7 @@ class EntryChanger {
   void ChangeEach(std::size_t count, PositionOf positionOf, Plan plan);
 
   ArchiveFile& file_;
-  TDateTime picked_;
+  PickedTime picked_;
   ChangeOptions options_;
   std::vector<EntryOutcome> outcomes_;
   EntryWriteBatch batch_;  // fills outcomes_

@@ -15,7 +15,7 @@ Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
 }  // namespace
 
 EntryPlanner::EntryPlanner(ArchiveFile& file, const PickedTime& picked, const WriteOptions& options)
-    : file_(file), picked_(picked), options_(options), pickable_(IsPickableTime(picked.local)), directory_(file) {}
+    : file_(file), picked_(picked), options_(options), pickable_(picked.Pickable()), directory_(file) {}
 
 PlanResult EntryPlanner::Plan(std::int64_t headerPos) {
   if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);

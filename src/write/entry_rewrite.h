@@ -75,6 +75,9 @@ struct WriteOptions {
   // Only the DOS fields of ZIP entries and the base-header and extended-header fields of LZH
   // entries; the ZIP extra-field times and the LZH level-0 Unix time stay as they are.
   bool dosOnly = false;
+  // Only entries whose time is later than the picked one are written; the others are planned
+  // as kept (write/present_time.h says which time of an entry counts).
+  bool clamp = false;
 
   bool operator==(const WriteOptions&) const = default;
 };
@@ -85,6 +88,9 @@ struct EntryRewrite {
   int lzhLevel = -1;               // 0, 1 or 2 for LZH entries
   PatchList patches;               // written in this order, one write each
   TDateTime storedTime = 0;        // the time the entry holds once written, local
+  // Nothing to write: a clamp found the entry's time not later than the picked one.
+  // storedTime is then the time the entry shows as it is.
+  bool kept = false;
   // Time fields the patches leave as they are (damaged, or of a kind that is not written):
   // once written, the entry is not fully changed.
   std::vector<LeftAloneTimeField> leftAlone;

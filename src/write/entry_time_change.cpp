@@ -29,7 +29,7 @@ Result<ChangeReport, FileError> OpenAndChange(const std::filesystem::path& archi
 
 PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
                          const WriteOptions& options, ZipArchiveDirectory& directory) {
-  if (!IsPickableTime(picked.local)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
+  if (!picked.Pickable()) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
   // Four bytes decide: an LZH header too may begin with "PK".
   auto central = ReadCentralRecordAt(file, headerPos);
   if (!central) return Failure{central.error()};

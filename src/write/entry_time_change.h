@@ -29,6 +29,8 @@ struct EntryOutcome {
   // When stored: the time fields still holding a time of their own. Not empty means that the
   // entry was written but is not fully changed.
   std::vector<LeftAloneTimeField> leftAlone;
+  // Left as it was, not as a failure: a clamp found its time not later than the picked one.
+  bool kept = false;
 };
 
 struct ChangeOptions {

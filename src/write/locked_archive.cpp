@@ -36,6 +36,11 @@ ChangeReport LockedArchive::Change(const ListedArchive& listed, TDateTime picked
 
 const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& listed, TDateTime picked,
                                                            const ChangeOptions& options) {
+  return ChangeSome(listed, MakePickedTime(picked), options);
+}
+
+const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& listed, const PickedTime& picked,
+                                                           const ChangeOptions& options) {
   if (!cached_) {
     const auto size = file_->Size();
     cached_ = std::make_unique<ReadCachingFile>(*file_, size ? *size : 0);

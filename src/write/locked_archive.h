@@ -38,6 +38,9 @@ class LockedArchive {
   // The outcomes stay valid until the next call.
   const std::vector<EntryOutcome>& ChangeSome(const ListedArchive& listed, TDateTime picked,
                                               const ChangeOptions& options = {});
+  // The same with the picked time in every encoding already: an instant, or DOS fields on UTC.
+  const std::vector<EntryOutcome>& ChangeSome(const ListedArchive& listed, const PickedTime& picked,
+                                              const ChangeOptions& options = {});
   std::optional<FileError> Close();
 
  private:

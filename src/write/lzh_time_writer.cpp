@@ -5,7 +5,9 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
+#include "core/time_stamps.h"
 #include "write/extended_time_fields.h"
+#include "write/present_time.h"
 
 namespace velmor {
 
@@ -86,6 +88,25 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
 PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead read, const PickedTime& picked,
                             const WriteOptions& options) {
   const LzhHeaderLayout& layout = read.layout;
+  if (options.clamp) {
+    const auto present = LzhEntryPresentTime(read, picked.dosZone, !options.dosOnly);
+    if (present && *present <= PickedInstant(picked)) {
+      EntryRewrite kept;
+      kept.headerPos = headerPos;
+      kept.format = EntryFormat::Lzh;
+      kept.lzhLevel = layout.level;
+      kept.kept = true;
+      // What a listing shows: level 2 its Unix time, levels 0 and 1 their DOS time.
+      const std::uint32_t stored = le::Read32(read.bytes, kLzhTimeOffset).value_or(0);
+      if (layout.level == 2) {
+        kept.storedTime = UTCToLocal(UnixSecondsToDateTime(stored));
+      } else {
+        const auto shown = DosDateTimeToDateTime(stored);
+        kept.storedTime = shown ? *shown : 0;
+      }
+      return kept;
+    }
+  }
   // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
   if (NeedsUnixField(read.bytes, layout, options) && !picked.FitsUnixField()) {
     return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};

@@ -4,25 +4,51 @@
 
 namespace velmor {
 
-bool IsPickableTime(TDateTime local) {
-  const CalendarFields f = DecodeDateTime(local);
-  return f.year >= 1980 && f.year <= 2107;
-}
+namespace {
 
-PickedTime MakePickedTime(TDateTime picked) {
+constexpr std::int64_t kTicksPerMillisecond = 10'000;
+constexpr std::int64_t kFileTimeEpochMilliseconds = kFileTimeEpochDay * kMillisecondsPerDay;
+
+// Every encoding of the instant `utc` (a TDateTime on the UTC clock).
+PickedTime FromUtc(TDateTime utc, DosZone dosZone) {
   PickedTime t;
-  const TDateTime utc = LocalToUTC(picked);
-  // A time the clocks skipped becomes the local time of the instant it denotes, so that the
-  // DOS fields (local wall time) name the same instant as the UTC fields.
+  t.dosZone = dosZone;
   t.local = UTCToLocal(utc);
-  t.dos = DateTimeToDosDateTime(t.local);
+  t.dosWall = dosZone == DosZone::Utc ? utc : t.local;
+  t.dos = DateTimeToDosDateTime(t.dosWall);
   t.unixSeconds = DateTimeToUnixSeconds(utc);
-  t.fileTime = DateTimeToFileTimeUTC(t.local);
+  // From the instant itself: going back from `local` would take a repeated hour's later
+  // instant for its earlier one.
+  t.fileTime = static_cast<std::uint64_t>((DateTimeToMilliseconds(utc) - kFileTimeEpochMilliseconds) *
+                                          kTicksPerMillisecond);
   // The date of a pickable time always decodes; outside that range nothing is written.
   const auto dosShown = DosDateTimeToDateTime(t.dos);
   t.dosShown = dosShown ? *dosShown : 0;
   t.unixShown = UTCToLocal(UnixSecondsToDateTime(t.Unix32()));
   return t;
+}
+
+}  // namespace
+
+bool IsPickableTime(TDateTime local) {
+  const CalendarFields f = DecodeDateTime(local);
+  return f.year >= 1980 && f.year <= 2107;
+}
+
+bool PickedTime::Pickable() const { return IsPickableTime(dosWall); }
+
+PickedTime MakePickedTime(TDateTime picked, DosZone dosZone) {
+  // A time the clocks skipped becomes the local time of the instant it denotes, so that the
+  // DOS fields (local wall time) name the same instant as the UTC fields.
+  return FromUtc(LocalToUTC(picked), dosZone);
+}
+
+PickedTime MakePickedTimeAt(std::int64_t unixSeconds, DosZone dosZone) {
+  // Held within what a TDateTime counts to the millisecond; the range check comes later.
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  const std::int64_t seconds = unixSeconds < -kFar ? -kFar : unixSeconds > kFar ? kFar : unixSeconds;
+  constexpr std::int64_t kUnixEpochMilliseconds = static_cast<std::int64_t>(kUnixEpochDay) * kMillisecondsPerDay;
+  return FromUtc(MillisecondsToDateTime(seconds * 1000 + kUnixEpochMilliseconds), dosZone);
 }
 
 }  // namespace velmor

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/byte_order.h"
+#include "core/time_stamps.h"
 #include "write/extended_time_fields.h"
+#include "write/present_time.h"
 
 namespace velmor {
 
@@ -61,6 +63,19 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   }
   const ZipRecordImage& centralRecord = records.central;
   const ZipRecordImage& localRecord = records.local;
+  if (options.clamp) {
+    const auto present = ZipEntryPresentTime(records, picked.dosZone);
+    if (present && *present <= PickedInstant(picked)) {
+      EntryRewrite kept;
+      kept.headerPos = headerPos;
+      kept.format = EntryFormat::Zip;
+      kept.kept = true;
+      // What a listing shows: the central record's DOS time.
+      const auto shown = DosDateTimeToDateTime(le::Read32(centralRecord.bytes, centralRecord.dosOffset).value_or(0));
+      kept.storedTime = shown ? *shown : 0;
+      return kept;
+    }
+  }
   if (TimeIsPasswordCheck(centralRecord.flags) || TimeIsPasswordCheck(localRecord.flags)) {
     return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
   }

@@ -278,7 +278,7 @@ TEST(SetTimeCommand, UsageErrorsWriteNothing) {
       {"set-time", "--time", "2010/05/01", "--all", archive.string()},            // not a whole time
       {"set-time", "--time", "1979/12/31 23:59:59", "--all", archive.string()},   // before DOS dates
       {"set-time", "--time", kPicked, archive.string()},                          // nothing chosen
-      {"set-time", "--time", kPicked, "--all", "readme.txt", archive.string()},   // two ways to choose
+      {"set-time", "--time", kPicked, "--pos", "1", "readme.txt", archive.string()},  // two ways to choose
       {"set-time", "--time", kPicked, "--pos", "x1", archive.string()},           // not a position
       {"set-time", "--time", kPicked, "--pos", "1", archive.string()},            // no entry there
       {"set-time", "--time", kPicked, "no-such-name.txt", archive.string()},      // no such entry

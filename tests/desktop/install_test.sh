@@ -11,12 +11,39 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log"
 root="$work/root/usr"
-expected=(bin/velmor-cli share/applications/velmor.desktop share/icons/hicolor/scalable/apps/velmor.svg)
+expected=(bin/velmor-cli share/applications/velmor.desktop share/icons/hicolor/scalable/apps/velmor.svg
+  share/man/man1/velmor-cli.1 share/bash-completion/completions/velmor-cli)
 [ "$with_window" = 1 ] && expected+=(bin/velmor bin/velmor.chm)
 for f in "${expected[@]}"; do
   [ -e "$root/$f" ] || fail "not installed: $f"
 done
 [ -x "$root/bin/velmor-cli" ] || fail "velmor-cli is not executable"
+
+# The manual page renders without a warning, and says what the options of build pipelines do.
+page="$root/share/man/man1/velmor-cli.1"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") || fail "man -l velmor-cli.1"
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+groff -ww -man -z "$page" 2>&1 | grep . && fail "groff warns about the manual page"
+for word in --source-date-epoch --utc --clamp SOURCE_DATE_EPOCH 'EXIT STATUS'; do
+  grep -qF -- "$word" "$work/page.txt" || fail "the manual page does not mention $word"
+done
+
+# The completion offers the commands, a command's options, and archive names before other files.
+mkdir -p "$work/files/dist"
+touch "$work/files/dist/app.jar" "$work/files/dist/app.ZIP" "$work/files/dist/notes.txt"
+completions=$(cd "$work/files" && bash -c '
+  compopt() { :; }  # outside of a completion, compopt has nothing to set
+  source "$1"
+  complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _velmor_cli
+    printf "%s\\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "; }
+  complete_words velmor-cli se
+  complete_words velmor-cli set-time --c
+  complete_words velmor-cli touch --s
+  complete_words velmor-cli set-time --all dist/
+  complete_words velmor-cli list dist/n
+' _ "$root/share/bash-completion/completions/velmor-cli")
+expected_completions=$'set-time\n--clamp\n--source-date-epoch\ndist/app.ZIP dist/app.jar\ndist/notes.txt'
+[ "$completions" = "$expected_completions" ] || fail "completions: $completions"
 
 desktop="$root/share/applications/velmor.desktop"
 desktop-file-validate "$desktop" || fail "velmor.desktop does not validate"

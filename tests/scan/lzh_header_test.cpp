@@ -103,7 +103,9 @@ TEST_P(LzhScan, HeaderThatFailsItsChecksStillMakesTheScanLzh) {
   cases.push_back({"level 2, wrong CRC", badCrc});
   cases.push_back({"level 0, empty name", BuildLzhEntry(Level0(""))});
   for (const Case& c : cases) {
-    const ScanTrace trace = Scan(WithTrailingZip(c.bytes), "failed.bin");
+    // ".exe": the name that leaves the scan to the first header found even when a ZIP
+    // directory checks out (another such name would start as ZIP).
+    const ScanTrace trace = Scan(WithTrailingZip(c.bytes), "failed.exe");
     EXPECT_TRUE(trace.entries.empty()) << c.what;
     EXPECT_EQ(trace.outcome.mode, ScanMode::Lzh) << c.what;
   }

@@ -74,7 +74,6 @@ TEST(ArchiveFileTime, TouchCommandSetsTheTimesOrSaysWhyNot) {
       {"touch", "--time", "2010-05-01 12:34:57", file.string()},
       {"touch", "--time", "2010/02/30 12:34:57", file.string()},
       {"touch", "--time", "2010/05/01 12:34:57"},
-      {"touch", "--time", "2010/05/01 12:34:57", file.string(), file.string()},
       {"touch", "--bogus", "--time", "2010/05/01 12:34:57", file.string()},
   };
   for (auto args : usageErrors) {

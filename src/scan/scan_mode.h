@@ -1,0 +1,21 @@
+#pragma once
+// The scan mode a scan starts in. The name decides first, as it always has: ".zip" is ZIP,
+// ".lzh" is LZH, and ".exe" (a self-extracting archive, ZIP or LZH after its stub) stays
+// undecided, so that the first header the scan meets decides. For every other name, which
+// the name rule leaves undecided (".jar", ".apk", ".docx", ".epub", ".whl", no extension...),
+// the contents decide: a ZIP local header at the first byte, or an end record whose central
+// directory checks out, make it ZIP as if it were named ".zip"; anything else stays
+// undecided.
+
+#include <string>
+
+#include "scan/byte_source.h"
+#include "scan/zip_thread.h"
+
+namespace velmor {
+
+// `zipDirectoryFound`: FindZipCentralDirectory found a directory that checks out. Reads the
+// first four bytes of `source` when the name leaves the mode open.
+ScanMode StartScanMode(const std::string& fileName, ByteSource& source, bool zipDirectoryFound);
+
+}  // namespace velmor
