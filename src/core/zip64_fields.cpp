@@ -86,7 +86,10 @@ std::optional<ZipRecordValues> LocalHeaderValues(std::span<const std::uint8_t, k
 std::optional<std::int64_t> LocalHeaderPosition(std::uint64_t offset, std::int64_t prefixShift) {
   // Far past any file, with room left to add a header's length without overflow.
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2);
-  if (prefixShift < 0 || offset > kMax - static_cast<std::uint64_t>(prefixShift)) return std::nullopt;
+  if (prefixShift < 0 || static_cast<std::uint64_t>(prefixShift) > kMax ||
+      offset > kMax - static_cast<std::uint64_t>(prefixShift)) {
+    return std::nullopt;
+  }
   return static_cast<std::int64_t>(offset) + prefixShift;
 }
 
