@@ -156,7 +156,12 @@ ZipLayout ZipLayoutAt(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
   z.centralExtra = pos + kCentralSize + name;
   z.centralExtraLength = At16(bytes, pos + kCentralExtraLength);
   z.centralEnd = z.centralExtra + z.centralExtraLength + At16(bytes, pos + kCentralCommentLength);
-  z.local = std::min(kNoLimit, LocalOffset(bytes, pos, z.centralExtra, z.centralExtraLength) + prefixShift);
+  const std::int64_t offset = LocalOffset(bytes, pos, z.centralExtra, z.centralExtraLength);
+  z.local = std::min(kNoLimit, offset + prefixShift);
+  // unzip's second try: where the offset alone says, when the shifted place holds no header.
+  const bool header = At(bytes, z.local) == 'P' && At(bytes, z.local + 1) == 'K' && At(bytes, z.local + 2) == 3 &&
+                      At(bytes, z.local + 3) == 4;
+  if (!header && prefixShift > 0) z.local = offset;
   z.localExtra = z.local + kLocalSize + At16(bytes, z.local + kLocalNameLength);
   z.localExtraLength = At16(bytes, z.local + kLocalExtraLength);
   z.localEnd = z.localExtra + z.localExtraLength;

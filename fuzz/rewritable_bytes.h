@@ -14,7 +14,8 @@ namespace velmor::fuzz {
 using ByteRange = std::pair<std::int64_t, std::int64_t>;  // [first, end)
 
 // ZIP: a local-header offset of all ones is read from the ZIP64 extra field; `prefixShift` is
-// added to it (what a prefixed archive's offsets leave out, as its end record shows).
+// added to it (what a prefixed archive's offsets leave out, as its end record shows) unless no
+// local header is there.
 
 // The bytes of the entry whose header starts at `headerPos`: a ZIP central record ("PK\1\2")
 // with its local header, or an LZH header with its extended headers. Clipped to the file.

@@ -48,8 +48,9 @@ struct ScanContext {
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
 
 // A central record: reports the entry when it has a name, holds every value it marks as in
-// its ZIP64 field, and its local-header offset (moved by the prefix shift) leads to a
-// local-header signature. One outside the archive's central directory lies in
+// its ZIP64 field, and its local-header offset leads to a local-header signature: moved by
+// the prefix shift, or where it says when the shifted one holds none (a stray prefix shift
+// from bytes put between the data and the directory, which unzip compensates the same way). One outside the archive's central directory lies in
 // an entry's data and is passed over.
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
 

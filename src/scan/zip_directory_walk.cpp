@@ -143,15 +143,18 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
         if (whole) extra = bytes.subspan(nameEnd, extraLength);
       }
       const auto values = whole ? CentralRecordValues(bytes.first<kZipCentralHeaderSize>(), extra) : std::nullopt;
-      const auto localPos =
-          values ? LocalHeaderPosition(values->localHeaderOffset, directory_.shift) : std::nullopt;
-      if (localPos) {
+      // As the full scan: shifted, else unshifted when the shifted place holds no local header.
+      for (const std::int64_t shift : {directory_.shift, std::int64_t{0}}) {
+        const auto localPos = values ? LocalHeaderPosition(values->localHeaderOffset, shift) : std::nullopt;
+        if (!localPos) continue;
         const std::span<const std::uint8_t> local = LocalHeaderBytes(locals, *localPos);
         if (source_.Failed()) return End::ReadFailed;
-        if (report && local.size() >= kLocalHeaderSignature.size() &&
+        if (local.size() >= kLocalHeaderSignature.size() &&
             std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-          Report(position, bytes.first(nameEnd), local, *values, *localPos);
+          if (report) Report(position, bytes.first(nameEnd), local, *values, *localPos);
+          break;
         }
+        if (directory_.shift == 0) break;
       }
     }
     position = next;

@@ -69,13 +69,20 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   }
   const auto values = CentralRecordValues(record.CentralHeader, extra);
   if (!values) return next;  // a damaged ZIP64 field: not listed
-  const auto local = LocalHeaderPosition(values->localHeaderOffset, scan.PrefixShift());
-  if (!local) return next;
   record.Uncompressed = values->uncompressedSize;
   record.Compressed = values->compressedSize;
-  record.LocalPos = *local;
-  scan.reader.Read(*local, record.LocalHeader);
-  if (record.LocalHeaderHasSignature()) scan.ReportEntry();
+  // Where the prefix shift puts it, else (as unzip then tries) where the offset alone says.
+  for (const std::int64_t shift : {scan.PrefixShift(), std::int64_t{0}}) {
+    const auto local = LocalHeaderPosition(values->localHeaderOffset, shift);
+    if (!local) continue;
+    record.LocalPos = *local;
+    scan.reader.Read(*local, record.LocalHeader);
+    if (record.LocalHeaderHasSignature()) {
+      scan.ReportEntry();
+      break;
+    }
+    if (scan.PrefixShift() == 0) break;
+  }
   return next;
 }
 

@@ -101,16 +101,22 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
         CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))
             ->localHeaderOffset;
   }
-  const auto localPos = LocalHeaderPosition(localOffset, prefixShift);
-  if (!localPos) return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
-
+  // Moved by the prefix shift, else where the offset alone says, as the scanner finds it.
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
-  if (const FileStatus read = file.ReadAt(*localPos, local); !read) {
-    return ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+  std::optional<std::int64_t> localPos;
+  for (const std::int64_t shift : {prefixShift, std::int64_t{0}}) {
+    const auto at = LocalHeaderPosition(localOffset, shift);
+    if (!at) continue;
+    if (const FileStatus read = file.ReadAt(*at, local); !read) {
+      const EntryError failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+      if (failed.kind != EntryWriteError::ZipLocalHeaderMissing) return failed;
+    } else if (std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+      localPos = at;
+      break;
+    }
+    if (prefixShift == 0) break;
   }
-  if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-    return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
-  }
+  if (!localPos) return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
   const std::size_t localNameLength = le::Load16(local.data() + kLocalNameLengthOffset);
   const std::size_t localExtraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
   records.local.position = *localPos;
