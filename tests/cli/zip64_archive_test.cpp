@@ -240,6 +240,9 @@ TEST(Zip64Archives, EntryOverFourGibibytes) {
   const std::vector<Row> ours = OurRows(archive);
   ASSERT_EQ(ours.size(), 2u);
   EXPECT_EQ(ours[0], (Row{"huge.bin", std::to_string((std::uint64_t{4} << 30) + 12345)}));
+  const ProcessResult json = Cli({"list", "--json", archive.string()});
+  EXPECT_NE(json.out.find("\"size\":" + std::to_string((std::uint64_t{4} << 30) + 12345) + ","), std::string::npos)
+      << json.out;
   ExpectListedChangedAndExtracted(dir, archive, {"small.txt"});
 }
 
