@@ -76,6 +76,48 @@ def tool_archives(work):
     return out
 
 
+# --- ZIP64 and prefixes the offsets do not count ---------------------------------------------
+def zip64_archives(work):
+    src = os.path.join(work, "src64")
+    top = tree(src)
+    out = {}
+    def shell(name, script):
+        path = os.path.join(work, name)
+        run(["sh", "-c", script + " > " + path], src)
+        with open(path, "rb") as f:
+            out[name] = f.read()
+    shell("zip64-fz.zip", "zip -q -fz -r - " + " ".join(top) + " | cat")
+    shell("zip64-piped.zip", "printf 'hello world\\n' | zip -q - - | cat")
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        with z.open("forced.txt", "w", force_zip64=True) as f:
+            f.write(b"forced")
+        z.writestr("plain.txt", b"plain")
+    out["zip64-python.zip"] = buffer.getvalue()
+    path = os.path.join(work, "fz.zip")
+    run(["zip", "-q", "-fz", "-r", path] + top, src)
+    with open(path, "rb") as f:
+        fz = f.read()
+    out["zip64-fz-file.zip"] = fz
+    # A stub in front, offsets left as they were: unzip and 7-Zip shift them.
+    out["prefixed-zip64.exe"] = b"MZ" + b"\x90" * 300 + fz
+    out["prefixed.zip"] = b"M" * 300 + fz
+    # Damaged: the first central record's ZIP64 field cut to 8 bytes (too short for what its
+    # record marks), and a locator leading nowhere.
+    at = fz.index(b"PK\x01\x02")
+    extra = at + 46 + struct.unpack_from("<H", fz, at + 28)[0]
+    field = fz.index(b"\x01\x00", extra)
+    damaged = bytearray(fz)
+    struct.pack_into("<H", damaged, field + 2, 8)
+    out["zip64-short-field.zip"] = bytes(damaged)
+    nowhere = bytearray(fz)
+    locator = fz.rindex(b"PK\x06\x07")
+    struct.pack_into("<Q", nowhere, locator + 8, 1 << 40)
+    nowhere[fz.rindex(b"PK\x06\x06") + 3] = 0  # and no record before the locator either
+    out["zip64-locator-nowhere.zip"] = bytes(nowhere)
+    return out
+
+
 # --- hand-made ZIP with extra fields of our own ------------------------------------------------
 def stored_zip(entries):
     """Stored entries (name, data, extra), the same extra field in the local and the central record."""
@@ -228,6 +270,7 @@ def main():
     archives = {}
     with tempfile.TemporaryDirectory() as work:
         archives.update(tool_archives(work))
+        archives.update(zip64_archives(work))
     archives.update(hand_made())
     for kind in ("scan", "write"):
         folder = os.path.join(CORPUS, kind)

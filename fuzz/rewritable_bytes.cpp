@@ -129,14 +129,39 @@ struct ZipLayout {
   std::int64_t local, localEnd, localExtra, localExtraLength;
 };
 
-ZipLayout ZipLayoutAt(Bytes bytes, std::int64_t pos) {
+// The local-header offset as stored, or from the ZIP64 extra field (0x0001) when the field holds
+// all ones: after one 8-byte size for each size field that holds all ones too. Past the file
+// when the extra field has no such value.
+std::int64_t LocalOffset(Bytes bytes, std::int64_t pos, std::int64_t extra, std::int64_t extraLength) {
+  const std::uint32_t stored = At32(bytes, pos + kCentralLocalOffset);
+  if (stored != 0xFFFFFFFF) return stored;
+  const std::int64_t skip = 8 * ((At32(bytes, pos + 20) == 0xFFFFFFFF) + (At32(bytes, pos + 24) == 0xFFFFFFFF));
+  for (std::int64_t at = extra; at + kExtraRecordHead <= extra + extraLength;) {
+    const std::int64_t size = At16(bytes, at + 2);
+    if (at + kExtraRecordHead + size > extra + extraLength) break;
+    if (At16(bytes, at) == 1) {
+      if (skip + 8 > size) break;
+      const std::uint64_t value = At32(bytes, at + 4 + skip) | std::uint64_t{At32(bytes, at + 8 + skip)} << 32;
+      return value < static_cast<std::uint64_t>(kNoLimit) ? static_cast<std::int64_t>(value) : kNoLimit;
+    }
+    at += kExtraRecordHead + size;
+  }
+  return kNoLimit;
+}
+
+ZipLayout ZipLayoutAt(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
   ZipLayout z{};
   z.central = pos;
   const std::int64_t name = At16(bytes, pos + kCentralNameLength);
   z.centralExtra = pos + kCentralSize + name;
   z.centralExtraLength = At16(bytes, pos + kCentralExtraLength);
   z.centralEnd = z.centralExtra + z.centralExtraLength + At16(bytes, pos + kCentralCommentLength);
-  z.local = At32(bytes, pos + kCentralLocalOffset);
+  const std::int64_t offset = LocalOffset(bytes, pos, z.centralExtra, z.centralExtraLength);
+  z.local = std::min(kNoLimit, offset + prefixShift);
+  // unzip's second try: where the offset alone says, when the shifted place holds no header.
+  const bool header = At(bytes, z.local) == 'P' && At(bytes, z.local + 1) == 'K' && At(bytes, z.local + 2) == 3 &&
+                      At(bytes, z.local + 3) == 4;
+  if (!header && prefixShift > 0) z.local = offset;
   z.localExtra = z.local + kLocalSize + At16(bytes, z.local + kLocalNameLength);
   z.localExtraLength = At16(bytes, z.local + kLocalExtraLength);
   z.localEnd = z.localExtra + z.localExtraLength;
@@ -183,11 +208,11 @@ LzhLayout LzhLayoutAt(Bytes bytes, std::int64_t pos) {
 
 }  // namespace
 
-std::vector<ByteRange> EntryFootprint(Bytes bytes, std::int64_t pos) {
+std::vector<ByteRange> EntryFootprint(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
   const auto size = static_cast<std::int64_t>(bytes.size());
   auto clip = [size](std::int64_t a, std::int64_t b) { return ByteRange{std::min(a, size), std::min(b, size)}; };
   if (IsCentralRecord(bytes, pos)) {
-    const ZipLayout z = ZipLayoutAt(bytes, pos);
+    const ZipLayout z = ZipLayoutAt(bytes, pos, prefixShift);
     return {clip(z.central, std::max(z.centralEnd, pos + kCentralSize)),
             clip(z.local, std::max(z.localEnd, z.local + kLocalSize))};
   }
@@ -200,10 +225,10 @@ std::vector<ByteRange> EntryFootprint(Bytes bytes, std::int64_t pos) {
   return {clip(pos, std::max(l.baseEnd, pos + kLzhLevel2Base))};
 }
 
-bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos) {
+bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (IsCentralRecord(bytes, pos)) {
-    const ZipLayout z = ZipLayoutAt(bytes, pos);
+    const ZipLayout z = ZipLayoutAt(bytes, pos, prefixShift);
     return z.centralExtra + z.centralExtraLength > size || z.localEnd > size;
   }
   const LzhLayout l = LzhLayoutAt(bytes, pos);
@@ -214,10 +239,10 @@ bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos) {
   return end > static_cast<std::int64_t>(bytes.size());
 }
 
-EntryTimeValues ExtractorTimeValues(Bytes bytes, std::int64_t pos, bool dosOnly) {
+EntryTimeValues ExtractorTimeValues(Bytes bytes, std::int64_t pos, bool dosOnly, std::int64_t prefixShift) {
   EntryTimeValues times;
   if (IsCentralRecord(bytes, pos)) {
-    const ZipLayout z = ZipLayoutAt(bytes, pos);
+    const ZipLayout z = ZipLayoutAt(bytes, pos, prefixShift);
     Push(times, pos + kCentralTime, TimeHolds::Dos);
     Push(times, z.local + kLocalTime, TimeHolds::Dos);
     if (!dosOnly) {
@@ -260,9 +285,9 @@ EntryTimeValues ExtractorTimeValues(Bytes bytes, std::int64_t pos, bool dosOnly)
   return times;
 }
 
-std::vector<bool> RewritableBytes(Bytes bytes, std::int64_t pos, bool dosOnly) {
+std::vector<bool> RewritableBytes(Bytes bytes, std::int64_t pos, bool dosOnly, std::int64_t prefixShift) {
   Marker marker(bytes);
-  for (const TimeValueAt& value : ExtractorTimeValues(bytes, pos, dosOnly).values) {
+  for (const TimeValueAt& value : ExtractorTimeValues(bytes, pos, dosOnly, prefixShift).values) {
     marker.Mark(value.offset, value.offset + (value.holds == TimeHolds::FileTime64 ? 8 : 4));
   }
   if (IsCentralRecord(bytes, pos)) return marker.Take();

@@ -13,16 +13,21 @@ namespace velmor::fuzz {
 
 using ByteRange = std::pair<std::int64_t, std::int64_t>;  // [first, end)
 
+// ZIP: a local-header offset of all ones is read from the ZIP64 extra field; `prefixShift` is
+// added to it (what a prefixed archive's offsets leave out, as its end record shows) unless no
+// local header is there.
+
 // The bytes of the entry whose header starts at `headerPos`: a ZIP central record ("PK\1\2")
 // with its local header, or an LZH header with its extended headers. Clipped to the file.
-std::vector<ByteRange> EntryFootprint(std::span<const std::uint8_t> bytes, std::int64_t headerPos);
+std::vector<ByteRange> EntryFootprint(std::span<const std::uint8_t> bytes, std::int64_t headerPos,
+                                      std::int64_t prefixShift = 0);
 
 // A header that runs past the end of the file: a ZIP central record or local header whose
 // name or extra field does, an LZH header (with its level-1 extended headers) that does. The
 // scanner reads the missing bytes of a ZIP record as zero and lists the entry when they pass
 // its checks (an LZH header that runs past the end is not listed); the writer will not write
 // past the end.
-bool HeaderRunsPastEnd(std::span<const std::uint8_t> bytes, std::int64_t headerPos);
+bool HeaderRunsPastEnd(std::span<const std::uint8_t> bytes, std::int64_t headerPos, std::int64_t prefixShift = 0);
 
 // A time value an extractor reads from the entry: where it stands and what it holds.
 enum class TimeHolds { Dos, Unix32, FileTime64 };
@@ -45,11 +50,13 @@ struct EntryTimeValues {
   std::vector<TimeValueAt> values;
   bool keepsTimeOfItsOwn = false;
 };
-EntryTimeValues ExtractorTimeValues(std::span<const std::uint8_t> bytes, std::int64_t headerPos, bool dosOnly);
+EntryTimeValues ExtractorTimeValues(std::span<const std::uint8_t> bytes, std::int64_t headerPos, bool dosOnly,
+                                    std::int64_t prefixShift = 0);
 
 // One flag per byte of the file: true where the change of that entry may write. The bytes of
 // ExtractorTimeValues, and for LZH the checksum at 1 (levels 0, 1) and the CRC in 0x00
 // extended headers.
-std::vector<bool> RewritableBytes(std::span<const std::uint8_t> bytes, std::int64_t headerPos, bool dosOnly);
+std::vector<bool> RewritableBytes(std::span<const std::uint8_t> bytes, std::int64_t headerPos, bool dosOnly,
+                                  std::int64_t prefixShift = 0);
 
 }  // namespace velmor::fuzz

@@ -38,7 +38,7 @@ void CheckHeadersInside(const Listing& listing, std::span<const std::uint8_t> by
     VELMOR_FUZZ_CHECK(entry.HeaderPos >= 0 && entry.HeaderPos < size);
     if (FormatOf(entry) == EntryFormat::Zip) {
       // A central record is reported only when its local-header offset leads to a signature.
-      VELMOR_FUZZ_CHECK(static_cast<std::int64_t>(entry.LocalHeaderOffset()) + 4 <= size);
+      VELMOR_FUZZ_CHECK(entry.LocalPos >= 0 && entry.LocalPos + 4 <= size);
       VELMOR_FUZZ_CHECK(entry.HeaderPos + 4 <= size);
     } else {
       // The method id was found in the file; the rest of the header may run past its end,

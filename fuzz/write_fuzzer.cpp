@@ -28,6 +28,7 @@
 #include "core/entry_row.h"
 #include "core/lzh_header_reader.h"
 #include "core/time_stamps.h"
+#include "core/zip_central_directory.h"
 #include "fuzz_check.h"
 #include "memory_archive_file.h"
 #include "rewritable_bytes.h"
@@ -166,7 +167,7 @@ enum class Relaxed { No, SharedBytes, Patterns, Candidate };
 // rewritten bytes as its sizes or checks. Real archives have none of these; in them the
 // listing must come out the same.
 Relaxed RescanMayDiffer(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
-                        const std::vector<TZipHeader>& listed) {
+                        const std::vector<TZipHeader>& listed, std::int64_t prefixShift) {
   std::vector<std::size_t> changed;
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i] != after[i]) changed.push_back(i);
@@ -174,7 +175,7 @@ Relaxed RescanMayDiffer(std::span<const std::uint8_t> before, std::span<const st
   if (changed.empty()) return Relaxed::No;
   std::vector<int> owners(before.size(), 0);
   for (const TZipHeader& e : listed) {
-    for (const auto& [from, end] : EntryFootprint(before, e.HeaderPos)) {
+    for (const auto& [from, end] : EntryFootprint(before, e.HeaderPos, prefixShift)) {
       for (std::int64_t i = from; i < end; ++i) ++owners[static_cast<std::size_t>(i)];
     }
   }
@@ -240,6 +241,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Trailer trailer = ReadTrailer(std::span<const std::uint8_t>(data + archive.size(), kTrailerSize));
   const Listing listed = ScanBytes(archive, trailer.name);
   if (listed.entries.empty()) return 0;
+  // Where the archive's end record puts a prefix its offsets leave out: the oracle is given it.
+  const auto directory = FindZipCentralDirectory(
+      static_cast<std::int64_t>(archive.size()), [&](std::int64_t offset, std::span<std::uint8_t> out) -> std::size_t {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= archive.size()) return 0;
+        const std::size_t n = std::min(out.size(), archive.size() - static_cast<std::size_t>(offset));
+        std::copy_n(archive.begin() + offset, n, out.begin());
+        return n;
+      });
+  const std::int64_t prefixShift = directory ? directory->shift : 0;
 
   const PickedTime values = MakePickedTime(trailer.picked);
   const bool pickable = IsPickableTime(trailer.picked);
@@ -253,10 +263,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes before = file.bytes();
     // Untouched: no earlier write of this run landed in the entry's bytes.
     bool untouched = true;
-    for (const auto& [from, end] : EntryFootprint(archive, pos)) {
+    for (const auto& [from, end] : EntryFootprint(archive, pos, prefixShift)) {
       untouched = untouched && std::equal(archive.begin() + from, archive.begin() + end, before.begin() + from);
     }
-    const std::vector<bool> allowed = RewritableBytes(before, pos, trailer.dosOnly);
+    const std::vector<bool> allowed = RewritableBytes(before, pos, trailer.dosOnly, prefixShift);
     // As the window and the command line change entries: each checked against its listing.
     ListedArchive single;
     single.entries.push_back(ListedEntryOf(entry));
@@ -285,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
                           kind == EntryWriteError::ZipEncryptedWithDescriptor ||
                           kind == EntryWriteError::ZipLocalNameMismatch ||
-                          (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos)));
+                          (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos, prefixShift)));
         if (kind == EntryWriteError::HeaderPastEndOfFile) ++tally.counts["listed entry refused: past the end"];
       }
       continue;
@@ -299,12 +309,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written[pos] = *stored;
     // Every time an extractor reads now holds the picked one, and the entry names the times it
     // keeps of its own exactly when there are some.
-    const EntryTimeValues expected = ExtractorTimeValues(before, pos, trailer.dosOnly);
+    const EntryTimeValues expected = ExtractorTimeValues(before, pos, trailer.dosOnly, prefixShift);
     VELMOR_FUZZ_CHECK(outcomes[0].leftAlone.empty() == !expected.keepsTimeOfItsOwn);
     if (expected.keepsTimeOfItsOwn) ++tally.counts["entry written, keeps a time of its own"];
     // Not where a crafted ZIP entry's local header overlaps its own central record: the second
     // record written may overwrite the first one's values.
-    const std::vector<ByteRange> own = EntryFootprint(before, pos);
+    const std::vector<ByteRange> own = EntryFootprint(before, pos, prefixShift);
     const bool selfOverlap = own.size() == 2 && own[0].first < own[1].second && own[1].first < own[0].second;
     if (!selfOverlap) {
       for (const TimeValueAt& value : expected.values) VELMOR_FUZZ_CHECK(HoldsPicked(after, value, values));
@@ -323,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Bytes& result = file.bytes();
-  const Relaxed relaxed = RescanMayDiffer(archive, result, listed.entries);
+  const Relaxed relaxed = RescanMayDiffer(archive, result, listed.entries, prefixShift);
   if (relaxed != Relaxed::No) {
     ++tally.counts[relaxed == Relaxed::SharedBytes ? "rescan skipped: headers share bytes"
                    : relaxed == Relaxed::Patterns  ? "rescan skipped: search patterns changed"

@@ -89,7 +89,8 @@ void WriteHex(char* hex, std::string_view bytes) {
   }
 }
 
-void AppendNumber(std::string& out, std::int64_t value) {
+template <class Integer>
+void AppendNumber(std::string& out, Integer value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
@@ -174,7 +175,7 @@ void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage&
     out += ",\"format\":\"zip\""sv;
   } else {
     out += ",\"format\":\"lzh\",\"level\":"sv;
-    AppendNumber(out, entry.LzhLevel());
+    AppendNumber(out, int{entry.LzhLevel()});
   }
   out += ",\"size\":"sv;
   if (IsFolderName(entry.FileName)) {

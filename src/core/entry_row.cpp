@@ -15,14 +15,14 @@ EntryFormat FormatOf(const TZipHeader& entry) {
 
 bool IsFolderName(std::string_view nameBytes) { return !nameBytes.empty() && nameBytes.back() == '/'; }
 
-std::string SizeText(std::uint32_t size) {
+std::string SizeText(std::uint64_t size) {
   std::string text;
   AppendSizeText(text, size);
   return text;
 }
 
-void AppendSizeText(std::string& out, std::uint32_t size) {
-  char digits[10];
+void AppendSizeText(std::string& out, std::uint64_t size) {
+  char digits[20];
   std::size_t count = 0;
   do {
     digits[count++] = static_cast<char>('0' + size % 10);

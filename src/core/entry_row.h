@@ -22,8 +22,8 @@ EntryFormat FormatOf(const TZipHeader& entry);
 bool IsFolderName(std::string_view nameBytes);
 
 // "#,##0": digits grouped by threes with ",": 1234567 reads 1,234,567.
-std::string SizeText(std::uint32_t size);
-void AppendSizeText(std::string& out, std::uint32_t size);
+std::string SizeText(std::uint64_t size);
+void AppendSizeText(std::string& out, std::uint64_t size);
 
 // The record's DateTime when it is not 0, else the central record's MS-DOS date/time
 // decoded; nullopt when that value is no valid date and time (the entry still lists).

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/zip64_fields.h"
 #include "core/zip_header.h"
 
 namespace velmor {
@@ -19,25 +21,138 @@ constexpr std::size_t kEndEntriesOffset = 10;
 constexpr std::size_t kEndDirectorySizeOffset = 12;
 constexpr std::size_t kEndDirectoryOffsetOffset = 16;
 
+constexpr std::array<std::uint8_t, 4> kLocatorSignature{0x50, 0x4B, 0x06, 0x07};
+constexpr std::size_t kLocatorSize = 20;
+constexpr std::size_t kLocatorDiskOffset = 4;
+constexpr std::size_t kLocatorRecordOffset = 8;
+constexpr std::size_t kLocatorDisksOffset = 16;
+
+constexpr std::array<std::uint8_t, 4> kZip64EndSignature{0x50, 0x4B, 0x06, 0x06};
+constexpr std::size_t kZip64EndSize = 56;  // without extensible data
+constexpr std::size_t kZip64EndRestSizeOffset = 4;
+constexpr std::size_t kZip64EndDiskOffset = 16;
+constexpr std::size_t kZip64EndDirectoryDiskOffset = 20;
+constexpr std::size_t kZip64EndEntriesOnDiskOffset = 24;
+constexpr std::size_t kZip64EndEntriesOffset = 32;
+constexpr std::size_t kZip64EndDirectorySizeOffset = 40;
+constexpr std::size_t kZip64EndDirectoryOffsetOffset = 48;
+// The size field counts the record from after itself.
+constexpr std::uint64_t kZip64EndRestSize = kZip64EndSize - 12;
+
+constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// What an end record (classic or ZIP64) says of the directory.
+struct DirectoryClaim {
+  std::uint64_t disk = 0;
+  std::uint64_t directoryDisk = 0;
+  std::uint64_t entriesOnDisk = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t size = 0;
+  std::uint64_t offset = 0;
+  std::int64_t limit = 0;  // the record right after the directory: nothing of it lies past there
+};
+
+bool HasSignature(const ZipByteReader& read, std::int64_t at, const std::array<std::uint8_t, 4>& expected) {
+  std::array<std::uint8_t, 4> signature{};
+  return at >= 0 && read(at, signature) == signature.size() && signature == expected;
+}
+
+// The directory the claim describes, when it checks out.
+std::optional<ZipCentralDirectory> CheckClaim(const DirectoryClaim& claim, std::int64_t endRecord,
+                                              const ZipByteReader& read) {
+  if (claim.disk != 0 || claim.directoryDisk != 0 || claim.entriesOnDisk != claim.entries) return std::nullopt;
+  const auto limit = static_cast<std::uint64_t>(claim.limit);
+  if (claim.size > limit || claim.offset > limit) return std::nullopt;
+  const auto size = static_cast<std::int64_t>(claim.size);
+  const auto offset = static_cast<std::int64_t>(claim.offset);
+  if (size == 0) {
+    if (claim.entries != 0) return std::nullopt;
+    return ZipCentralDirectory{offset, offset, endRecord, 0};
+  }
+  if (claim.entries == 0 || size < static_cast<std::int64_t>(kZipCentralHeaderSize)) return std::nullopt;
+  // A prefix the offsets do not count shows as a directory that ends before the next record.
+  const std::int64_t shift = claim.limit - size - offset;
+  if (shift > 0 && HasSignature(read, offset + shift, kCentralHeaderSignature)) {
+    return ZipCentralDirectory{offset + shift, claim.limit, endRecord, shift};
+  }
+  if (shift >= 0 && HasSignature(read, offset, kCentralHeaderSignature)) {
+    return ZipCentralDirectory{offset, offset + size, endRecord, 0};
+  }
+  return std::nullopt;
+}
+
+DirectoryClaim ClassicClaim(const std::uint8_t* record, std::int64_t position) {
+  DirectoryClaim claim;
+  claim.disk = le::Load16(record + kEndDiskOffset);
+  claim.directoryDisk = le::Load16(record + kEndDirectoryDiskOffset);
+  claim.entriesOnDisk = le::Load16(record + kEndEntriesOnDiskOffset);
+  claim.entries = le::Load16(record + kEndEntriesOffset);
+  claim.size = le::Load32(record + kEndDirectorySizeOffset);
+  claim.offset = le::Load32(record + kEndDirectoryOffsetOffset);
+  claim.limit = position;
+  return claim;
+}
+
+bool NeedsZip64(const DirectoryClaim& classic) {
+  return classic.disk == kZip64Marker16 || classic.directoryDisk == kZip64Marker16 ||
+         classic.entriesOnDisk == kZip64Marker16 || classic.entries == kZip64Marker16 ||
+         classic.size == kZip64Marker32 || classic.offset == kZip64Marker32;
+}
+
+// The claim of the ZIP64 end record at `at`, which must end at or before `locator`; `exact`
+// asks for one without extensible data that ends right at it.
+std::optional<DirectoryClaim> Zip64Claim(std::int64_t at, std::int64_t locator, bool exact, const ZipByteReader& read) {
+  if (at < 0 || at > locator - static_cast<std::int64_t>(kZip64EndSize)) return std::nullopt;
+  std::array<std::uint8_t, kZip64EndSize> record{};
+  if (read(at, record) != record.size() ||
+      !std::equal(kZip64EndSignature.begin(), kZip64EndSignature.end(), record.begin())) {
+    return std::nullopt;
+  }
+  const std::uint64_t rest = le::Load64(record.data() + kZip64EndRestSizeOffset);
+  const auto room = static_cast<std::uint64_t>(locator - at) - (kZip64EndSize - kZip64EndRestSize);
+  if (rest < kZip64EndRestSize || rest > room || (exact && rest != kZip64EndRestSize)) return std::nullopt;
+  DirectoryClaim claim;
+  claim.disk = le::Load32(record.data() + kZip64EndDiskOffset);
+  claim.directoryDisk = le::Load32(record.data() + kZip64EndDirectoryDiskOffset);
+  claim.entriesOnDisk = le::Load64(record.data() + kZip64EndEntriesOnDiskOffset);
+  claim.entries = le::Load64(record.data() + kZip64EndEntriesOffset);
+  claim.size = le::Load64(record.data() + kZip64EndDirectorySizeOffset);
+  claim.offset = le::Load64(record.data() + kZip64EndDirectoryOffsetOffset);
+  claim.limit = at;
+  return claim;
+}
+
+// The directory the ZIP64 end record gives, when a locator stands right before the end
+// record at `position` and the record it leads to checks out.
+std::optional<ZipCentralDirectory> CheckZip64(std::int64_t position, const ZipByteReader& read) {
+  const std::int64_t locator = position - static_cast<std::int64_t>(kLocatorSize);
+  if (locator < 0) return std::nullopt;
+  std::array<std::uint8_t, kLocatorSize> bytes{};
+  if (read(locator, bytes) != bytes.size() ||
+      !std::equal(kLocatorSignature.begin(), kLocatorSignature.end(), bytes.begin())) {
+    return std::nullopt;
+  }
+  if (le::Load32(bytes.data() + kLocatorDiskOffset) != 0 || le::Load32(bytes.data() + kLocatorDisksOffset) > 1) {
+    return std::nullopt;
+  }
+  // Where the locator says; in a prefixed archive that offset is short by the prefix, and the
+  // record is the one that ends at the locator.
+  const std::uint64_t stored = le::Load64(bytes.data() + kLocatorRecordOffset);
+  const std::int64_t adjoining = locator - static_cast<std::int64_t>(kZip64EndSize);
+  std::optional<DirectoryClaim> claim;
+  if (stored <= kMaxOffset) claim = Zip64Claim(static_cast<std::int64_t>(stored), locator, false, read);
+  if (!claim && static_cast<std::uint64_t>(adjoining) != stored) claim = Zip64Claim(adjoining, locator, true, read);
+  if (!claim) return std::nullopt;
+  return CheckClaim(*claim, position, read);
+}
+
 // The directory an end record at `position` describes, when it checks out.
 std::optional<ZipCentralDirectory> CheckEndRecord(const std::uint8_t* record, std::int64_t position,
                                                   const ZipByteReader& read) {
-  if (le::Load16(record + kEndDiskOffset) != 0 || le::Load16(record + kEndDirectoryDiskOffset) != 0) {
-    return std::nullopt;
-  }
-  const std::uint16_t entries = le::Load16(record + kEndEntriesOffset);
-  if (le::Load16(record + kEndEntriesOnDiskOffset) != entries) return std::nullopt;
-  const std::int64_t size = le::Load32(record + kEndDirectorySizeOffset);
-  const std::int64_t start = le::Load32(record + kEndDirectoryOffsetOffset);
-  if (start + size > position) return std::nullopt;
-  if (size == 0) {
-    if (entries != 0) return std::nullopt;
-    return ZipCentralDirectory{start, start, position};
-  }
-  if (entries == 0 || size < static_cast<std::int64_t>(kZipCentralHeaderSize)) return std::nullopt;
-  std::array<std::uint8_t, 4> signature{};
-  if (read(start, signature) != signature.size() || signature != kCentralHeaderSignature) return std::nullopt;
-  return ZipCentralDirectory{start, start + size, position};
+  const DirectoryClaim classic = ClassicClaim(record, position);
+  if (auto directory = CheckZip64(position, read)) return directory;
+  if (NeedsZip64(classic)) return std::nullopt;
+  return CheckClaim(classic, position, read);
 }
 
 }  // namespace
@@ -50,12 +165,21 @@ std::optional<ZipCentralDirectory> FindZipCentralDirectory(std::int64_t fileSize
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(fileSize - tailStart));
   tail.resize(read(tailStart, tail));
   if (tail.size() < kZipEndRecordSize) return std::nullopt;
+  // The ZIP64 locator and end record usually lie in the tail already read.
+  const ZipByteReader readTail = [&](std::int64_t offset, std::span<std::uint8_t> out) -> std::size_t {
+    if (offset >= tailStart && offset - tailStart + static_cast<std::int64_t>(out.size()) <=
+                                   static_cast<std::int64_t>(tail.size())) {
+      std::copy_n(tail.begin() + (offset - tailStart), out.size(), out.begin());
+      return out.size();
+    }
+    return read(offset, out);
+  };
   // Last first: a comment or an appended archive may hold an older end record.
   for (std::size_t at = tail.size() - kZipEndRecordSize + 1; at-- > 0;) {
     if (!std::equal(kEndRecordSignature.begin(), kEndRecordSignature.end(), tail.begin() + static_cast<std::ptrdiff_t>(at))) {
       continue;
     }
-    if (auto directory = CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), read)) {
+    if (auto directory = CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), readTail)) {
       return directory;
     }
   }

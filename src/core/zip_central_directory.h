@@ -19,6 +19,9 @@ struct ZipCentralDirectory {
   std::int64_t start = 0;      // the first central record's signature
   std::int64_t end = 0;        // one past the directory: start + its size
   std::int64_t endRecord = 0;  // the end record's signature
+  // Added to every offset the archive stores: the bytes of a prefix (a stub put in front
+  // without `zip -A`) that its offsets do not count. Zero when they count from the file's start.
+  std::int64_t shift = 0;
 
   bool Contains(std::int64_t position) const { return position >= start && position < end; }
 };
@@ -28,10 +31,13 @@ using ZipByteReader = std::function<std::size_t(std::int64_t offset, std::span<s
 
 // The directory of the last end record (searched back from the end of the file, over at most
 // a record and the longest comment) that checks out: a single-disk archive whose directory
-// lies before the end record and, unless it is empty, begins with a central-record signature
-// where the record says. Offsets count from the file's first byte, as `zip -A` leaves a
-// self-extracting archive. Nothing when no record checks out: ZIP64 end records (offsets of
-// 0xFFFFFFFF), split archives, damaged or cut-off files.
+// lies before the end record and, unless it is empty, begins with a central-record signature.
+// Where a ZIP64 locator stands right before the end record, the counts, size and offset come
+// from the ZIP64 end record it points at (or, in a prefixed archive, that ends at the
+// locator). The directory is looked for first where it ends right before the record after it
+// (the ZIP64 end record, else the end record), as unzip and 7-Zip find a prefixed archive,
+// then where the stored offset says. Nothing when no record checks out: split archives,
+// damaged or cut-off files.
 std::optional<ZipCentralDirectory> FindZipCentralDirectory(std::int64_t fileSize, const ZipByteReader& read);
 
 }  // namespace velmor

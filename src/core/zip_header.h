@@ -4,6 +4,7 @@
 // the exact time. Nothing in it is ever written back to an archive: the writer re-reads
 // the file at HeaderPos.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,12 @@ struct TZipHeader {
   std::string FileName;  // the archive's bytes, not text
   double DateTime = 0;   // local TDateTime when the header holds an exact time, else 0
   std::array<std::uint8_t, kLzhHeaderImageSize> LzhHeader{};
+  // The entry's real sizes and, for ZIP, its local header's file offset. The images hold all
+  // ones in a 32-bit field whose value sits in the ZIP64 extra field, and their offset does not
+  // count a prefix that the archive's offsets leave out.
+  std::uint64_t Uncompressed = 0;
+  std::uint64_t Compressed = 0;
+  std::int64_t LocalPos = 0;
 
   // A copy of a blank record: the name keeps its buffer, so clearing before every step of a
   // scan costs no allocation.
@@ -54,11 +61,11 @@ struct TZipHeader {
   // The two slots every entry fills, ZIP or LZH: what the list shows.
   std::uint32_t DosDateTime() const { return le::Get32<kCentralDosTimeOffset>(CentralHeader); }
   void SetDosDateTime(std::uint32_t v) { le::Put32<kCentralDosTimeOffset>(CentralHeader, v); }
-  std::uint32_t UncompressedSize() const {
-    return le::Get32<kCentralUncompressedSizeOffset>(CentralHeader);
-  }
-  void SetUncompressedSize(std::uint32_t v) {
-    le::Put32<kCentralUncompressedSizeOffset>(CentralHeader, v);
+  std::uint64_t UncompressedSize() const { return Uncompressed; }
+  // Also into the central image's slot, where an LZH entry keeps it as a ZIP record would.
+  void SetUncompressedSize(std::uint64_t v) {
+    Uncompressed = v;
+    le::Put32<kCentralUncompressedSizeOffset>(CentralHeader, static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)));
   }
 
   // ZIP fields the scanner and writer read.
@@ -72,6 +79,7 @@ struct TZipHeader {
   std::uint16_t CentralCommentLength() const {
     return le::Get16<kCentralCommentLengthOffset>(CentralHeader);
   }
+  // As stored: see LocalPos for where the local header lies.
   std::uint32_t LocalHeaderOffset() const {
     return le::Get32<kCentralLocalOffsetOffset>(CentralHeader);
   }

@@ -75,6 +75,7 @@ std::int64_t LzhStep(ScanContext& scan, std::int64_t headerStart) {
   record.HeaderPos = headerStart;
   record.LzhHeader = header->image;
   record.SetUncompressedSize(header->uncompressedSize);
+  record.Compressed = header->compressedSize;
   if (header->level == 2) {
     SetLevel2Times(record, *header);
   } else {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/zip_central_directory.h"
 #include "core/zip_header.h"
@@ -28,6 +29,10 @@ struct ScanContext {
   // records inside it are entries, and a local-header signature inside it is no header.
   std::optional<ZipCentralDirectory> directory;
   std::int64_t entriesReported = 0;
+  std::vector<std::uint8_t> extraField;  // kept from record to record
+
+  // What the archive's offsets leave out in front of it (none without a checked directory).
+  std::int64_t PrefixShift() const { return directory ? directory->shift : 0; }
 
   void ReportEntry() {
     // A header put together after a failed read may hold zeros for the bytes that failed.
@@ -37,12 +42,15 @@ struct ScanContext {
   }
 };
 
-// A local header: no entry; skips its name, extra field and compressed data, but never
-// past the start of the central directory, whatever its size says.
+// A local header: no entry; skips its name, extra field and compressed data (its size from
+// the ZIP64 field where it says so; only the header when that field does not hold it), but
+// never past the start of the central directory, whatever its size says.
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
 
-// A central record: reports the entry when it has a name and its local-header offset
-// leads to a local-header signature. One outside the archive's central directory lies in
+// A central record: reports the entry when it has a name, holds every value it marks as in
+// its ZIP64 field, and its local-header offset leads to a local-header signature: moved by
+// the prefix shift, or where it says when the shifted one holds none (a stray prefix shift
+// from bytes put between the data and the directory, which unzip compensates the same way). One outside the archive's central directory lies in
 // an entry's data and is passed over.
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/byte_order.h"
+#include "core/zip64_fields.h"
 #include "core/zip_header.h"
 #include "scan/chunk_patterns.h"
 #include "scan/source_window.h"
@@ -57,7 +58,8 @@ class DirectoryWalk {
   void Progress(std::int64_t position);
   // The record at `position` (its fixed part and name) with its local header (cut short at
   // the end of the file).
-  void Report(std::int64_t position, std::span<const std::uint8_t> central, std::span<const std::uint8_t> local);
+  void Report(std::int64_t position, std::span<const std::uint8_t> central, std::span<const std::uint8_t> local,
+              const ZipRecordValues& values, std::int64_t localPos);
 
   TZipThread& thread_;
   ByteSource& source_;
@@ -87,13 +89,16 @@ void DirectoryWalk::Progress(std::int64_t position) {
 }
 
 void DirectoryWalk::Report(std::int64_t position, std::span<const std::uint8_t> central,
-                           std::span<const std::uint8_t> local) {
+                           std::span<const std::uint8_t> local, const ZipRecordValues& values, std::int64_t localPos) {
   // Only this walk fills the record: its LZH image and exact time stay zero.
   TZipHeader& record = record_;
   std::copy_n(central.begin(), kZipCentralHeaderSize, record.CentralHeader.begin());
   // Zeros past the end of the file, as the full scan reads them.
   std::fill(std::copy(local.begin(), local.end(), record.LocalHeader.begin()), record.LocalHeader.end(), 0);
   record.HeaderPos = position;
+  record.Uncompressed = values.uncompressedSize;
+  record.Compressed = values.compressedSize;
+  record.LocalPos = localPos;
   const std::span<const std::uint8_t> name = central.subspan(kZipCentralHeaderSize);
   record.FileName.assign(name.begin(), std::find(name.begin(), name.end(), 0));  // up to the first zero byte
   ++reported_;
@@ -117,21 +122,39 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
     const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
     std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
     if (nameLength > 0) {
-      next += static_cast<std::int64_t>(nameLength) + le::Load16(bytes.data() + kCentralExtraLengthOffset) +
-              le::Load16(bytes.data() + kCentralCommentLengthOffset);
+      const std::size_t extraLength = le::Load16(bytes.data() + kCentralExtraLengthOffset);
+      next += static_cast<std::int64_t>(nameLength + extraLength) + le::Load16(bytes.data() + kCentralCommentLengthOffset);
       const std::size_t nameEnd = kZipCentralHeaderSize + nameLength;
       if (bytes.size() < nameEnd) {
         bytes = records.Bytes(position, nameEnd);
         if (source_.Failed()) return End::ReadFailed;
         if (bytes.size() < nameEnd) return End::Unlike;  // the full scan would read zeros past the end
       }
-      // The offset counts from the file's first byte, also in a self-extracting archive.
-      const std::span<const std::uint8_t> local =
-          LocalHeaderBytes(locals, le::Load32(bytes.data() + kCentralLocalOffsetOffset));
-      if (source_.Failed()) return End::ReadFailed;
-      if (report && local.size() >= kLocalHeaderSignature.size() &&
-          std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-        Report(position, bytes.first(nameEnd), local);
+      const auto fixed = bytes.first<kZipCentralHeaderSize>();
+      std::span<const std::uint8_t> extra;
+      bool whole = true;  // a ZIP64 field the file cuts off is no field: not listed
+      if (CentralRecordNeedsZip64(fixed)) {
+        const std::size_t extraEnd = nameEnd + extraLength;
+        if (bytes.size() < extraEnd) {
+          bytes = records.Bytes(position, extraEnd);
+          if (source_.Failed()) return End::ReadFailed;
+        }
+        whole = bytes.size() >= extraEnd;
+        if (whole) extra = bytes.subspan(nameEnd, extraLength);
+      }
+      const auto values = whole ? CentralRecordValues(bytes.first<kZipCentralHeaderSize>(), extra) : std::nullopt;
+      // As the full scan: shifted, else unshifted when the shifted place holds no local header.
+      for (const std::int64_t shift : {directory_.shift, std::int64_t{0}}) {
+        const auto localPos = values ? LocalHeaderPosition(values->localHeaderOffset, shift) : std::nullopt;
+        if (!localPos) continue;
+        const std::span<const std::uint8_t> local = LocalHeaderBytes(locals, *localPos);
+        if (source_.Failed()) return End::ReadFailed;
+        if (local.size() >= kLocalHeaderSignature.size() &&
+            std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+          if (report) Report(position, bytes.first(nameEnd), local, *values, *localPos);
+          break;
+        }
+        if (directory_.shift == 0) break;
       }
     }
     position = next;

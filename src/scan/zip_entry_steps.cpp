@@ -3,17 +3,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "core/zip64_fields.h"
 #include "scan/scan_steps.h"
 
 namespace velmor::scan_detail {
 
+namespace {
+
+// The extra field at `offset`, or empty when the file ends before it does: a ZIP64 value is
+// never taken from past the end.
+std::span<const std::uint8_t> ReadExtraField(ScanContext& scan, std::int64_t offset, std::size_t length) {
+  scan.extraField.resize(length);
+  if (scan.reader.Read(offset, scan.extraField) < length) return {};
+  return scan.extraField;
+}
+
+}  // namespace
+
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset) {
   TZipHeader& record = scan.record;
   scan.reader.Read(signatureOffset, record.LocalHeader);
-  const std::int64_t next = signatureOffset + static_cast<std::int64_t>(kZipLocalHeaderSize) +
-                            record.LocalNameLength() + record.LocalExtraLength() +
-                            static_cast<std::int64_t>(record.LocalCompressedSize());
+  const std::int64_t afterExtra = signatureOffset + static_cast<std::int64_t>(kZipLocalHeaderSize) +
+                                  record.LocalNameLength() + record.LocalExtraLength();
+  std::uint64_t compressed = record.LocalCompressedSize();
+  if (LocalHeaderNeedsZip64(record.LocalHeader)) {
+    const std::span<const std::uint8_t> extra =
+        ReadExtraField(scan, afterExtra - record.LocalExtraLength(), record.LocalExtraLength());
+    const auto values = extra.size() == record.LocalExtraLength() ? LocalHeaderValues(record.LocalHeader, extra)
+                                                                  : std::nullopt;
+    // Without the size its data's end is unknown: the search goes on right after the header.
+    compressed = values ? values->compressedSize : 0;
+  }
+  // Far past any file, and still no overflow.
+  compressed = std::min<std::uint64_t>(compressed, std::numeric_limits<std::int64_t>::max() / 2);
+  const std::int64_t next = afterExtra + static_cast<std::int64_t>(compressed);
   // An entry's data ends before the directory: a header inside another entry's data must not
   // carry the scan past the records of the archive itself.
   if (scan.directory && signatureOffset < scan.directory->start) return std::min(next, scan.directory->start);
@@ -30,16 +55,35 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   const std::uint16_t nameLength = record.CentralNameLength();
   // Whether anyone listens changes nothing here: the scan steps over the same bytes.
   if (nameLength == 0) return afterRecord;
+  const std::int64_t next = afterRecord + nameLength + record.CentralExtraLength() + record.CentralCommentLength();
 
   record.HeaderPos = signatureOffset;
   record.FileName.resize(nameLength);
   scan.reader.Read(afterRecord, std::span(reinterpret_cast<std::uint8_t*>(record.FileName.data()), nameLength));
   record.FileName.resize(std::strlen(record.FileName.c_str()));  // up to the first zero byte
 
-  // The offset counts from the file's first byte, also in a self-extracting archive.
-  scan.reader.Read(record.LocalHeaderOffset(), record.LocalHeader);
-  if (record.LocalHeaderHasSignature()) scan.ReportEntry();
-  return afterRecord + nameLength + record.CentralExtraLength() + record.CentralCommentLength();
+  std::span<const std::uint8_t> extra;
+  if (CentralRecordNeedsZip64(record.CentralHeader)) {
+    extra = ReadExtraField(scan, afterRecord + nameLength, record.CentralExtraLength());
+    if (extra.size() != record.CentralExtraLength()) return next;
+  }
+  const auto values = CentralRecordValues(record.CentralHeader, extra);
+  if (!values) return next;  // a damaged ZIP64 field: not listed
+  record.Uncompressed = values->uncompressedSize;
+  record.Compressed = values->compressedSize;
+  // Where the prefix shift puts it, else (as unzip then tries) where the offset alone says.
+  for (const std::int64_t shift : {scan.PrefixShift(), std::int64_t{0}}) {
+    const auto local = LocalHeaderPosition(values->localHeaderOffset, shift);
+    if (!local) continue;
+    record.LocalPos = *local;
+    scan.reader.Read(*local, record.LocalHeader);
+    if (record.LocalHeaderHasSignature()) {
+      scan.ReportEntry();
+      break;
+    }
+    if (scan.PrefixShift() == 0) break;
+  }
+  return next;
 }
 
 }  // namespace velmor::scan_detail

@@ -17,6 +17,8 @@ std::string EntryErrorText(const EntryError& error) {
       return "ローカルヘッダーが見つかりません。";
     case EntryWriteError::ZipLocalNameMismatch:
       return "ローカルヘッダーの名前が中央ディレクトリの名前と一致しません。";
+    case EntryWriteError::ZipExtraValueMissing:
+      return "ZIP64 拡張フィールドにサイズまたは位置がありません。";
     case EntryWriteError::ZipRecordOutsideDirectory:
       return "書庫の中央ディレクトリにないレコードです（書庫内ファイルのデータの一部です）。";
     case EntryWriteError::ChangedSinceListing:

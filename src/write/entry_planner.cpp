@@ -49,7 +49,9 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
 PlanResult EntryPlanner::PlanZip(std::int64_t headerPos, CentralRecordBytes central) {
   if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
   if (auto outside = directory_.Check(headerPos)) return Failure{*outside};
-  return PlanZipEntryTime(file_, headerPos, central, picked_, options_, records_);
+  const auto shift = directory_.PrefixShift(headerPos);
+  if (!shift) return Failure{shift.error()};
+  return PlanZipEntryTime(file_, headerPos, central, *shift, picked_, options_, records_);
 }
 
 }  // namespace velmor

@@ -35,7 +35,9 @@ PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const Picked
   if (!central) return Failure{central.error()};
   if (!central->has_value()) return PlanLzhEntryTime(file, headerPos, picked, options);
   if (auto outside = directory.Check(headerPos)) return Failure{*outside};
-  return PlanZipEntryTime(file, headerPos, **central, picked, options);
+  const auto shift = directory.PrefixShift(headerPos);
+  if (!shift) return Failure{shift.error()};
+  return PlanZipEntryTime(file, headerPos, **central, *shift, picked, options);
 }
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,

@@ -59,7 +59,9 @@ const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int6
   if (central->has_value()) {
     // The records are read and checked as the writer reads them; their time fields are found
     // here, into kept storage.
-    if (auto failed = ReadZipEntryRecordsInto(file_, headerPos, **central, false, records_)) {
+    const auto shift = directory_.PrefixShift(headerPos);
+    if (!shift) return last_ = Failure{shift.error()};
+    if (auto failed = ReadZipEntryRecordsInto(file_, headerPos, **central, *shift, false, records_)) {
       return last_ = Failure{*failed};
     }
     FindZipExtraTimeFieldsInto(std::span(records_.central.bytes).subspan(records_.central.extraOffset),

@@ -9,6 +9,7 @@
 
 #include "write/entry_rewrite.h"
 #include "write/extended_time_fields.h"
+#include "write/zip_archive_directory.h"
 #include "write/zip_entry_records.h"
 
 namespace velmor {
@@ -35,7 +36,7 @@ Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::
 // so that entries like the last need no allocation.
 class EntryTimeFieldsReader {
  public:
-  explicit EntryTimeFieldsReader(ArchiveFile& file) : file_(file) {}
+  explicit EntryTimeFieldsReader(ArchiveFile& file) : file_(file), directory_(file) {}
   // Valid until the next call.
   const Result<EntryTimeFields, EntryError>& Read(std::int64_t headerPos);
 
@@ -45,6 +46,7 @@ class EntryTimeFieldsReader {
   EntryTimeFields& Emptied();
 
   ArchiveFile& file_;
+  ZipArchiveDirectory directory_;  // where local headers lie in a prefixed archive
   ZipEntryRecords records_;
   // Found in place of the entry before last, then swapped into `last_`.
   ExtraFieldTimes central_;

@@ -15,6 +15,7 @@ enum class EntryWriteError {
   HeaderPastEndOfFile,         // the header (or its extended headers) would run past the end of the file
   ZipLocalHeaderMissing,       // the central record's local-header offset holds no "PK\3\4"
   ZipLocalNameMismatch,        // the local header there carries another name than the central record
+  ZipExtraValueMissing,        // a size or offset marked as in the ZIP64 extra field is not there
   ZipRecordOutsideDirectory,   // a central record inside an entry's data, not in the archive's directory
   ChangedSinceListing,         // another file, or another header, than the one that was listed
   ZipEncryptedWithDescriptor,  // encrypted with a data descriptor: the DOS time is the password check

@@ -5,6 +5,7 @@
 
 #include "core/byte_order.h"
 #include "core/entry_row.h"
+#include "core/zip64_fields.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_header_reader.h"
 #include "write/lzh_header_image.h"
@@ -31,8 +32,8 @@ void AssignListedEntry(ListedEntry& into, const TZipHeader& entry) {
     into.compressedSize = le::Get32<kLzhCompressedSizeOffset>(entry.LzhHeader);
     into.uncompressedSize = le::Get32<kLzhUncompressedSizeOffset>(entry.LzhHeader);
   } else {
-    into.compressedSize = le::Get32<kCentralCompressedSizeOffset>(entry.CentralHeader);
-    into.uncompressedSize = le::Get32<kCentralUncompressedSizeOffset>(entry.CentralHeader);
+    into.compressedSize = entry.Compressed;
+    into.uncompressedSize = entry.Uncompressed;
   }
 }
 
@@ -51,7 +52,8 @@ std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry&
 
 std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
                                               std::vector<std::uint8_t>& name) {
-  name.resize(le::Load16(central.data() + kCentralNameLengthOffset));
+  const std::size_t nameLength = le::Load16(central.data() + kCentralNameLengthOffset);
+  name.resize(nameLength + le::Load16(central.data() + kCentralExtraLengthOffset));
   if (const FileStatus read = file.ReadAt(entry.headerPos + static_cast<std::int64_t>(central.size()), name); !read) {
     // As the rewrite would find it: a name running past the end of the file.
     if (read.error().op == FileOp::Read && read.error().cameShort()) {
@@ -60,11 +62,15 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
     return EntryError{EntryWriteError::IoFailed, entry.headerPos, read.error()};
   }
   // The scanner's name: the stored bytes up to the first zero byte.
-  const auto zero = std::find(name.begin(), name.end(), std::uint8_t{0});
+  const auto nameEnd = name.begin() + static_cast<std::ptrdiff_t>(nameLength);
+  const auto zero = std::find(name.begin(), nameEnd, std::uint8_t{0});
   const std::string_view stored(reinterpret_cast<const char*>(name.data()),
                                 static_cast<std::size_t>(zero - name.begin()));
-  if (stored != entry.fileName || le::Load32(central.data() + kCentralCompressedSizeOffset) != entry.compressedSize ||
-      le::Load32(central.data() + kCentralUncompressedSizeOffset) != entry.uncompressedSize) {
+  if (stored != entry.fileName) return Changed(entry.headerPos);
+  const auto values = CentralRecordValues(central, std::span(name).subspan(nameLength));
+  // Listed entries hold their ZIP64 values: one that lost them changed.
+  if (!values || values->compressedSize != entry.compressedSize ||
+      values->uncompressedSize != entry.uncompressedSize) {
     return Changed(entry.headerPos);
   }
   return std::nullopt;

@@ -22,8 +22,8 @@ namespace velmor {
 struct ListedEntry {
   std::int64_t headerPos = 0;
   std::string fileName;  // the bytes the scanner reported
-  std::uint32_t compressedSize = 0;
-  std::uint32_t uncompressedSize = 0;
+  std::uint64_t compressedSize = 0;  // ZIP: with the values of its ZIP64 field
+  std::uint64_t uncompressedSize = 0;
 };
 
 ListedEntry ListedEntryOf(const TZipHeader& entry);
@@ -42,8 +42,8 @@ struct ListedArchive {
 std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
 
 // The same in two halves, for a writer that reads the central record anyway. A ZIP entry
-// whose central record's fixed part was read already: only its name is read, into `name`
-// (kept from entry to entry, so that no entry allocates).
+// whose central record's fixed part was read already: only its name and extra field are read,
+// in one piece into `name` (kept from entry to entry, so that no entry allocates).
 std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
                                               std::vector<std::uint8_t>& name);
 // An entry with no central record signature at its position: an LZH header must be there.

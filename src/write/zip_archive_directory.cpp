@@ -4,7 +4,7 @@
 
 namespace velmor {
 
-std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
+std::optional<EntryError> ZipArchiveDirectory::Look(std::int64_t headerPos) {
   if (!looked_) {
     const auto size = file_.Size();
     if (!size) return EntryError{EntryWriteError::IoFailed, headerPos, size.error()};
@@ -24,6 +24,16 @@ std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
     if (failed) return EntryError{EntryWriteError::IoFailed, headerPos, *failed};
     looked_ = true;
   }
+  return std::nullopt;
+}
+
+Result<std::int64_t, EntryError> ZipArchiveDirectory::PrefixShift(std::int64_t headerPos) {
+  if (auto failed = Look(headerPos)) return Failure{*failed};
+  return directory_ ? directory_->shift : std::int64_t{0};
+}
+
+std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
+  if (auto failed = Look(headerPos)) return failed;
   if (directory_ && !directory_->Contains(headerPos)) {
     return EntryError{EntryWriteError::ZipRecordOutsideDirectory, headerPos, std::nullopt};
   }

@@ -22,8 +22,13 @@ class ZipArchiveDirectory {
   // record lies inside the directory. Otherwise why not: ZipRecordOutsideDirectory, or
   // IoFailed when the end of the file could not be read (asked again at the next entry).
   std::optional<EntryError> Check(std::int64_t headerPos);
+  // What the archive's offsets leave out in front of it (ZipCentralDirectory::shift; 0 without
+  // a directory that checks out), or IoFailed as Check gives it.
+  Result<std::int64_t, EntryError> PrefixShift(std::int64_t headerPos);
 
  private:
+  std::optional<EntryError> Look(std::int64_t headerPos);
+
   ArchiveFile& file_;
   bool looked_ = false;
   std::optional<ZipCentralDirectory> directory_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/byte_order.h"
+#include "core/zip64_fields.h"
 
 namespace velmor {
 
@@ -69,7 +70,8 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
 }
 
 std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                                                  bool withExtraFields, ZipEntryRecords& records) {
+                                                  std::int64_t prefixShift, bool withExtraFields,
+                                                  ZipEntryRecords& records) {
   if (!IsZipCentralRecord(central)) return EntryError{EntryWriteError::NoHeaderAtPosition, headerPos, std::nullopt};
   records.central.times = {};
   records.local.times = {};
@@ -79,29 +81,54 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
   SetFixedPart(records.central.bytes, central, centralNameLength, centralExtraLength);
   records.central.dosOffset = kCentralDosTimeOffset;
   records.central.flags = le::Load16(central.data() + kCentralFlagsOffset);
-
-  const std::int64_t localPos = le::Load32(central.data() + kCentralLocalOffsetOffset);
+  // The central record's name and extra field come first only when the local header's offset
+  // is in its ZIP64 field; else after the local header's, as always.
+  const bool offsetInExtra = le::Load32(central.data() + kCentralLocalOffsetOffset) == kZip64Marker32;
+  auto readCentral = [&]() -> std::optional<EntryError> {
+    if (auto failed = ReadNameAndExtra(file, headerPos, records.central, central.size(), centralNameLength,
+                                       ZipRecordKind::Central, withExtraFields)) {
+      return failed;
+    }
+    if (!CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))) {
+      return EntryError{EntryWriteError::ZipExtraValueMissing, headerPos, std::nullopt};
+    }
+    return std::nullopt;
+  };
+  std::uint64_t localOffset = le::Load32(central.data() + kCentralLocalOffsetOffset);
+  if (offsetInExtra) {
+    if (auto failed = readCentral()) return failed;
+    localOffset =
+        CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))
+            ->localHeaderOffset;
+  }
+  // Moved by the prefix shift, else where the offset alone says, as the scanner finds it.
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
-  if (const FileStatus read = file.ReadAt(localPos, local); !read) {
-    return ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+  std::optional<std::int64_t> localPos;
+  for (const std::int64_t shift : {prefixShift, std::int64_t{0}}) {
+    const auto at = LocalHeaderPosition(localOffset, shift);
+    if (!at) continue;
+    if (const FileStatus read = file.ReadAt(*at, local); !read) {
+      const EntryError failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+      if (failed.kind != EntryWriteError::ZipLocalHeaderMissing) return failed;
+    } else if (std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
+      localPos = at;
+      break;
+    }
+    if (prefixShift == 0) break;
   }
-  if (!std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-    return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
-  }
+  if (!localPos) return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
   const std::size_t localNameLength = le::Load16(local.data() + kLocalNameLengthOffset);
   const std::size_t localExtraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
-  records.local.position = localPos;
+  records.local.position = *localPos;
   SetFixedPart(records.local.bytes, local, localNameLength, localExtraLength);
   records.local.dosOffset = kLocalDosTimeOffset;
   records.local.flags = le::Load16(local.data() + kLocalFlagsOffset);
-
   if (auto failed = ReadNameAndExtra(file, headerPos, records.local, local.size(), localNameLength,
                                      ZipRecordKind::Local, withExtraFields)) {
     return failed;
   }
-  if (auto failed = ReadNameAndExtra(file, headerPos, records.central, central.size(), centralNameLength,
-                                     ZipRecordKind::Central, withExtraFields)) {
-    return failed;
+  if (!offsetInExtra) {
+    if (auto failed = readCentral()) return failed;
   }
   // As libzip does before trusting the pair: a local header of another entry (or one inside
   // an entry's data) carries another name.
@@ -112,9 +139,10 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
 }
 
 Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
-                                                        CentralRecordBytes central, bool withExtraFields) {
+                                                        CentralRecordBytes central, std::int64_t prefixShift,
+                                                        bool withExtraFields) {
   ZipEntryRecords records;
-  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, withExtraFields, records)) {
+  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, prefixShift, withExtraFields, records)) {
     return Failure{*failed};
   }
   return records;

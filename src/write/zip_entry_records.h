@@ -44,17 +44,21 @@ struct ZipEntryRecords {
   ZipRecordImage local;
 };
 
-// `central` is the fixed part read at `headerPos`. Reads both names and extra fields; finds
-// the extra-field times when asked. Fails with ZipLocalHeaderMissing when the local-header
-// offset holds no "PK\3\4", with ZipLocalNameMismatch when the local header there carries
-// another name, and with HeaderPastEndOfFile when a name or extra field runs past the end of
-// the file.
+// `central` is the fixed part read at `headerPos`; `prefixShift` is what the archive's
+// offsets leave out (ZipCentralDirectory::shift). Reads both names and extra fields; finds
+// the extra-field times when asked. Fails with ZipExtraValueMissing when the central record
+// marks a value as in its ZIP64 field that the field does not hold, with ZipLocalHeaderMissing
+// when the local-header offset holds no "PK\3\4", with ZipLocalNameMismatch when the local
+// header there carries another name, and with HeaderPastEndOfFile when a name or extra field
+// runs past the end of the file.
 Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
-                                                        CentralRecordBytes central, bool withExtraFields);
+                                                        CentralRecordBytes central, std::int64_t prefixShift,
+                                                        bool withExtraFields);
 
 // The same into `records`, whose byte vectors are reused: for a reader of entry after entry.
 // On failure `records` holds whatever was read so far.
 std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                                                  bool withExtraFields, ZipEntryRecords& records);
+                                                  std::int64_t prefixShift, bool withExtraFields,
+                                                  ZipEntryRecords& records);
 
 }  // namespace velmor

@@ -51,14 +51,15 @@ BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
 }  // namespace
 
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                            const PickedTime& picked, const WriteOptions& options) {
+                            std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options) {
   ZipEntryRecords records;
-  return PlanZipEntryTime(file, headerPos, central, picked, options, records);
+  return PlanZipEntryTime(file, headerPos, central, prefixShift, picked, options, records);
 }
 
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                            const PickedTime& picked, const WriteOptions& options, ZipEntryRecords& records) {
-  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, !options.dosOnly, records)) {
+                            std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options,
+                            ZipEntryRecords& records) {
+  if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, prefixShift, !options.dosOnly, records)) {
     return Failure{*failed};
   }
   const ZipRecordImage& centralRecord = records.central;
@@ -98,10 +99,10 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   return rewrite;
 }
 
-EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central, TDateTime picked,
-                              const WriteOptions& options) {
+EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
+                              std::int64_t prefixShift, TDateTime picked, const WriteOptions& options) {
   if (!IsPickableTime(picked)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
-  auto plan = PlanZipEntryTime(file, headerPos, central, MakePickedTime(picked), options);
+  auto plan = PlanZipEntryTime(file, headerPos, central, prefixShift, MakePickedTime(picked), options);
   if (!plan) return Failure{plan.error()};
   return ApplyEntryRewrite(file, *plan);
 }

@@ -94,7 +94,7 @@ TEST(NestedArchives, OnlyTheArchivesOwnEntriesAreListedAndWritten) {
   }
 }
 
-TEST(NestedArchives, WithoutItsEndRecordEveryRecordWithALocalHeaderIsListedAsBefore) {
+TEST(NestedArchives, WithoutItsEndRecordTheStoredArchiveIsTheOneUnzipReads) {
   for (const char* tool : {"zip", "unzip", "python3"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone tokyo("Asia/Tokyo");
   TempDir dir;
@@ -104,14 +104,14 @@ TEST(NestedArchives, WithoutItsEndRecordEveryRecordWithALocalHeaderIsListedAsBef
   Bytes bytes = ReadBytes(archive);
   bytes.resize(bytes.size() - 22);  // the end record
   WriteBytes(archive, bytes);
-  EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"h.txt", "readme.txt", "inner.zip"}));
+  // The last end record is the stored archive's: its offsets count from its own start, and the
+  // bytes in front of it are a prefix, as unzip takes them ("extra bytes at beginning").
+  const ProcessResult names = ::velmor::test::Run({"unzip", "-Z1", archive.string()});
+  EXPECT_EQ(names.out, "h.txt\n");
+  EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"h.txt"}));
 
-  // The stored record's local-header offset leads to readme.txt's local header: another name.
   const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.err.find("\th.txt\tローカルヘッダーの名前が"), std::string::npos) << r.err;
-  // unzip finds the stored archive's end record and tests that one (warning of the bytes in
-  // front of it): its bytes are unchanged.
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   const ProcessResult test = ::velmor::test::Run({"unzip", "-t", archive.string()});
   EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out << test.err;
 }

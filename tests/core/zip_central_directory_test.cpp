@@ -86,18 +86,93 @@ TEST(ZipCentralDirectory, NoneWhenNoEndRecordChecksOut) {
     Bytes bytes;
   } cases[] = {
       {"no end record", Bytes(zip.bytes.begin(), zip.bytes.end() - 1)},
-      {"offset not counting the stub in front", [&] {
-         Bytes b(500, 0x90);
-         Append(b, zip.bytes);
-         return b;
-       }()},
       {"ZIP64 offset", withEnd(EndRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF))},
-      {"directory past the end record", withEnd(EndRecord(1, centralSize + 1, centralAt))},
+      {"directory past the end record: a negative shift", withEnd(EndRecord(1, centralSize + 1, centralAt))},
+      {"a shift that leads to no central record", withEnd(EndRecord(1, centralSize - 10, centralAt))},
       {"entries without a directory", withEnd(EndRecord(1, 0, centralAt))},
       {"split archive", splitArchive},
       {"too short for an end record", Bytes{0x50, 0x4B, 0x05, 0x06}},
   };
   for (const auto& c : cases) EXPECT_FALSE(Find(c.bytes)) << c.what;
+}
+
+TEST(ZipCentralDirectory, PrefixTheOffsetsDoNotCountIsTheShift) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("hello")}, {"b.txt", ToBytes("world")}});
+  Bytes bytes(500, 0x90);
+  Append(bytes, zip.bytes);
+  const auto directory = Find(bytes);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->shift, 500);
+  EXPECT_EQ(directory->start, static_cast<std::int64_t>(500 + zip.centralOffsets.front()));
+  EXPECT_EQ(directory->end, static_cast<std::int64_t>(bytes.size() - kEndRecordSize));
+}
+
+// A ZIP64 end record and its locator before the end record, as `zip -fz` and Python write them.
+Bytes Zip64Tail(std::uint64_t entries, std::uint64_t size, std::uint64_t offset, std::uint64_t recordAt) {
+  Bytes tail{0x50, 0x4B, 0x06, 0x06};
+  auto le64 = [&tail](std::uint64_t v) {
+    AppendLe32(tail, static_cast<std::uint32_t>(v));
+    AppendLe32(tail, static_cast<std::uint32_t>(v >> 32));
+  };
+  le64(44);
+  AppendLe16(tail, 45);
+  AppendLe16(tail, 45);
+  AppendLe32(tail, 0);
+  AppendLe32(tail, 0);
+  le64(entries);
+  le64(entries);
+  le64(size);
+  le64(offset);
+  Append(tail, Bytes{0x50, 0x4B, 0x06, 0x07, 0, 0, 0, 0});
+  le64(recordAt);
+  AppendLe32(tail, 1);
+  Append(tail, EndRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
+  return tail;
+}
+
+TEST(ZipCentralDirectory, Zip64EndRecordGivesTheDirectory) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("hello")}});
+  const std::size_t centralAt = zip.centralOffsets.front();
+  const std::size_t recordAt = zip.bytes.size() - kEndRecordSize;
+  const Bytes body(zip.bytes.begin(), zip.bytes.begin() + static_cast<std::ptrdiff_t>(recordAt));
+  const std::uint64_t size = recordAt - centralAt;
+  auto with = [&](const Bytes& prefix, const Bytes& tail) {
+    Bytes bytes = prefix;
+    Append(bytes, body);
+    Append(bytes, tail);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::optional<std::int64_t> shift;  // nothing: no directory
+  } cases[] = {
+      {"as written", with({}, Zip64Tail(1, size, centralAt, recordAt)), 0},
+      {"behind a stub, offsets not adjusted", with(Bytes(300, 'M'), Zip64Tail(1, size, centralAt, recordAt)), 300},
+      {"locator pointing nowhere", with({}, Zip64Tail(1, size, centralAt, 1u << 30)), 0},  // the record before it
+      {"locator pointing nowhere, no record before it", [&] {
+         Bytes bytes = with({}, Zip64Tail(1, size, centralAt, 7));
+         bytes[recordAt] = 'X';  // the ZIP64 end record's signature
+         return bytes;
+       }(), std::nullopt},
+      {"offset past the end", with({}, Zip64Tail(1, size, std::uint64_t{1} << 40, recordAt)), std::nullopt},
+      {"offset past any file", with({}, Zip64Tail(1, size, ~std::uint64_t{0}, recordAt)), std::nullopt},
+      {"size past any file", with({}, Zip64Tail(1, ~std::uint64_t{0} - 3, centralAt, recordAt)), std::nullopt},
+      {"counts that differ", [&] {
+         Bytes bytes = with({}, Zip64Tail(1, size, centralAt, recordAt));
+         bytes[recordAt + 24] = 2;  // entries on this disk
+         return bytes;
+       }(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto directory = Find(c.bytes);
+    ASSERT_EQ(directory.has_value(), c.shift.has_value());
+    if (!directory) continue;
+    EXPECT_EQ(directory->shift, *c.shift);
+    EXPECT_EQ(directory->start, static_cast<std::int64_t>(centralAt) + *c.shift);
+    EXPECT_EQ(directory->end, static_cast<std::int64_t>(recordAt) + *c.shift);
+  }
 }
 
 TEST(ZipCentralDirectory, EmptyArchiveHasAnEmptyDirectory) {

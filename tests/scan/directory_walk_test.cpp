@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <functional>
 
+#include "core/byte_order.h"
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
 #include "support/signature_archives.h"
@@ -137,6 +139,38 @@ std::vector<ToolCase> ToolCases() {
       {"stored LZH inside, .exe",
        [lzhInside](const TempDir& d) { return MakeInfoZip(d, lzhInside(), {"-0"}, "outer.exe"); }, true},
       {"stored ZIP inside, streamed", [zipInside](const TempDir& d) { return MakeStreamedZip(d, zipInside()); }, true},
+      {"zip -fz", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip"); }, true},
+      // Info-ZIP's end records here do not check out (unzip: "missing 4294967182 bytes"): the
+      // full scan lists it, its streamed ZIP64 entries walked over.
+      {"zip -fz streamed", [](const TempDir& d) {
+         MakeInfoZip(d, SampleTree());  // the tree in d/src
+         RunTool({"sh", "-c", "cd src && zip -q -fz -r - . | cat > ../fzpiped.zip"}, d.path());
+         return d / "fzpiped.zip";
+       }, false},
+      {"zip - - to a pipe", [](const TempDir& d) {
+         RunTool({"sh", "-c", "printf 'hello world\\n' | zip -q - - | cat > piped.zip"}, d.path());
+         return d / "piped.zip";
+       }, true},
+      {"Python force_zip64", [](const TempDir& d) {
+         RunTool({"python3", "-c",
+                  "import zipfile, sys\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                  "  with z.open('forced.txt', 'w', force_zip64=True) as f: f.write(b'forced')\n"
+                  "  z.writestr('plain.txt', b'plain')\n",
+                  (d / "forced.zip").string()});
+         return d / "forced.zip";
+       }, true},
+      {"stub, offsets not adjusted, .zip", [stub](const TempDir& d) {
+         Bytes bytes = stub;
+         Append(bytes, ReadBytes(MakeInfoZip(d, SampleTree())));
+         WriteBytes(d / "prefixed.zip", bytes);
+         return d / "prefixed.zip";
+       }, true},
+      {"zip -fz behind a stub, offsets not adjusted, .exe", [stub](const TempDir& d) {
+         Bytes bytes = stub;
+         Append(bytes, ReadBytes(MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip")));
+         WriteBytes(d / "fzsfx.exe", bytes);
+         return d / "fzsfx.exe";
+       }, true},
       {"jlha level 1", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); }, false},
       {"jlha level 2 named .exe",
        [](const TempDir& d) {
@@ -164,6 +198,42 @@ TEST_P(ToolArchives, ListTheSameBothWays) {
   const FileListings listings = ListBothWays(GetParam().make(dir));
   EXPECT_FALSE(listings.full.entries.empty());
   EXPECT_EQ(listings.chosen.outcome.fromDirectory, GetParam().fromDirectory);
+}
+
+// A central record that marks a value as in its ZIP64 field: listed with the value when the
+// field holds it, not listed (never read past) when it does not; the same both ways.
+TEST(Zip64Field, ListedOnlyWhenItHoldsWhatItsRecordMarks) {
+  VELMOR_REQUIRE_TOOL("python3");
+  Bytes fiveGibibytes;
+  for (int i = 0; i < 8; ++i) fiveGibibytes.push_back(static_cast<std::uint8_t>((std::uint64_t{5} << 30) >> (8 * i)));
+  const struct {
+    const char* what;
+    Bytes field;           // the first entry's ZIP64 field data
+    std::size_t marked;    // the central record's field set to all ones
+    std::vector<std::string> names;
+    std::string firstSize;
+  } cases[] = {
+      {"uncompressed size in the field", fiveGibibytes, kCentralUncompressedSizeOffset, {"a.txt", "b.txt"},
+       "5368709120"},
+      {"field too short for it", Bytes(4, 0), kCentralUncompressedSizeOffset, {"b.txt"}, ""},
+      {"local-header offset past the end", fiveGibibytes, kCentralLocalOffsetOffset, {"b.txt"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path zip = MakeZipWithExtras(dir, {{"a.txt", ExtraRecord(1, c.field)}, {"b.txt", {}}});
+    Bytes bytes = ReadBytes(zip);
+    const Bytes signature{0x50, 0x4B, 0x01, 0x02};
+    const auto central = std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end()) - bytes.begin();
+    le::Store32(bytes.data() + central + static_cast<std::ptrdiff_t>(c.marked), 0xFFFFFFFF);
+    WriteBytes(zip, bytes);
+    const FileListings listings = ListBothWays(zip);
+    EXPECT_EQ(listings.full.Names(), c.names);
+    EXPECT_TRUE(listings.chosen.outcome.fromDirectory);
+    if (!c.firstSize.empty()) {
+      EXPECT_EQ(std::to_string(listings.full.entries[0].UncompressedSize()), c.firstSize);
+    }
+  }
 }
 
 // A local-header signature inside the directory (a record's comment, name or extra field) or

@@ -57,7 +57,8 @@ inline void Record(TZipThread& scanner, ScanTrace& trace) {
 
 inline bool SameRecord(const TZipHeader& a, const TZipHeader& b) {
   return a.LocalHeader == b.LocalHeader && a.CentralHeader == b.CentralHeader && a.HeaderPos == b.HeaderPos &&
-         a.FileName == b.FileName && a.DateTime == b.DateTime && a.LzhHeader == b.LzhHeader;
+         a.FileName == b.FileName && a.DateTime == b.DateTime && a.LzhHeader == b.LzhHeader &&
+         a.Uncompressed == b.Uncompressed && a.Compressed == b.Compressed && a.LocalPos == b.LocalPos;
 }
 
 // The listing from the central directory (or the full scan again, where that way was not

@@ -87,10 +87,11 @@ TEST_P(ZipSteps, CentralRecordInsideAnEntrysDataIsNoEntry) {
   EXPECT_EQ(Scan(zip.bytes, "streamed.zip").Names(), std::vector<std::string>{"outer.bin"});
   EXPECT_EQ(Scan(zip.bytes, "streamed.exe").Names(), std::vector<std::string>{"outer.bin"});
 
-  // A damaged archive without its end record lists as before: every record with a local header.
+  // Without its own end record the last one is the stored archive's, whose offsets count from
+  // its own start: its directory is the archive's, as unzip finds it.
   Bytes damaged = zip.bytes;
   damaged.resize(damaged.size() - 22);
-  EXPECT_EQ(Scan(damaged, "streamed.zip").Names(), (std::vector<std::string>{"inner.txt", "outer.bin"}));
+  EXPECT_EQ(Scan(damaged, "streamed.zip").Names(), std::vector<std::string>{"inner.txt"});
 }
 
 TEST_P(ZipSteps, LocalHeaderInsideAnEntrysDataDoesNotCarryTheScanPastTheDirectory) {
@@ -104,14 +105,26 @@ TEST_P(ZipSteps, LocalHeaderInsideAnEntrysDataDoesNotCarryTheScanPastTheDirector
   EXPECT_EQ(Scan(zip.bytes, "fake.zip").Names(), (std::vector<std::string>{"a.bin", "b.txt"}));
 }
 
-TEST_P(ZipSteps, StubBeforeUnadjustedOffsetsHidesTheEntries) {
-  // Offsets counted from the archive data, not from the file: no local header where they lead.
+TEST_P(ZipSteps, StubBeforeUnadjustedOffsetsIsShiftedOver) {
+  // Offsets counted from the archive data, not from the file: the end record shows the shift.
   Bytes bytes = ToBytes("MZ");
   bytes.resize(1000, 0x90);
-  Append(bytes, BuildZip({{"a.txt", ToBytes("1")}}).bytes);
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("2")}});
+  Append(bytes, zip.bytes);
   const ScanTrace trace = Scan(bytes, "sfx.exe");
-  EXPECT_TRUE(trace.entries.empty());
+  ASSERT_EQ(trace.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(trace.entries[0].LocalPos, static_cast<std::int64_t>(1000 + zip.localOffsets[0]));
+  EXPECT_EQ(trace.entries[1].LocalPos, static_cast<std::int64_t>(1000 + zip.localOffsets[1]));
   EXPECT_EQ(trace.outcome.mode, ScanMode::Zip);
+}
+
+TEST_P(ZipSteps, BytesBetweenTheDataAndTheDirectoryAreNoPrefix) {
+  // The shift the end record shows leads to no local header: the offsets count as they are.
+  BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}});
+  zip.bytes.insert(zip.bytes.begin() + static_cast<std::ptrdiff_t>(zip.centralOffsets[0]), 700, 'x');
+  const ScanTrace trace = Scan(zip.bytes, "gap.zip");
+  ASSERT_EQ(trace.Names(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(trace.entries[0].LocalPos, 0);
 }
 
 }  // namespace

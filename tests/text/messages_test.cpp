@@ -43,6 +43,7 @@ TEST(EntryMessages, EveryWriteErrorHasItsText) {
        "ヘッダーがファイルの終わりを越えています（一覧の後で書庫が変更された可能性があります）。"},
       {EntryWriteError::ZipLocalHeaderMissing, "ローカルヘッダーが見つかりません。"},
       {EntryWriteError::ZipLocalNameMismatch, "ローカルヘッダーの名前が中央ディレクトリの名前と一致しません。"},
+      {EntryWriteError::ZipExtraValueMissing, "ZIP64 拡張フィールドにサイズまたは位置がありません。"},
       {EntryWriteError::ZipRecordOutsideDirectory,
        "書庫の中央ディレクトリにないレコードです（書庫内ファイルのデータの一部です）。"},
       {EntryWriteError::ChangedSinceListing, "一覧を表示した後で書庫が変更されたため、変更していません。"},

@@ -349,7 +349,7 @@ TEST(ExtendedTimes, OneReaderOfEveryEntryFindsWhatAFreshOneFinds) {
   const auto writerFinds = [&file](std::int64_t at) -> std::string {
     const auto central = ReadCentralRecordAt(*file.value(), at);
     if (!central || !central->has_value()) return "no entry";
-    const auto records = ReadZipEntryRecords(*file.value(), at, **central, true);
+    const auto records = ReadZipEntryRecords(*file.value(), at, **central, 0, true);
     if (!records) return "no entry";
     return Describe(records->central.times.fields, records->central.times.wellFormed) + " / " +
            Describe(records->local.times.fields, records->local.times.wellFormed);

@@ -206,6 +206,12 @@ TEST(ZipEntryTime, ArchiveChangedAfterListingIsNotWritten) {
       {"local offset past the end",
        [](Bytes& b, const ZipEntryAt& e) { b[e.central + 45] = 0x7F; },
        {EntryWriteError::ZipLocalHeaderMissing}},
+      {"local offset marked as in a ZIP64 field it has not",
+       [](Bytes& b, const ZipEntryAt& e) { std::fill_n(b.begin() + e.central + 42, 4, 0xFF); },
+       {EntryWriteError::ZipExtraValueMissing}},
+      {"size marked as in a ZIP64 field it has not",
+       [](Bytes& b, const ZipEntryAt& e) { std::fill_n(b.begin() + e.central + 24, 4, 0xFF); },
+       {EntryWriteError::ZipExtraValueMissing}},
   };
   TempDir dir;
   const fs::path made = MakeInfoZip(dir, SampleTree(), {"-X"});
