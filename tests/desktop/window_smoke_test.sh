@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window under a real X server (Xvfb, the xcb platform, not offscreen): started on a real archive,
 # its caption tells the scan has ended, and what it draws is not blank. From the keyboard, ヘルプ → ミルトナ ヘルプ
-# opens the help viewer's window and ヘルプ → バージョン情報 its box; 終了 then ends the program with the help window
+# opens the help viewer's window and ヘルプ → バージョン情報 its box; ファイル → 終了 then ends the program with the help window
 # still open. Then ./run.sh with no argument, as a new user starts it, opens the window on its copy of the sample.
 # Usage: window_smoke_test.sh VELMOR SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -17,7 +17,7 @@ cp "$src/samples/sample.zip" "$work/sample.zip"
 
 # inside.sh SHOT MENUS COMMAND...: starts COMMAND in a process group of its own, waits for the window captioned
 # "ミルトナ - sample.zip", grabs the screen and that window into SHOT-screen.png and SHOT-window.png; with MENUS
-# "menus", then goes through the help menu's items and ends the program with its 終了 button.
+# "menus", then goes through the help menu's items and ends the program with ファイル → 終了.
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 shot=$1
@@ -91,8 +91,8 @@ about=$(window_with "バージョン情報")
 echo "ヘルプ → バージョン情報 showed its box"
 keys "$about" Return
 gone "バージョン情報"
-# 終了 ends the program; the open help window must not keep it running.
-keys "$id" alt+x
+# ファイル → 終了 ends the program; the open help window must not keep it running.
+keys "$id" alt+f x
 for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
   echo "FAIL: the program still runs after 終了 with the help window open" >&2
@@ -102,7 +102,7 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status" >&2; cat "$shot.log" >&2; exit 1; }
 gone "ミルトナ ヘルプ"
-echo "終了 ended the program and closed the help window"
+echo "ファイル → 終了 ended the program and closed the help window"
 INSIDE
 
 # under_x SHOT COMMAND...
