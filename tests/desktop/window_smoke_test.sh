@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window under a real X server (Xvfb, the xcb platform, not offscreen): started on a real archive,
-# its caption tells the scan has ended, and what it draws is not blank. From the keyboard, ヘルプ → ミルトナ ヘルプ
-# opens the help viewer's window and ヘルプ → バージョン情報 its box; ファイル → 終了 then ends the program with the help window
-# still open. Then ./run.sh with no argument, as a new user starts it, opens the window on its copy of the sample.
+# its caption tells the scan has ended, and what it draws is not blank. From the keyboard,
+# ヘルプ → ミルトナ ヘルプ opens the help viewer's window and ヘルプ → バージョン情報 its box; ファイル → 終了
+# then ends the program with the help window still open. Then ./run.sh with no argument, as a new user
+# starts it, opens the window on its copy of the sample.
 # Usage: window_smoke_test.sh VELMOR SOURCE_DIR BUILD_DIR
 set -euo pipefail
 velmor=$1

@@ -38,7 +38,8 @@ QString ReadUtf8(const std::filesystem::path& path) {
 // The pop-up texts of the source cshelp.txt by number: each ".topic N" line starts one.
 QMap<unsigned, QString> SourcePopups() {
   QMap<unsigned, QString> popups;
-  const QStringList parts = ReadUtf8(kContent / "cshelp.txt").split(QRegularExpression(Q("^\\.topic "), QRegularExpression::MultilineOption));
+  const QStringList parts =
+      ReadUtf8(kContent / "cshelp.txt").split(QRegularExpression(Q("^\\.topic "), QRegularExpression::MultilineOption));
   for (const QString& part : parts) {
     const qsizetype newline = part.indexOf(QLatin1Char('\n'));
     bool number = false;
@@ -88,7 +89,8 @@ TEST_F(RealHelpFileTest, TheDefaultTopicIsShownWithItsPictureAndTheWholeContents
   EXPECT_EQ(window->Browser->documentTitle(), Q("はじめに"));
   EXPECT_TRUE(window->Browser->LoadedObjects().contains(Q("/window.png")))
       << window->Browser->LoadedObjects().join(' ').toStdString();
-  const QVariant image = window->Browser->document()->resource(QTextDocument::ImageResource, QUrl(Q("chm:///window.png")));
+  const QVariant image =
+      window->Browser->document()->resource(QTextDocument::ImageResource, QUrl(Q("chm:///window.png")));
   ASSERT_TRUE(image.isValid());
   QStringList shown;
   for (int i = 0; i < window->Contents->topLevelItemCount(); ++i) shown << window->Contents->topLevelItem(i)->text(0);
@@ -127,7 +129,7 @@ TEST_F(RealHelpFileTest, EachTopicNumberOpensItsPage) {
 TEST_F(RealHelpFileTest, EachPopupNumberGivesItsJapaneseText) {
   const QMap<unsigned, QString> source = SourcePopups();
   const std::string popupFile = file_ + "::/cshelp.txt";
-  const unsigned numbers[] = {IDH_POPUP_DATE_PICKER, IDH_POPUP_TIME_PICKER, IDH_POPUP_LIST,   IDH_POPUP_OPEN,
+  const unsigned numbers[] = {IDH_POPUP_DATE_PICKER, IDH_POPUP_TIME_PICKER, IDH_POPUP_LIST,       IDH_POPUP_OPEN,
                               IDH_POPUP_SELECT_ALL,  IDH_POPUP_CHANGE,      IDH_POPUP_ARC_CHANGE, IDH_POPUP_EXIT};
   ASSERT_EQ(static_cast<std::size_t>(source.size()), std::size(numbers));
   for (unsigned number : numbers) {
