@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/byte_order.h"
+#include "core/utf8.h"
 
 namespace velmor {
 
@@ -78,21 +79,17 @@ void AppendUtf16(std::vector<std::uint8_t>& out, std::string_view text) {
   };
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    char32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
-    bool good = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
-    for (int k = 1; good && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) good = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!good || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    // Well-formedness (no overlong form, surrogate or value above U+10FFFF) as everywhere else.
+    const std::size_t length = utf8::SequenceLength(text, i);
+    if (length == 0) {
       put(0xFFFD);
       ++i;
       continue;
     }
-    i += static_cast<std::size_t>(extra) + 1;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    i += length;
     if (c >= 0x10000) {
       put(0xD800 + ((c - 0x10000) >> 10));
       put(0xDC00 + ((c - 0x10000) & 0x3FF));

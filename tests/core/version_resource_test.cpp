@@ -69,6 +69,34 @@ TEST(VersionResource, WrittenTreeReadsBackByPath) {
   EXPECT_EQ(le::Load32(fixed->bytes.data() + 12), 0x00000000u);  // .0.0
 }
 
+// Bytes that are no well-formed UTF-8 are written as U+FFFD, one for each byte that starts no
+// sequence; overlong forms of "/" stay no "/".
+TEST(VersionResource, TextsThatAreNoUtf8AreWrittenWithReplacements) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string written;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"a\xC0\xAF", "a" + fffd + fffd},
+      {"a\xE0\x80\xAF", "a" + fffd + fffd + fffd},
+      {"\xED\xA0\x80z", fffd + fffd + fffd + "z"},  // a surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+      {"\xE3\x81", fffd + fffd},  // cut short
+      {"\xE3\x81\x82", "\xE3\x81\x82"},
+  };
+  for (const Case& c : cases) {
+    VersionNode root;
+    root.key = "K";
+    root.type = kVersionTextValue;
+    root.text = c.written;
+    root.hasValue = true;
+    const auto block = WriteVersionBlock(root);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(Text(*block, "\\"), c.read) << c.written;
+  }
+}
+
 TEST(VersionResource, TranslationKeyIsEightUpperCaseDigits) {
   EXPECT_EQ(TranslationKey({0x0411, 0x03A4}), "041103A4");
   EXPECT_EQ(TranslationKey({0xABCD, 0x00EF}), "ABCD00EF");

@@ -208,13 +208,6 @@ TEST_F(HelpHookTest, TheErrorBoxShowsHtmlHelpsDescriptionCaptionedWithTheApplica
   recorder.errorText = u"ヘルプ ファイル \"x\" が見つかりません。";
   THTMLHelp hook(nullptr);
   hook.HtmlHelp = recorder.Function();
-  QString caption;
-  QTimer peek;
-  peek.setInterval(1);
-  QObject::connect(&peek, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) caption = box->windowTitle();
-  });
-  peek.start();
   BoxAnswerer boxes;
   bool callHelp = true;
   hook.HelpHook(HELP_CONTENTS, 0, callHelp);
@@ -222,7 +215,7 @@ TEST_F(HelpHookTest, TheErrorBoxShowsHtmlHelpsDescriptionCaptionedWithTheApplica
   EXPECT_EQ(boxes.seen()[0].text, QString::fromStdU16String(recorder.errorText));
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes.seen()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  EXPECT_EQ(caption, Q("ミルトナ"));
+  EXPECT_EQ(boxes.seen()[0].caption, Q("ミルトナ"));
   // A failure code without a description, or a success code, shows nothing.
   recorder.errorText.clear();
   recorder.errorCode = 0;

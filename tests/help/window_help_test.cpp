@@ -1,5 +1,6 @@
-// The window's help item: the help file beside the program opens in the viewer; removed since
-// the window was made, the item reports HTML Help's description in an error box.
+// The window's help item on the program's own help file: beside the real executable it opens in
+// the viewer on its first page; a copy removed since the window was made gives HTML Help's
+// description in an error box.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 #include "help/app_help.h"
 #include "help/help_window.h"
-#include "help_fixture.h"
 #include "../ui/window_test_support.h"
 
 namespace velmor::test {
@@ -19,10 +19,9 @@ namespace {
 class WindowHelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VELMOR_REQUIRE_TOOL("chmcmd");
-    const std::filesystem::path compiled = CompileFixtureHelp(folder_);
+    // A copy beside a program of the same name, for the cases that take the file away.
     helpFile_ = folder_ / "velmor.chm";
-    std::filesystem::rename(compiled, helpFile_);
+    std::filesystem::copy_file(VELMOR_CHM_PATH, helpFile_);
     help::TApplicationHelp::Instance().ExeNameOverride = Q(folder_ / "velmor");
   }
   void TearDown() override {
@@ -36,34 +35,33 @@ class WindowHelpTest : public ::testing::Test {
 };
 
 TEST_F(WindowHelpTest, TheContentsItemOpensTheHelpFileBesideTheProgram) {
+  // The build's own layout: velmor.chm beside the velmor executable.
+  const std::filesystem::path program = VELMOR_WINDOW_PATH;
+  const std::filesystem::path beside = program.parent_path() / "velmor.chm";
+  help::TApplicationHelp::Instance().ExeNameOverride = Q(program);
   auto window = MakeWindow();
   ASSERT_TRUE(window->mnuContents->isEnabled());
   BoxAnswerer boxes;
   window->mnuContents->trigger();
   EXPECT_TRUE(boxes.seen().empty());
-  help::HelpWindow* help = help::HelpWindow::Existing(Q(helpFile_));
+  help::HelpWindow* help = help::HelpWindow::Existing(Q(beside));
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), Q("ミルトナ ヘルプ"));
   EXPECT_EQ(help->CurrentTopic(), Q("/index.html"));
+  EXPECT_EQ(help->Browser->documentTitle(), Q("はじめに"));
 }
 
 TEST_F(WindowHelpTest, AHelpFileRemovedAfterStartGivesAnErrorBox) {
   auto window = MakeWindow();
   ASSERT_TRUE(window->mnuContents->isEnabled());
   std::filesystem::remove(helpFile_);
-  QString caption;
-  QTimer peek;
-  peek.setInterval(1);
-  QObject::connect(&peek, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) caption = box->windowTitle();
-  });
-  peek.start();
   BoxAnswerer boxes;
   window->mnuContents->trigger();
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].text, Q("ヘルプ ファイル \"%1\" が見つかりません。").arg(Q(helpFile_)));
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(caption, Q("ミルトナ"));
+  EXPECT_EQ(boxes.seen()[0].caption, Q("ミルトナ"));
   EXPECT_EQ(help::HelpWindow::Existing(Q(helpFile_)), nullptr);
 }
 
