@@ -28,4 +28,27 @@ inline std::vector<std::string> ListedNames(const std::filesystem::path& archive
   return names;
 }
 
+// One line of `velmor-cli list`: position, size, time and name as printed.
+struct Listed {
+  std::string pos, size, time, name;
+  bool operator==(const Listed&) const = default;
+};
+
+inline std::vector<Listed> List(const std::filesystem::path& archive) {
+  const ProcessResult r = Cli({"list", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<Listed> rows;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    Listed row;
+    std::istringstream fields(line);
+    std::getline(fields, row.pos, '\t');
+    std::getline(fields, row.size, '\t');
+    std::getline(fields, row.time, '\t');
+    std::getline(fields, row.name);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 }  // namespace velmor::test

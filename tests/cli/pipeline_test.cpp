@@ -46,27 +46,6 @@ constexpr const char* kFirstOneThirty = "1636263000";
 constexpr const char* kSecondOneThirty = "1636266600";
 constexpr const char* kOddSecond = "1272717297";
 
-struct Row {
-  std::string pos, size, time, name;
-};
-
-std::vector<Row> List(const fs::path& archive) {
-  const ProcessResult r = Cli({"list", archive.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<Row> rows;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    Row row;
-    std::istringstream fields(line);
-    std::getline(fields, row.pos, '\t');
-    std::getline(fields, row.size, '\t');
-    std::getline(fields, row.time, '\t');
-    std::getline(fields, row.name);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 struct Maker {
   const char* what;
   std::function<fs::path(const TempDir&)> make;
@@ -122,7 +101,7 @@ TEST(Pipeline, SourceDateEpochGivesTheSameBytesInEveryZone) {
                                 : epoch == kSecondOneThirty ? "2021/11/07 06:30:00"
                                 : std::string(maker.what) == "jlha level 2" ? "2010/05/01 12:34:57"
                                                                            : "2010/05/01 12:34:56";
-      for (const Row& row : List(*archive)) EXPECT_EQ(row.time, shown) << row.name;
+      for (const Listed& row : List(*archive)) EXPECT_EQ(row.time, shown) << row.name;
     }
   }
 }
@@ -283,7 +262,7 @@ TEST(Pipeline, ClampReadsEveryKindOfTimeField) {
     const ProcessResult r = Cli({"set-time", "--time", readme, "--clamp", "--all", archive.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string expectedOut;
-    for (const Row& row : before) {
+    for (const Listed& row : before) {
       if (row.name.starts_with("docs/")) expectedOut += row.pos + "\t2001/02/03 04:05:06\t" + row.name + "\n";
     }
     EXPECT_EQ(r.out, expectedOut);
@@ -309,7 +288,7 @@ TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
   WriteBytes(notArchive, ToBytes("no archive here\n"));
   const std::string aPos = List(a).at(0).pos;
   std::string jarOut;  // its folder too
-  for (const Row& row : List(jar)) {
+  for (const Listed& row : List(jar)) {
     jarOut += jar.string() + "\t" + row.pos + "\t2010/05/01 12:34:56\t" + row.name + "\n";
   }
 
@@ -322,7 +301,7 @@ TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
       << r.err;
   EXPECT_NE(r.err.find(notArchive.string() + "\t書庫内ファイルが見つかりません。\n"), std::string::npos)
       << r.err;
-  for (const Row& row : List(jar)) EXPECT_EQ(row.time, "2010/05/01 12:34:56");
+  for (const Listed& row : List(jar)) EXPECT_EQ(row.time, "2010/05/01 12:34:56");
 
   struct Case {
     std::vector<fs::path> archives;

@@ -19,28 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPicked = "2010/05/01 12:34:57";
 
-struct Listed {
-  std::string pos, size, time, name;
-  bool operator==(const Listed&) const = default;
-};
-
-std::vector<Listed> List(const fs::path& archive) {
-  const ProcessResult r = Cli({"list", archive.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<Listed> rows;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    Listed row;
-    std::istringstream fields(line);
-    std::getline(fields, row.pos, '\t');
-    std::getline(fields, row.size, '\t');
-    std::getline(fields, row.time, '\t');
-    std::getline(fields, row.name);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // What each maker's archive is checked with after the change.
 struct ToolCase {
   const char* what;
