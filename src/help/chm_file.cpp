@@ -1,7 +1,9 @@
 #include "help/chm_file.h"
 
 #include <chm_lib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,20 +35,33 @@ int CollectObject(chmFile*, chmUnitInfo* info, void* context) {
 
 }  // namespace
 
-Result<std::unique_ptr<ChmFile>, ChmOpenError> ChmFile::Open(const std::string& path) {
-  struct stat status{};
-  if (::stat(path.c_str(), &status) != 0) {
-    const int error = errno;
+Result<std::unique_ptr<ChmFile>, ChmOpenError> ChmFile::Open(const std::string& path,
+                                                             const std::function<void()>& betweenCheckAndOpen) {
+  const auto failed = [](int error) {
     return Failure(ChmOpenError{error == ENOENT || error == ENOTDIR ? ChmOpenError::Kind::kMissing
                                                                     : ChmOpenError::Kind::kUnreadable,
                                 error});
-  }
-  // chmlib opens with a plain open(), which waits forever on a FIFO with no writer.
+  };
+  // chmlib opens with a plain open(), which waits forever on a FIFO with no writer: anything but
+  // a regular file is refused before it is opened at all.
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) return failed(errno);
   if (!S_ISREG(status.st_mode)) return Failure(ChmOpenError{ChmOpenError::Kind::kNotRegular, 0});
+  // Checked once more on the open descriptor, and chmlib is given that very file through
+  // /proc/self/fd: a path replaced by a FIFO in between never reaches it.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return failed(errno);
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return Failure(ChmOpenError{ChmOpenError::Kind::kNotRegular, 0});
+  }
+  if (betweenCheckAndOpen) betweenCheckAndOpen();
+  const std::string checkedFile = "/proc/self/fd/" + std::to_string(descriptor);
   errno = 0;
-  chmFile* handle = chm_open(path.c_str());
+  chmFile* handle = chm_open(checkedFile.c_str());
+  const int error = errno;
+  ::close(descriptor);
   if (handle == nullptr) {
-    const int error = errno;
     return Failure(ChmOpenError{error == EACCES || error == EPERM || error == EIO ? ChmOpenError::Kind::kUnreadable
                                                                                   : ChmOpenError::Kind::kNotChm,
                                 error});

@@ -4,6 +4,7 @@
 // table of contents and the text pop-ups. Plain C++: the viewer decodes the texts.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,10 @@ struct ChmOpenError {
 
 class ChmFile {
  public:
-  static Result<std::unique_ptr<ChmFile>, ChmOpenError> Open(const std::string& path);
+  // `betweenCheckAndOpen` runs after the file was found to be a regular file and before chmlib
+  // opens it (tests replace the file there).
+  static Result<std::unique_ptr<ChmFile>, ChmOpenError> Open(const std::string& path,
+                                                             const std::function<void()>& betweenCheckAndOpen = {});
   ~ChmFile();
   ChmFile(const ChmFile&) = delete;
   ChmFile& operator=(const ChmFile&) = delete;

@@ -79,6 +79,24 @@ TEST_F(ViewerTest, TheFileTellsItsPartsAsWritten) {
   EXPECT_EQ(file.PopupText("/cshelp.txt", test::kNamedPopup), "A named pop-up\non two lines.");
 }
 
+TEST_F(ViewerTest, AFileReplacedByAFifoAfterItsCheckIsNeitherWaitedOnNorRead) {
+  // The help file was checked as a regular file; before chmlib opens it, its name comes to
+  // stand for a FIFO with no writer. The file checked is the one read, and nothing blocks.
+  const std::filesystem::path moved = folder_ / "moved.chm";
+  const auto replaceByFifo = [&] {
+    std::filesystem::rename(file_, moved);
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  };
+  auto done = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> title = done->get_future();
+  std::thread([done, path = file_, replaceByFifo] {
+    auto opened = ChmFile::Open(path, replaceByFifo);
+    done->set_value(opened ? opened.value()->System().title : std::string("(not opened)"));
+  }).detach();
+  ASSERT_EQ(title.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "opening blocks";
+  EXPECT_EQ(title.get(), "Fixture Help");
+}
+
 TEST_F(ViewerTest, TheDefaultTopicIsShownWithItsImageAndTheContents) {
   const HWND handle = HtmlHelpA(0, file_.c_str(), HH_DISPLAY_TOPIC, 0);
   ASSERT_NE(handle, 0u);
