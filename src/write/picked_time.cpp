@@ -1,5 +1,7 @@
 #include "write/picked_time.h"
 
+#include <algorithm>
+
 #include "core/time_stamps.h"
 
 namespace velmor {
@@ -44,10 +46,12 @@ PickedTime MakePickedTime(TDateTime picked, DosZone dosZone) {
 }
 
 PickedTime MakePickedTimeAt(std::int64_t unixSeconds, DosZone dosZone) {
-  // Held within what a TDateTime counts to the millisecond; the range check comes later.
-  constexpr std::int64_t kFar = std::int64_t{1} << 40;
-  const std::int64_t seconds = unixSeconds < -kFar ? -kFar : unixSeconds > kFar ? kFar : unixSeconds;
+  // Held between 1900 and about 2514, far outside the pickable years on either side, so that
+  // no encoding of it overflows; the range check comes later.
   constexpr std::int64_t kUnixEpochMilliseconds = static_cast<std::int64_t>(kUnixEpochDay) * kMillisecondsPerDay;
+  constexpr std::int64_t kEarliest = -(kUnixEpochMilliseconds / 1000) + 2 * 86'400;
+  constexpr std::int64_t kLatest = std::int64_t{1} << 34;
+  const std::int64_t seconds = std::clamp(unixSeconds, kEarliest, kLatest);
   return FromUtc(MillisecondsToDateTime(seconds * 1000 + kUnixEpochMilliseconds), dosZone);
 }
 

@@ -53,7 +53,11 @@ TEST(PickedTime, TheRangeIsThatOfTheDosWallClock) {
   EXPECT_TRUE(MakePickedTimeAt(315529200, DosZone::Local).Pickable());
   EXPECT_FALSE(MakePickedTimeAt(315529200, DosZone::Utc).Pickable());
   EXPECT_FALSE(MakePickedTimeAt(-1, DosZone::Utc).Pickable());
-  EXPECT_FALSE(MakePickedTimeAt(INT64_MAX, DosZone::Utc).Pickable());
+  // The far ends, encoded without overflow (the sanitizer build checks).
+  for (const std::int64_t far : {INT64_MIN, std::int64_t{-1} << 40, std::int64_t{1} << 40, INT64_MAX}) {
+    EXPECT_FALSE(MakePickedTimeAt(far, DosZone::Utc).Pickable()) << far;
+    EXPECT_FALSE(MakePickedTimeAt(far, DosZone::Local).Pickable()) << far;
+  }
   // A local time picked as before gives what it always gave.
   const TDateTime local = *EncodeDateTime(2010, 5, 1, 12, 34, 57);
   EXPECT_EQ(MakePickedTime(local).unixSeconds, 1272684897);
