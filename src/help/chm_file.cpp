@@ -82,8 +82,9 @@ void ChmFile::Load() {
   const auto ivb = Read("/#IVB");
   const auto strings = Read("/#STRINGS");
   if (ivb && strings) {
+    const StoredPathMatcher matcher(objects_);
     for (ContextEntry& entry : ParseContextMap(*ivb, *strings)) {
-      entry.path = MatchStoredPath(entry.path, objects_);
+      entry.path = matcher.Match(entry.path);
       if (!entry.path.empty()) contexts_.push_back(std::move(entry));
     }
   }

@@ -141,17 +141,37 @@ std::vector<ContextEntry> ParseContextMap(ByteSpan ivb, ByteSpan strings) {
 }
 
 std::string MatchStoredPath(std::string_view stored, const std::vector<std::string>& objects) {
-  // Tails from the longest down: the whole path, then after each separator in turn.
-  for (std::size_t start = 0; start <= stored.size();) {
-    std::string tail = "/" + std::string(stored.substr(start));
-    std::replace(tail.begin(), tail.end(), '\\', '/');
-    while (tail.size() > 1 && tail[1] == '/') tail.erase(0, 1);
-    for (const std::string& object : objects)
-      if (EqualsAsciiNoCase(object, tail)) return object;
-    const std::size_t next = stored.find_first_of("/\\", start);
-    if (next == std::string_view::npos) break;
-    start = next + 1;
+  return StoredPathMatcher(objects).Match(stored);
+}
+
+StoredPathMatcher::StoredPathMatcher(const std::vector<std::string>& objects) {
+  for (const std::string& object : objects) {
+    std::string key = object;
+    std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
+    byLowerCase_.emplace(std::move(key), object);
+    longest_ = std::max(longest_, object.size());
   }
+}
+
+std::string StoredPathMatcher::Match(std::string_view stored) const {
+  const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+  // The tail that starts at `at` as an object path: '/', then the rest with '\\' as '/'.
+  const auto find = [&](std::size_t at) -> std::string {
+    std::string tail = "/" + std::string(stored.substr(at));
+    std::replace(tail.begin(), tail.end(), '\\', '/');
+    std::transform(tail.begin(), tail.end(), tail.begin(), LowerAscii);
+    const auto found = byLowerCase_.find(tail);
+    return found == byLowerCase_.end() ? std::string() : found->second;
+  };
+  // Tails from the longest down, each starting a name after its separators (a run of them
+  // gives the same tail whichever one it is cut at).
+  for (std::size_t at = 0; at < stored.size(); ++at) {
+    if (isSeparator(stored[at]) || (at > 0 && !isSeparator(stored[at - 1]))) continue;
+    if (stored.size() - at + 1 > longest_) continue;
+    if (std::string object = find(at); !object.empty()) return object;
+  }
+  // Nothing after the last separator: the tail is "/".
+  if (stored.empty() || isSeparator(stored.back())) return find(stored.size());
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmor::help {
@@ -49,6 +50,19 @@ std::vector<ContextEntry> ParseContextMap(ByteSpan ivb, ByteSpan strings);
 // (cut at a '/' or '\\') that equals one of `objects` ("/index.html"), compared without the
 // case of ASCII letters. Empty when none does.
 std::string MatchStoredPath(std::string_view stored, const std::vector<std::string>& objects);
+
+// MatchStoredPath for many stored paths against the same objects: each path costs a few lookups
+// instead of a pass over every object per tail, and only tails no longer than the longest
+// object are formed (a context map of long paths over many objects stays fast).
+class StoredPathMatcher {
+ public:
+  explicit StoredPathMatcher(const std::vector<std::string>& objects);
+  std::string Match(std::string_view stored) const;
+
+ private:
+  std::unordered_map<std::string, std::string> byLowerCase_;  // the first object of each spelling
+  std::size_t longest_ = 0;
+};
 
 struct SitemapEntry {
   int depth = 0;  // 0 for the outermost list

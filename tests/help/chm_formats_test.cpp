@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmor::help {
@@ -109,6 +110,28 @@ TEST(ChmContextMap, TheLongestTailNamingAnObjectWins) {
   EXPECT_EQ(MatchStoredPath("index.html", objects), "/index.html");
   EXPECT_EQ(MatchStoredPath("/home/u/missing.html", objects), "");
   EXPECT_EQ(MatchStoredPath("", objects), "");
+}
+
+TEST(ChmContextMap, TailsAreCutAtRunsOfSeparatorsAndTheFirstSpellingWins) {
+  const std::vector<std::string> objects = {"/", "/A.htm", "/a.htm", "/d/a.htm", "/x//y.htm"};
+  const struct {
+    std::string_view stored;
+    std::string_view expected;
+  } cases[] = {
+      {"C:\\\\src//\\a.HTM", "/A.htm"},  // a run of separators cuts once
+      {"/src/D\\a.htm", "/d/a.htm"},
+      {"x//y.htm", "/x//y.htm"},         // separators inside a tail stay as they are
+      {"/src/x//y.htm", "/x//y.htm"},
+      {"dir/", "/"},                     // nothing after the last separator
+      {"//", "/"},
+      {"a.htm/more", ""},
+      {std::string_view("/src/\0a.htm", 11), ""},
+  };
+  const StoredPathMatcher matcher(objects);
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchStoredPath(c.stored, objects), c.expected) << c.stored;
+    EXPECT_EQ(matcher.Match(c.stored), c.expected) << c.stored;
+  }
 }
 
 TEST(ChmSitemap, ReadsNestedListsInTheUsualLooseHtml) {
