@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "core/byte_order.h"
 
@@ -289,13 +290,17 @@ std::vector<Define> ParseDefines(std::string_view header) {
 
 std::optional<std::string> FindPopup(const std::vector<PopupText>& popups, const std::vector<Define>& defines,
                                      std::uint32_t number) {
+  // The names that stand for `number`, gathered once: a lookup per text, not a pass over every
+  // define per text (a large cshelp.txt with large headers would take minutes).
+  std::unordered_set<std::string_view> names;
+  for (const Define& define : defines)
+    if (define.value == number) names.insert(define.name);
   for (const PopupText& popup : popups) {
     if (auto own = ParseNumber(popup.id)) {
       if (*own == number) return popup.text;
       continue;
     }
-    for (const Define& define : defines)
-      if (define.name == popup.id && define.value == number) return popup.text;
+    if (names.contains(popup.id)) return popup.text;
   }
   return std::nullopt;
 }
