@@ -42,8 +42,11 @@ QString DecodeEntities(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const qsizetype end = text[i] == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i) : -1;
-    if (end < 0 || end - i > 10) {
+    // The ';' is looked for only as far as a name may reach: a text of many '&' without one
+    // would otherwise be searched to its end from each of them.
+    const qsizetype near = text[i] == QLatin1Char('&') ? QStringView(text).mid(i, 11).indexOf(QLatin1Char(';')) : -1;
+    const qsizetype end = near < 0 ? -1 : i + near;
+    if (end < 0) {
       out += text[i];
       continue;
     }

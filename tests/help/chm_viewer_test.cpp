@@ -17,6 +17,7 @@
 
 #include "help/chm_file.h"
 #include "help/help_popup.h"
+#include "help/help_text_decoding.h"
 #include "help/help_window.h"
 #include "help/help_window_handles.h"
 #include "help/html_help_api.h"
@@ -260,6 +261,22 @@ TEST_F(ViewerTest, FilesThatAreNoHelpFileFailWithADescription) {
       EXPECT_EQ(report.description, c.description);
     }
   }
+}
+
+TEST(HelpTextDecoding, EntitiesAreReplacedOnlyWhenTheirNameEndsWithinTenCharacters) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"a &amp; b &lt;&gt; &quot;&apos;", "a & b <> \"'"},
+      {"&#65;&#x42;&#X43;", "ABC"},
+      {"&#00000065;", "A"},               // the ';' ten characters after the '&'
+      {"&#000000065;", "&#000000065;"},  // eleven: no entity
+      {"&nbsp; &#0; &#x110000; &#xZZ;", "&nbsp; &#0; &#x110000; &#xZZ;"},
+      {"&&amp; & ;", "&& & ;"},
+      {"&amp", "&amp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST(HtmlHelpApi, InitializeHandsOutACookieAndRecordsAreChecked) {
