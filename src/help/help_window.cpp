@@ -129,9 +129,9 @@ void HelpWindow::SetFile(std::shared_ptr<const ChmFile> file) {
   if (!bytes) return;
   // The tree follows the depth of each entry; a deeper entry hangs under the last one above it.
   std::vector<QTreeWidgetItem*> parents;
-  const QByteArray data = ToByteArray(*bytes);
-  const QString charset = QString::fromStdString(HtmlCharset(std::string_view(data.constData(), data.size())));
-  for (const SitemapEntry& entry : file_->Contents()) {
+  const std::string_view html(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const QString charset = QString::fromStdString(HtmlCharset(html));
+  for (const SitemapEntry& entry : ParseSitemap(html)) {
     const QString name = DecodeEntities(DecodeHelpText(QByteArray::fromStdString(entry.name), language, charset));
     const QString local = DecodeEntities(DecodeHelpText(QByteArray::fromStdString(entry.local), language, charset));
     const std::size_t depth = std::min<std::size_t>(static_cast<std::size_t>(entry.depth), parents.size());
