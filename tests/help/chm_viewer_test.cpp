@@ -276,7 +276,8 @@ TEST(HelpTextDecoding, EntitiesAreReplacedOnlyWhenTheirNameEndsWithinTenCharacte
       {"&&amp; & ;", "&& & ;"},
       {"&amp", "&amp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DecodeEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodeEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST(HtmlHelpApi, InitializeHandsOutACookieAndRecordsAreChecked) {
