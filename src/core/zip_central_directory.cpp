@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/byte_order.h"
-#include "core/zip64_fields.h"
 #include "core/zip_header.h"
 
 namespace velmor {
@@ -93,12 +92,6 @@ DirectoryClaim ClassicClaim(const std::uint8_t* record, std::int64_t position) {
   return claim;
 }
 
-bool NeedsZip64(const DirectoryClaim& classic) {
-  return classic.disk == kZip64Marker16 || classic.directoryDisk == kZip64Marker16 ||
-         classic.entriesOnDisk == kZip64Marker16 || classic.entries == kZip64Marker16 ||
-         classic.size == kZip64Marker32 || classic.offset == kZip64Marker32;
-}
-
 // The claim of the ZIP64 end record at `at`, which must end at or before `locator`; `exact`
 // asks for one without extensible data that ends right at it.
 std::optional<DirectoryClaim> Zip64Claim(std::int64_t at, std::int64_t locator, bool exact, const ZipByteReader& read) {
@@ -149,10 +142,10 @@ std::optional<ZipCentralDirectory> CheckZip64(std::int64_t position, const ZipBy
 // The directory an end record at `position` describes, when it checks out.
 std::optional<ZipCentralDirectory> CheckEndRecord(const std::uint8_t* record, std::int64_t position,
                                                   const ZipByteReader& read) {
-  const DirectoryClaim classic = ClassicClaim(record, position);
   if (auto directory = CheckZip64(position, read)) return directory;
-  if (NeedsZip64(classic)) return std::nullopt;
-  return CheckClaim(classic, position, read);
+  // Without ZIP64 records all ones is a value (Python writes 65535 entries so): one that
+  // stands for a marker names no directory that checks out.
+  return CheckClaim(ClassicClaim(record, position), position, read);
 }
 
 }  // namespace

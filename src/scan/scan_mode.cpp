@@ -20,10 +20,11 @@ bool HasExeSuffix(const std::string& name) {
 
 }  // namespace
 
-ScanMode StartScanMode(const std::string& fileName, ByteSource& source, bool zipDirectoryFound) {
+ScanMode StartScanMode(const std::string& fileName, ByteSource& source,
+                       const std::optional<ZipCentralDirectory>& zipDirectory) {
   const ScanMode byName = ScanModeForName(fileName);
   if (byName != ScanMode::Undecided || HasExeSuffix(fileName)) return byName;
-  if (zipDirectoryFound) return ScanMode::Zip;
+  if (zipDirectory && zipDirectory->shift == 0) return ScanMode::Zip;
   std::array<std::uint8_t, 4> first{};
   if (source.ReadAt(0, first) == first.size() &&
       std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), first.begin())) {

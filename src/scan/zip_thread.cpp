@@ -112,7 +112,7 @@ ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
   // fails here ends the scan only when the scan gets there.
   const std::optional<ZipCentralDirectory> directory = FindZipCentralDirectory(
       size, [&source](std::int64_t offset, std::span<std::uint8_t> out) { return source.ReadAt(offset, out); });
-  const ScanMode startMode = StartScanMode(FFileName, source, directory.has_value());
+  const ScanMode startMode = StartScanMode(FFileName, source, directory);
   if (directory && !FFullScanOnly) {
     if (auto listed = scan_detail::ListFromCentralDirectory(*this, source, *directory, startMode)) return *listed;
   }

@@ -51,6 +51,21 @@ TEST(ZipCentralDirectory, FoundWhereTheEndRecordSays) {
   }
 }
 
+// Python's zipfile writes ZIP64 records only past 65535 entries: an archive of exactly 65535
+// has 0xFFFF in its counts and no locator. The count is then the count, not a marker.
+TEST(ZipCentralDirectory, CountOfAllOnesWithoutZip64RecordsIsTheCount) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("hello")}});
+  const auto centralAt = static_cast<std::uint32_t>(zip.centralOffsets.front());
+  const auto endAt = zip.bytes.size() - kEndRecordSize;
+  Bytes bytes(zip.bytes.begin(), zip.bytes.begin() + static_cast<std::ptrdiff_t>(endAt));
+  Append(bytes, EndRecord(0xFFFF, static_cast<std::uint32_t>(endAt - centralAt), centralAt));
+  const auto directory = Find(bytes);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->start, static_cast<std::int64_t>(centralAt));
+  EXPECT_EQ(directory->end, static_cast<std::int64_t>(endAt));
+  EXPECT_EQ(directory->shift, 0);
+}
+
 TEST(ZipCentralDirectory, LastEndRecordThatChecksOutWins) {
   const BuiltZip inner = BuildZip({{"inner.txt", ToBytes("x")}});
   // An archive appended to another: its own records come last and are the ones readers use.

@@ -282,6 +282,12 @@ TEST(FullScanKept, WhereTheDirectoryIsNotAllThereIs) {
        "empty.exe",
        {"lzh.txt"}},
       {"records that do not follow one another", brokenChain.bytes, "broken.zip", {"a.txt"}},
+      // Its end record is the stored ZIP's, and checks out as a prefixed archive: the prefix is
+      // an LZH archive, and its own entries are the ones listed.
+      {"an LHA archive whose last entry is a stored ZIP, named .lha",
+       BuildLzhArchive({{1, "readme.txt", ToBytes("read me")}, {1, "inner.zip", plain.bytes}}),
+       "outer.lha",
+       {"readme.txt", "inner.zip"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
