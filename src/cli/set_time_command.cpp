@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -367,6 +368,9 @@ int ChangeArchive(const std::string& archive, const SetTimeOptions& options, con
 }  // namespace
 
 int RunSetTime(const Arguments& args) {
+  // A reader that leaves (`| head`) must not end the program between two parts or two
+  // archives: the failed print is reported, and every archive is still changed and flushed.
+  std::signal(SIGPIPE, SIG_IGN);
   SetTimeOptions options;
   bool help = false;
   std::optional<PickedTime> picked;

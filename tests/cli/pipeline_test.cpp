@@ -314,6 +314,32 @@ TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
   }
 }
 
+// `set-time ... | head -1`: the reader is gone before the lines are printed. Every archive is
+// changed all the same; the lost lines are told on standard error and in the exit status,
+// not by the end of the program halfway through its archives.
+TEST(Pipeline, AReaderThatLeavesDoesNotStopTheChange) {
+  VELMOR_REQUIRE_TOOL("zip");
+  VELMOR_REQUIRE_TOOL("python3");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  ScopedSourceDateEpoch sde(kOddSecond);
+  TempDir dir;
+  const fs::path a = MakeInfoZip(dir, {{"a.txt", "a"}}, {}, "a.zip");
+  const fs::path b = MakeInfoZip(dir, {{"b.txt", "b"}}, {}, "b.zip");
+  // Standard output a pipe whose read end is closed; the child gets the default SIGPIPE back.
+  const std::string closedPipe =
+      "import os, subprocess, sys\n"
+      "r, w = os.pipe()\n"
+      "os.close(r)\n"
+      "sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode % 256)\n";
+  const ProcessResult r = ::velmor::test::Run({"python3", "-c", closedPipe, VELMOR_CLI_PATH, "set-time",
+                                               "--source-date-epoch", "--all", a.string(), b.string()});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_NE(r.err.find("cannot print the results"), std::string::npos) << r.err;
+  for (const fs::path& archive : {a, b}) {
+    for (const Listed& row : List(archive)) EXPECT_EQ(row.time, "2010/05/01 12:34:56") << archive;
+  }
+}
+
 // A file of any other name is a ZIP when its contents say so, as ".zip" is: here an LZH
 // archive followed by a ZIP whose directory checks out. ".exe" stays undecided (the first
 // header found decides, the LZH one), as it always was.
