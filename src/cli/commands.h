@@ -18,5 +18,6 @@ inline constexpr int kExitPartlyWritten = 3;
 int RunList(const Arguments& args);
 int RunSetTime(const Arguments& args);
 int RunTouch(const Arguments& args);
+int RunUndo(const Arguments& args);
 
 }  // namespace velmor::cli

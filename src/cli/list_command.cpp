@@ -11,13 +11,16 @@
 
 #include "cli/archive_report.h"
 #include "cli/archive_scan.h"
+#include "cli/change_journal_report.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/list_format.h"
 #include "cli/output_buffer.h"
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
+#include "text/journal_messages.h"
 #include "write/entry_time_fields.h"
+#include "write/listing_recovery.h"
 #include "write/posix_archive_file.h"
 #include "write/read_caching_file.h"
 
@@ -85,6 +88,13 @@ int RunList(const Arguments& args) {
     return kExitUsage;
   }
 
+  // A change a crash interrupted is taken back before anything is read.
+  const ListingRecovery recovered = RecoverBeforeListing(archive);
+  ReportRecovery(recovered.report, archive, "");
+  if (recovered.hotUnapplied) {
+    std::fprintf(stderr, "%s\n", HotJournalUnappliedText(recovered.journalPath).c_str());
+  }
+
   OutputBuffer out(STDOUT_FILENO);
   std::string timeFields;
   TimeFieldsJson timeFieldsJson;
@@ -129,7 +139,9 @@ int RunList(const Arguments& args) {
   }
   // The entries found before a failed read are printed; the failure is said after them.
   if (const auto failed = ReportReadFailure(*outcome)) return *failed;
-  return ReportNothingListed(*outcome).value_or(kExitOk);
+  const int listed = ReportNothingListed(*outcome).value_or(kExitOk);
+  // What was listed may be a change half done: not a plain success.
+  return recovered.hotUnapplied || recovered.report.kind == RecoveryKind::Failed ? kExitUsage : listed;
 }
 
 }  // namespace velmor::cli

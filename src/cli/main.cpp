@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "                                 change the modification time of entries in place\n"
     "  touch (--time TIME | --source-date-epoch) ARCHIVE...\n"
     "                                 set the archive file's own access and modification times\n"
+    "  undo [--dry-run] ARCHIVE       take back the last change of the archive\n"
     "\n"
     "TIME is \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, UTC).\n"
     "\n"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   if (command == "list") return RunList(rest);
   if (command == "set-time") return RunSetTime(rest);
   if (command == "touch") return RunTouch(rest);
+  if (command == "undo") return RunUndo(rest);
   std::fprintf(stderr, "velmor-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return kExitUsage;
 }

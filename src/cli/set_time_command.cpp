@@ -17,6 +17,8 @@
 
 #include "cli/archive_report.h"
 #include "cli/archive_scan.h"
+#include "cli/change_journal_report.h"
+#include "cli/interrupt_signals.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/list_format.h"
@@ -25,6 +27,8 @@
 #include "core/code_page.h"
 #include "text/archive_messages.h"
 #include "text/entry_messages.h"
+#include "text/journal_messages.h"
+#include "write/listing_recovery.h"
 #include "write/entry_time_change.h"
 #include "write/locked_archive.h"
 
@@ -60,15 +64,24 @@ constexpr const char* kSetTimeUsage =
     "  --dry-run    check every entry and print what would be written, writing nothing\n"
     "  --dos-only   write only the MS-DOS time of ZIP entries and the LZH header fields,\n"
     "               leaving the extended time fields (UT, NTFS, UX, Unix) as they are\n"
+    "  --no-journal write without the rollback journal (ARCHIVE.velmor-journal beside the\n"
+    "               archive), for a folder that takes no new file: a crash may then leave\n"
+    "               the archive half changed\n"
+    "\n"
+    "Every change goes through a rollback journal beside the archive: after a crash, a power cut,\n"
+    "Ctrl-C or a hang-up the archive is as it was before the change, or as the change makes it.\n"
+    "The last change of each archive can be taken back with `velmor-cli undo ARCHIVE`.\n"
     "\n"
     "Prints one line per entry written: position, the time now stored (as `list` shows it),\n"
     "name. Entries left unchanged, and entries written that keep a time field of their own\n"
     "(damaged, or of a kind that is not written), are listed on standard error with the reason.\n"
     "With several archives every line begins with the archive's name and a tab.\n"
     "Exit status: 0 every chosen entry fully written (or left alone by --clamp), 3 some were\n"
-    "not, 1 no entry in the archive, 2 bad usage, the archive cannot be opened, or a read of\n"
-    "it failed (nothing more is written then). With several archives, the worst of theirs,\n"
-    "in the order 0, 1, 3, 2.\n";
+    "not (or the change was taken back after a failed sync, or the archive was replaced by\n"
+    "another file meanwhile), 1 no entry in the archive, 2 bad usage, the archive cannot be\n"
+    "opened, or a read of it failed (nothing more is written then). With several archives, the\n"
+    "worst of theirs, in the order 0, 1, 3, 2. Stopped by a signal: the change is taken back and\n"
+    "the status is 128 + the signal's number (130 for Ctrl-C).\n";
 
 struct SetTimeOptions {
   TimeOptionWords time;
@@ -76,6 +89,7 @@ struct SetTimeOptions {
   std::vector<std::int64_t> positions;
   std::vector<std::string> names;
   ChangeOptions change;
+  bool noJournal = false;
   std::vector<std::string> archives;
 };
 
@@ -138,6 +152,7 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
   words.AddFlag("--dry-run", options.change.dryRun);
   words.AddFlag("--dos-only", options.change.write.dosOnly);
   words.AddFlag("--clamp", options.change.write.clamp);
+  words.AddFlag("--no-journal", options.noJournal);
   words.AddOperands("operands", operands);
   const auto usage = words.Parse(args);
   help = words.helpAsked();
@@ -246,12 +261,9 @@ class ChangePrinter {
     Print(changed, chosen);
   }
 
-  // Flushes and closes the archive; the exit status.
-  int Finish() {
-    if (const auto flushError = archive_.Close()) {
-      std::fprintf(stderr, "%s%s\n", prefix_.c_str(), FlushErrorText(*flushError).c_str());
-      allWritten_ = false;
-    }
+  // Syncs, removes the journal and closes the archive; the exit status.
+  int Finish(const std::string& archive) {
+    if (!ReportCommit(archive_.Close(), archive, prefix_)) allWritten_ = false;
     return allWritten_ ? kExitOk : kExitPartlyWritten;
   }
 
@@ -322,13 +334,25 @@ class ChangePrinter {
   bool printFailed_ = false;
 };
 
+// A signal came: what was written is taken back, and the status says which signal.
+int Interrupted(LockedArchive& locked, const std::string& archive, const std::string& prefix) {
+  const bool rolledBack = locked.RollBack().ok();
+  std::fprintf(stderr, "%s%s\n", prefix.c_str(), InterruptedText(rolledBack, JournalPathOf(archive)).c_str());
+  return InterruptSignals::ExitStatus(InterruptSignals::Received());
+}
+
 // Changes the chosen entries of one archive and prints what became of them; its exit status.
 int ChangeArchive(const std::string& archive, const SetTimeOptions& options, const PickedTime& picked,
-                  const CodePage& codePage, const std::string& prefix) {
+                  const CodePage& codePage, const std::string& prefix, UndoStore* undo) {
   // Opened and locked before the listing, written through the same open file: nothing can
   // come between what is listed and what is written.
-  auto locked = LockedArchive::Open(archive);
-  if (!locked) return ReportCannotOpen(FileErrorText(locked.error()), prefix);
+  ChangeSetup setup;
+  setup.journal = !options.noJournal;
+  setup.write = !options.change.dryRun;
+  setup.undo = undo;
+  auto locked = LockedArchive::Open(archive, setup);
+  if (!locked) return ReportCannotOpenForChange(locked.error(), prefix);
+  ReportRecovery(locked.value().recovery(), archive, prefix);
 
   // The entries as `list` shows them; the writer reads every header again from the file and
   // writes it only when it still carries the listed name and sizes. With --all they are
@@ -339,6 +363,10 @@ int ChangeArchive(const std::string& archive, const SetTimeOptions& options, con
   ChosenEntries chosen;
   ArchiveScan* scanning = nullptr;
   ArchiveScan scan(archive, codePage, [&](TZipThread& sender, const TZipHeader& entry) {
+    if (InterruptSignals::Received() != 0) {
+      sender.RequestStop();
+      return;
+    }
     std::string& name = chosen.NextName();
     AppendListedName(name, entry, sender.FCodePage);
     if (!selection.Take(entry.HeaderPos, name)) return;
@@ -351,9 +379,10 @@ int ChangeArchive(const std::string& archive, const SetTimeOptions& options, con
   });
   scanning = &scan;
   const ScanOutcome scanned = scan.Run(locked.value());
+  if (InterruptSignals::Received() != 0) return Interrupted(locked.value(), archive, prefix);
   if (scanned.readError) {
     // Nothing more is written; parts written before the failure are put on the disk.
-    printer.Finish();
+    printer.Finish(archive);
     return *ReportReadFailure(scanned, prefix);
   }
   if (const auto nothing = ReportNothingListed(scanned, prefix)) return *nothing;
@@ -362,7 +391,9 @@ int ChangeArchive(const std::string& archive, const SetTimeOptions& options, con
     return kExitUsage;
   }
   printer.Change(scan.scanner(), chosen);
-  return printer.Finish();
+  // The last moment a signal can take the change back: after it the change is committed.
+  if (InterruptSignals::Received() != 0) return Interrupted(locked.value(), archive, prefix);
+  return printer.Finish(archive);
 }
 
 }  // namespace
@@ -388,12 +419,19 @@ int RunSetTime(const Arguments& args) {
     return kExitUsage;
   }
 
-  // Each archive on its own: one that fails does not keep the others from being changed.
+  // Each archive on its own: one that fails does not keep the others from being changed. A
+  // signal ends the command after the archive it came during has been taken back.
+  InterruptSignals signals;
+  UserUndoStore undo;
   const bool several = options.archives.size() > 1;
   int status = kExitOk;
   for (const std::string& archive : options.archives) {
     const std::string prefix = several ? archive + '\t' : "";
-    status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), prefix));
+    status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), prefix,
+                                             options.change.dryRun ? nullptr : undo.get()));
+    if (InterruptSignals::Received() != 0) {
+      return status >= 128 ? status : InterruptSignals::ExitStatus(InterruptSignals::Received());
+    }
   }
   return status;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/journal_messages.h"
+
 namespace velmor {
 
 std::string FileErrorText(const FileError& error) {
@@ -32,7 +34,7 @@ std::string ArchiveTimeErrorText(const ArchiveTimeFailure& failure) {
     case ArchiveTimeError::PickedTimeOutOfRange:
       return kPickedTimeRangeText;
     case ArchiveTimeError::FileFailed:
-      return FileErrorText(failure.file);
+      return ChangeOpenErrorText(failure.file);
   }
   return FileErrorText(failure.file);
 }

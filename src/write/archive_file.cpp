@@ -25,4 +25,8 @@ std::vector<FileStatus> ArchiveFile::WriteEach(std::span<const PositionedWrite> 
   return outcomes;
 }
 
+Result<FileTimes, FileError> ArchiveFile::Times() { return Failure{FileError{FileOp::SetTimes, ENOTSUP}}; }
+
+FileStatus ArchiveFile::SetTimes(const FileTimes&) { return Failure{FileError{FileOp::SetTimes, ENOTSUP}}; }
+
 }  // namespace velmor

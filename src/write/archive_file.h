@@ -13,7 +13,7 @@
 
 namespace velmor {
 
-enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes };
+enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes, Remove, Rename };
 
 struct FileError {
   FileOp op = FileOp::Open;
@@ -37,6 +37,15 @@ struct PositionedWrite {
   std::span<const std::uint8_t> bytes;
 };
 
+// A file's last access and last modification time, to the nanosecond.
+struct FileTimes {
+  std::int64_t accessSeconds = 0;
+  std::int64_t accessNanoseconds = 0;
+  std::int64_t modificationSeconds = 0;
+  std::int64_t modificationNanoseconds = 0;
+  bool operator==(const FileTimes&) const = default;
+};
+
 class ArchiveFile {
  public:
   virtual ~ArchiveFile() = default;
@@ -52,6 +61,9 @@ class ArchiveFile {
   virtual Result<std::int64_t, FileError> Size() = 0;
   // Nothing for files that are not on a file system (tests).
   virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
+  // The file's own times; files that keep none fail (op SetTimes, ENOTSUP).
+  virtual Result<FileTimes, FileError> Times();
+  virtual FileStatus SetTimes(const FileTimes& times);
 
   // Seek, then read or write: what every header access is made of. A file may do both in
   // one call; where it does not, these are exactly the two calls.

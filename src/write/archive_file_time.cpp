@@ -4,7 +4,6 @@
 
 #include "core/time_stamps.h"
 #include "write/picked_time.h"
-#include "write/posix_archive_file.h"
 
 namespace velmor {
 
@@ -29,22 +28,37 @@ struct timespec FileTimeToTimespec(std::uint64_t fileTime) {
   return t;
 }
 
-Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, TDateTime picked) {
-  if (!IsPickableTime(picked)) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}}};
-  return SetArchiveFileTime(archive, MakePickedTime(picked));
+Result<ArchiveTimeDone, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, TDateTime picked,
+                                                               const ChangeSetup& setup) {
+  if (!IsPickableTime(picked)) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}, {}}};
+  return SetArchiveFileTime(archive, MakePickedTime(picked), setup);
 }
 
-Result<Done, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive, const PickedTime& picked) {
-  if (!picked.Pickable()) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}}};
-  auto opened = PosixArchiveFile::Open(archive);
-  if (!opened) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, opened.error()}};
-  PosixArchiveFile& file = *opened.value();
-  const FileStatus set = file.SetTimes(FileTimeToTimespec(picked.fileTime));
-  // Closed in any case; a failure to set the times is the one to report.
-  const FileStatus closed = file.Close();
-  if (!set) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, set.error()}};
-  if (!closed) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, closed.error()}};
-  return Done{};
+Result<ArchiveTimeDone, ArchiveTimeFailure> SetArchiveFileTime(const std::filesystem::path& archive,
+                                                               const PickedTime& picked, const ChangeSetup& setup) {
+  if (!picked.Pickable()) return Failure{ArchiveTimeFailure{ArchiveTimeError::PickedTimeOutOfRange, {}, {}}};
+  auto opened = JournaledArchive::Open(archive, setup);
+  if (!opened) return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, opened.error(), {}}};
+  JournaledArchive& change = *opened.value();
+  const struct timespec t = FileTimeToTimespec(picked.fileTime);
+  const FileTimes times{t.tv_sec, t.tv_nsec, t.tv_sec, t.tv_nsec};
+  const FileStatus set = change.file().SetTimes(times);
+  ArchiveTimeDone done{change.recovery(), false};
+  if (!set) {
+    // Nothing of it stays: the journal puts the old times back if they were changed at all.
+    (void)change.RollBack();
+    ChangeOpenError error;
+    static_cast<FileError&>(error) = set.error();
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, error, {}}};
+  }
+  const CommitReport commit = change.Commit();
+  if (commit.flushError || commit.journalKept) {
+    ChangeOpenError error;
+    static_cast<FileError&>(error) = commit.flushError.value_or(commit.journalKept.value_or(FileError{}));
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, error, commit}};
+  }
+  done.replaced = commit.replaced;
+  return done;
 }
 
 }  // namespace velmor

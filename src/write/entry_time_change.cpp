@@ -14,15 +14,27 @@ Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optio
   return Failure{EntryError{kind, position, file}};
 }
 
-// Opens the archive as a change does; the header reads go through a few windows of it.
+// Opens the archive as a change does; the header reads go through a few windows of it, the
+// writes through the journal.
 template <class Change>
-Result<ChangeReport, FileError> OpenAndChange(const std::filesystem::path& archive, Change change) {
-  auto opened = PosixArchiveFile::Open(archive);
+Result<ChangeReport, ChangeOpenError> OpenAndChange(const std::filesystem::path& archive, const ChangeOptions& options,
+                                                    ChangeSetup setup, Change change) {
+  setup.write = !options.dryRun;
+  auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
-  PosixArchiveFile& file = *opened.value();
+  JournaledArchive& journaled = *opened.value();
+  ArchiveFile& file = *journaled.posix();
   const auto size = file.Size();
-  ReadCachingFile cached(file, size ? *size : 0);
-  return CloseAfterChange(file, change(cached));
+  ChangeReport report;
+  {
+    ReadCachingFile cached(file, size ? *size : 0);
+    JournaledFile writes(cached, journaled.journal());
+    report.entries = change(writes);
+  }
+  report.recovery = journaled.recovery();
+  report.commit = journaled.Commit();
+  report.flushError = report.commit.flushError;
+  return report;
 }
 
 }  // namespace
@@ -54,22 +66,18 @@ std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchiv
   return changer.TakeOutcomes();
 }
 
-ChangeReport CloseAfterChange(PosixArchiveFile& file, std::vector<EntryOutcome> entries) {
-  ChangeReport report;
-  report.entries = std::move(entries);
-  if (const FileStatus closed = file.Close(); !closed) report.flushError = closed.error();
-  return report;
+Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                       std::span<const std::int64_t> positions, TDateTime picked,
+                                                       const ChangeOptions& options, const ChangeSetup& setup) {
+  return OpenAndChange(archive, options, setup,
+                       [&](ArchiveFile& file) { return ChangeEntryTimes(file, positions, picked, options); });
 }
 
-Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                 std::span<const std::int64_t> positions, TDateTime picked,
-                                                 const ChangeOptions& options) {
-  return OpenAndChange(archive, [&](ArchiveFile& file) { return ChangeEntryTimes(file, positions, picked, options); });
-}
-
-Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive, const ListedArchive& listed,
-                                                 TDateTime picked, const ChangeOptions& options) {
-  return OpenAndChange(archive, [&](ArchiveFile& file) { return ChangeEntryTimes(file, listed, picked, options); });
+Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                       const ListedArchive& listed, TDateTime picked,
+                                                       const ChangeOptions& options, const ChangeSetup& setup) {
+  return OpenAndChange(archive, options, setup,
+                       [&](ArchiveFile& file) { return ChangeEntryTimes(file, listed, picked, options); });
 }
 
 }  // namespace velmor

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "write/entry_rewrite.h"
+#include "write/journaled_archive.h"
 #include "write/listed_entry.h"
 #include "write/picked_time.h"
 #include "write/zip_archive_directory.h"
@@ -55,22 +56,25 @@ struct ChangeReport {
   // Set when flushing or closing failed after the writes: what was written may not have
   // reached the disk, although every write itself succeeded.
   std::optional<FileError> flushError;
+  // The end of the change: rolled back after a failed sync, a journal kept, the file replaced.
+  CommitReport commit;
+  // What the open found beside the archive.
+  RecoveryReport recovery;
 };
 
-// Opens the archive for reading and writing with an exclusive lock, rewrites every entry,
-// flushes and closes. Fails, without visiting any entry, when the archive cannot be opened
-// or another program holds its lock (LockedByAnotherProgram).
-Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                 std::span<const std::int64_t> positions, TDateTime picked,
-                                                 const ChangeOptions& options = {});
+// Opens the archive for reading and writing with an exclusive lock (taking back a change a
+// crash interrupted), rewrites every entry through the rollback journal, and commits. Fails,
+// without visiting any entry, when the archive cannot be opened, another program holds its
+// lock (LockedByAnotherProgram), or the journal cannot be made.
+Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                       std::span<const std::int64_t> positions, TDateTime picked,
+                                                       const ChangeOptions& options = {},
+                                                       const ChangeSetup& setup = {});
 // The same for the entries of a listing, checked as above: what the window does with the
 // rows it shows.
-Result<ChangeReport, FileError> ChangeEntryTimes(const std::filesystem::path& archive, const ListedArchive& listed,
-                                                 TDateTime picked, const ChangeOptions& options = {});
-
-// Flushes and closes the archive once its entries are written, and puts the outcomes and any
-// failure to flush into one report.
-class PosixArchiveFile;
-ChangeReport CloseAfterChange(PosixArchiveFile& file, std::vector<EntryOutcome> entries);
+Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                       const ListedArchive& listed, TDateTime picked,
+                                                       const ChangeOptions& options = {},
+                                                       const ChangeSetup& setup = {});
 
 }  // namespace velmor

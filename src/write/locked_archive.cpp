@@ -1,36 +1,40 @@
 #include "write/locked_archive.h"
 
 #include "scan/byte_source.h"
+#include "write/posix_archive_file.h"
 
 namespace velmor {
 
-Result<LockedArchive, FileError> LockedArchive::Open(const std::filesystem::path& archive) {
-  auto opened = PosixArchiveFile::Open(archive);
+Result<LockedArchive, ChangeOpenError> LockedArchive::Open(const std::filesystem::path& archive,
+                                                           const ChangeSetup& setup) {
+  auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
   return LockedArchive(std::move(opened.value()));
 }
 
 ScanOutcome LockedArchive::Scan(TZipThread& scanner) {
-  const auto size = file_->Size();
-  FileByteSource source = FileByteSource::Borrow(file_->Descriptor(), size ? *size : 0);
+  PosixArchiveFile& file = *change_->posix();
+  const auto size = file.Size();
+  FileByteSource source = FileByteSource::Borrow(file.Descriptor(), size ? *size : 0);
   ScanOutcome outcome = scanner.ExecuteOn(source);
-  outcome.file = file_->Identity();
+  outcome.file = file.Identity();
   return outcome;
 }
 
 ListedArchive LockedArchive::Listing(const TZipThread& scanner) const {
   ListedArchive listed;
-  listed.file = file_->Identity();
+  listed.file = change_->posix()->Identity();
   listed.codePage = scanner.FCodePage;
   return listed;
 }
 
-LockedArchive::LockedArchive(std::unique_ptr<PosixArchiveFile> file) : file_(std::move(file)) {}
+LockedArchive::LockedArchive(std::unique_ptr<JournaledArchive> change) : change_(std::move(change)) {}
 
 ChangeReport LockedArchive::Change(const ListedArchive& listed, TDateTime picked, const ChangeOptions& options) {
   ChangeReport report;
   report.entries = ChangeSome(listed, picked, options);
-  report.flushError = Close();
+  report.commit = Close();
+  report.flushError = report.commit.flushError;
   return report;
 }
 
@@ -42,20 +46,33 @@ const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& 
 const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& listed, const PickedTime& picked,
                                                            const ChangeOptions& options) {
   if (!cached_) {
-    const auto size = file_->Size();
-    cached_ = std::make_unique<ReadCachingFile>(*file_, size ? *size : 0);
+    // The header reads come from a few windows of the file; the old bytes the journal keeps
+    // are read from them too, as the writes pass through on their way to the file.
+    ArchiveFile& file = *change_->posix();
+    const auto size = file.Size();
+    cached_ = std::make_unique<ReadCachingFile>(file, size ? *size : 0);
+    journaled_ = std::make_unique<JournaledFile>(*cached_, change_->journal());
   }
   if (!changer_ || !changer_->Writes(picked, options)) {
-    changer_ = std::make_unique<EntryChanger>(*cached_, picked, options);
+    changer_ = std::make_unique<EntryChanger>(*journaled_, picked, options);
   }
   return changer_->Change(listed);
 }
 
-std::optional<FileError> LockedArchive::Close() {
+void LockedArchive::DropWriters() {
   changer_.reset();
+  journaled_.reset();
   cached_.reset();
-  if (const FileStatus closed = file_->Close(); !closed) return closed.error();
-  return std::nullopt;
+}
+
+CommitReport LockedArchive::Close() {
+  DropWriters();
+  return change_->Commit();
+}
+
+FileStatus LockedArchive::RollBack() {
+  DropWriters();
+  return change_->RollBack();
 }
 
 }  // namespace velmor

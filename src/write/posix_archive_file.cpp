@@ -38,11 +38,11 @@ FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
 }  // namespace
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
-    const std::filesystem::path& path, int flags) {
+    int folder, const std::filesystem::path& path, int flags) {
   int fd = -1;
   // Without waiting: opening a FIFO or a device may block until another program comes.
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(FileOp::Open, errno);
   // Owned from here on, so every failure below closes it.
@@ -58,7 +58,7 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegul
 }
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(const std::filesystem::path& path) {
-  auto opened = OpenRegularFile(path, O_RDWR);
+  auto opened = OpenRegularFile(AT_FDCWD, path, O_RDWR);
   if (!opened) return opened;
   int locked = -1;
   do {
@@ -70,7 +70,14 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(cons
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForReading(
     const std::filesystem::path& path) {
-  return OpenRegularFile(path, O_RDONLY);
+  return OpenRegularFile(AT_FDCWD, path, O_RDONLY);
+}
+
+Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenInFolder(int folder, const std::string& name,
+                                                                                  int flags) {
+  // A name is one entry of the folder, never a path that leads elsewhere.
+  if (name.empty() || name.find('/') != std::string::npos) return Fail(FileOp::Open, EINVAL);
+  return OpenRegularFile(folder, name, flags | O_NOFOLLOW);
 }
 
 PosixArchiveFile::PosixArchiveFile(int fd) : fd_(fd) {}
@@ -212,9 +219,19 @@ Result<std::int64_t, FileError> PosixArchiveFile::Size() {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-FileStatus PosixArchiveFile::SetTimes(const struct timespec& accessAndModification) {
-  const struct timespec times[2] = {accessAndModification, accessAndModification};
-  if (::futimens(fd_, times) != 0) return Fail(FileOp::SetTimes, errno);
+Result<FileTimes, FileError> PosixArchiveFile::Times() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return Fail(FileOp::SetTimes, errno);
+  return FileTimes{info.st_atim.tv_sec, info.st_atim.tv_nsec, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+FileStatus PosixArchiveFile::SetTimes(const FileTimes& times) {
+  struct timespec both[2] {};
+  both[0].tv_sec = static_cast<time_t>(times.accessSeconds);
+  both[0].tv_nsec = static_cast<long>(times.accessNanoseconds);
+  both[1].tv_sec = static_cast<time_t>(times.modificationSeconds);
+  both[1].tv_nsec = static_cast<long>(times.modificationNanoseconds);
+  if (::futimens(fd_, both) != 0) return Fail(FileOp::SetTimes, errno);
   return Done{};
 }
 

@@ -4,10 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "write/archive_file.h"
-
-struct timespec;
 
 namespace velmor {
 
@@ -22,6 +21,10 @@ class PosixArchiveFile final : public ArchiveFile {
   // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
   // a write through it fails.
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenForReading(const std::filesystem::path& path);
+  // A file of the folder open as `folder`, with open(2)'s `flags` (O_CREAT makes it mode 0600);
+  // no lock. For journals and undo records.
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenInFolder(int folder, const std::string& name,
+                                                                           int flags);
 
   ~PosixArchiveFile() override;  // closes without a flush when Close was not called
   PosixArchiveFile(const PosixArchiveFile&) = delete;
@@ -41,7 +44,8 @@ class PosixArchiveFile final : public ArchiveFile {
   std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
 
   // Last access and last modification time; the file system keeps its own change time.
-  FileStatus SetTimes(const struct timespec& accessAndModification);
+  Result<FileTimes, FileError> Times() override;
+  FileStatus SetTimes(const FileTimes& times) override;
 
   // Flushes, releases the lock and closes; reports the first failure.
   FileStatus Close();
@@ -53,7 +57,8 @@ class PosixArchiveFile final : public ArchiveFile {
  private:
   explicit PosixArchiveFile(int fd);
   std::vector<FileStatus> WriteSeparately(std::span<const PositionedWrite> writes);
-  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(const std::filesystem::path& path,
+  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(int folder,
+                                                                              const std::filesystem::path& path,
                                                                               int flags);
   int fd_ = -1;
   std::optional<FileIdentity> identity_;

@@ -11,6 +11,7 @@
 
 #include "text/archive_messages.h"
 #include "text/entry_messages.h"
+#include "text/journal_messages.h"
 
 namespace velmor {
 namespace {
@@ -135,9 +136,50 @@ TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
       {ArchiveTimeError::FileFailed, "他のプログラムが書庫を使用中です。"},
   };
   ExpectOneRowPerValue(rows);
+  ChangeOpenError locked;
+  static_cast<FileError&>(locked) = FileError{FileOp::Lock, EWOULDBLOCK};
   for (const Row& row : rows) {
-    EXPECT_EQ(ArchiveTimeErrorText({row.value, {FileOp::Lock, EWOULDBLOCK}}), row.text);
+    EXPECT_EQ(ArchiveTimeErrorText({row.value, locked, {}}), row.text);
   }
+}
+
+// The journal's words: every way a change's open can be stood in the way of, every outcome of
+// a recovery that the user is told, and every reason an undo is refused, each with its own
+// text that names the journal where there is one.
+TEST(JournalMessages, EveryJournalValueHasItsText) {
+  const std::string path = "/tmp/a.zip.velmor-journal";
+  std::set<std::string> seen;
+  for (const JournalProblem problem : {JournalProblem::None, JournalProblem::CannotCreate, JournalProblem::NameTaken,
+                                       JournalProblem::RecoveryFailed}) {
+    ChangeOpenError error;
+    static_cast<FileError&>(error) = FileError{FileOp::Open, EACCES};
+    error.journal = problem;
+    error.journalPath = path;
+    const std::string text = ChangeOpenErrorText(error);
+    EXPECT_TRUE(seen.insert(text).second) << text;
+    EXPECT_EQ(text.find(path) != std::string::npos, problem != JournalProblem::None) << text;
+  }
+  for (const RecoveryKind kind : {RecoveryKind::RolledBack, RecoveryKind::LeftAlone, RecoveryKind::Failed}) {
+    RecoveryReport report;
+    report.kind = kind;
+    report.found = JournalFound::OtherFile;
+    EXPECT_TRUE(seen.insert(RecoveryText(report, path)).second);
+  }
+  for (const RecoveryKind quiet : {RecoveryKind::Nothing, RecoveryKind::Discarded}) {
+    RecoveryReport report;
+    report.kind = quiet;
+    EXPECT_EQ(RecoveryText(report, path), "");
+  }
+  for (const UndoError kind : {UndoError::NoRecord, UndoError::Damaged, UndoError::OtherFile, UndoError::ChangedSince,
+                               UndoError::WriteFailed}) {
+    EXPECT_TRUE(seen.insert(UndoErrorText({kind, std::nullopt, -1})).second);
+  }
+  CommitReport rolledBack;
+  rolledBack.flushError = FileError{FileOp::Flush, EIO};
+  rolledBack.rolledBack = true;
+  EXPECT_NE(CommitText(rolledBack, path).find("変更前の状態に戻しました"), std::string::npos);
+  EXPECT_EQ(CommitText(CommitReport{}, path), "");
+  EXPECT_NE(InterruptedText(false, path).find(path), std::string::npos);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(ListedChange, LockedArchiveListsFromTheCentralDirectory) {
     EXPECT_EQ(outcome.fromDirectory, !fullScanOnly);
     EXPECT_FALSE(outcome.readError);
     EXPECT_TRUE(outcome.file);
-    EXPECT_FALSE(locked.value().Close());
+    EXPECT_FALSE(locked.value().Close().flushError);
   }
   ASSERT_EQ(listings[0].size(), SampleTree().size());
   ASSERT_EQ(listings[0].size(), listings[1].size());
@@ -217,7 +217,7 @@ TEST(ListedChange, PartsOfOneLockedChangeTakeTheirOwnTimeAndOptions) {
     ASSERT_TRUE(outcomes[0].stored.ok());
     EXPECT_EQ(*outcomes[0].stored, MakePickedTime(part.picked).dosShown);
   }
-  EXPECT_FALSE(locked.value().Close());
+  EXPECT_FALSE(locked.value().Close().flushError);
 
   const Bytes after = ReadBytes(archive);
   for (const Part& part : parts) {

@@ -1,0 +1,41 @@
+#include "cli/change_journal_report.h"
+
+#include <cstdio>
+
+#include "cli/archive_report.h"
+#include "text/journal_messages.h"
+#include "write/listing_recovery.h"
+#include "write/posix_durable_folder.h"
+
+namespace velmor::cli {
+
+UserUndoStore::UserUndoStore() {
+  auto folder = PosixDurableFolder::Open(UndoStore::UserFolder(), true);
+  if (!folder) return;
+  folder_ = std::move(folder.value());
+  store_ = std::make_unique<UndoStore>(*folder_);
+}
+
+UserUndoStore::~UserUndoStore() = default;
+
+void ReportRecovery(const RecoveryReport& report, const std::string& archive, const std::string& prefix) {
+  const std::string text = RecoveryText(report, JournalPathOf(archive));
+  if (!text.empty()) std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+}
+
+int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& prefix) {
+  std::string reason = ChangeOpenErrorText(error);
+  if (error.journal == JournalProblem::CannotCreate) {
+    reason += std::string("\n") + kNoJournalHintText;
+  }
+  return ReportCannotOpen(reason, prefix);
+}
+
+bool ReportCommit(const CommitReport& report, const std::string& archive, const std::string& prefix) {
+  const std::string text = CommitText(report, JournalPathOf(archive));
+  if (text.empty()) return true;
+  std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+  return false;
+}
+
+}  // namespace velmor::cli

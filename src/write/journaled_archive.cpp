@@ -1,0 +1,130 @@
+#include "write/journaled_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "write/posix_archive_file.h"
+#include "write/posix_durable_folder.h"
+#include "write/undo_store.h"
+
+namespace velmor {
+
+namespace {
+
+ChangeOpenError OpenError(const FileError& file, JournalProblem journal = JournalProblem::None,
+                          std::string journalPath = {}) {
+  ChangeOpenError error;
+  static_cast<FileError&>(error) = file;
+  error.journal = journal;
+  error.journalPath = std::move(journalPath);
+  return error;
+}
+
+// Whether `path` still names the file of `identity`.
+bool StillNamed(const std::filesystem::path& path, const FileIdentity& identity) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &info) != 0) return false;
+  const std::uint64_t device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+  return device == identity.device && info.stx_ino == identity.inode;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Open(const std::filesystem::path& archive,
+                                                                                  const ChangeSetup& setup) {
+  auto opened = PosixArchiveFile::Open(archive);
+  if (!opened) return Failure{OpenError(opened.error())};
+  const std::filesystem::path absolute = std::filesystem::absolute(archive);
+  const std::filesystem::path folderPath = absolute.parent_path();
+  const std::string journalName = JournalNameFor(absolute);
+  auto folder = PosixDurableFolder::Open(folderPath);
+  if (!folder) {
+    return Failure{OpenError(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
+  }
+  ChangeSetup withKey = setup;
+  if (withKey.undoKey.empty()) withKey.undoKey = absolute.lexically_normal().string();
+  std::unique_ptr<JournaledArchive> change(new JournaledArchive(*folder.value(), *opened.value(), withKey));
+  change->posix_ = std::move(opened.value());
+  change->ownedFolder_ = std::move(folder.value());
+  change->path_ = absolute;
+  change->folderPath_ = folderPath.string();
+  if (auto failed = change->Begin(journalName)) return Failure{*failed};
+  return change;
+}
+
+Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Start(DurableFolder& folder,
+                                                                                   const std::string& journalName,
+                                                                                   ArchiveFile& archive,
+                                                                                   const ChangeSetup& setup) {
+  std::unique_ptr<JournaledArchive> change(new JournaledArchive(folder, archive, setup));
+  if (auto failed = change->Begin(journalName)) return Failure{*failed};
+  return change;
+}
+
+std::optional<ChangeOpenError> JournaledArchive::Begin(const std::string& journalName) {
+  const std::string journalPath = folderPath_.empty() ? journalName : folderPath_ + "/" + journalName;
+  // Before anything is read: an interrupted change is taken back first.
+  recovery_ = RecoverArchive(folder_, journalName, archive_);
+  if (recovery_.kind == RecoveryKind::Failed) {
+    return OpenError(recovery_.error.value_or(FileError{}), JournalProblem::RecoveryFailed, journalPath);
+  }
+  if (!setup_.write || !setup_.journal) return std::nullopt;
+  if (recovery_.kind == RecoveryKind::LeftAlone) {
+    return OpenError(FileError{FileOp::Open, EEXIST}, JournalProblem::NameTaken, journalPath);
+  }
+  const auto size = archive_.Size();
+  if (!size) return OpenError(size.error());
+  auto begun = RollbackJournal::Begin(folder_, journalName, archive_.Identity().value_or(FileIdentity{}), *size);
+  if (!begun) return OpenError(begun.error(), JournalProblem::CannotCreate, journalPath);
+  journal_ = std::move(begun.value());
+  journaled_.Attach(journal_.get());
+  return std::nullopt;
+}
+
+JournaledArchive::~JournaledArchive() {
+  // Left without Commit or RollBack (an exception, an early return): what was written is
+  // taken back, as a crash would have it.
+  if (!closed_) (void)RollBack();
+}
+
+FileStatus JournaledArchive::CloseArchive() {
+  closed_ = true;
+  if (posix_) return posix_->Close();
+  return archive_.Flush();
+}
+
+CommitReport JournaledArchive::Commit() {
+  CommitReport report;
+  if (closed_) return report;
+  if (!journal_) {
+    if (FileStatus closed = CloseArchive(); !closed) report.flushError = closed.error();
+  } else if (FileStatus synced = archive_.Flush(); !synced) {
+    report.flushError = synced.error();
+    // Not on the disk as a whole: the old bytes go back, while the journal still holds them.
+    if (FileStatus undone = journal_->RollBack(archive_); undone) {
+      report.rolledBack = journal_->hot();
+    } else {
+      report.journalKept = undone.error();
+    }
+    (void)CloseArchive();
+  } else {
+    if (setup_.undo && journal_->hot()) setup_.undo->Keep(setup_.undoKey, journal_->file());
+    if (FileStatus removed = journal_->Remove(); !removed) report.journalKept = removed.error();
+    if (FileStatus closed = CloseArchive(); !closed) report.flushError = closed.error();
+  }
+  if (!path_.empty() && posix_ && posix_->Identity() && !report.rolledBack) {
+    report.replaced = !StillNamed(path_, *posix_->Identity());
+  }
+  return report;
+}
+
+FileStatus JournaledArchive::RollBack() {
+  if (closed_) return Done{};
+  FileStatus undone = journal_ ? journal_->RollBack(archive_) : FileStatus{Done{}};
+  const FileStatus closed = CloseArchive();
+  return undone ? closed : undone;
+}
+
+}  // namespace velmor

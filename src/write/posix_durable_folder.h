@@ -1,0 +1,34 @@
+#pragma once
+// A folder on this system's file systems, held open by a descriptor: every file is reached
+// relative to it, so a folder renamed meanwhile is still the one the journal went into.
+
+#include <filesystem>
+
+#include "write/durable_folder.h"
+
+namespace velmor {
+
+class PosixDurableFolder final : public DurableFolder {
+ public:
+  // The folder must exist; `create` makes it (and its parents, mode 0700) first.
+  static Result<std::unique_ptr<PosixDurableFolder>, FileError> Open(const std::filesystem::path& path,
+                                                                     bool create = false);
+  ~PosixDurableFolder() override;
+  PosixDurableFolder(const PosixDurableFolder&) = delete;
+  PosixDurableFolder& operator=(const PosixDurableFolder&) = delete;
+
+  Result<std::unique_ptr<ArchiveFile>, FileError> Create(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileError> Open(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileError> OpenForReading(const std::string& name) override;
+  FileStatus Remove(const std::string& name) override;
+  FileStatus Rename(const std::string& from, const std::string& to) override;
+  std::vector<std::string> Names() override;
+  FileStatus Sync() override;
+
+ private:
+  explicit PosixDurableFolder(int fd) : fd_(fd) {}
+  Result<std::unique_ptr<ArchiveFile>, FileError> OpenAt(const std::string& name, int flags);
+  int fd_ = -1;
+};
+
+}  // namespace velmor

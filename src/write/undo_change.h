@@ -1,0 +1,43 @@
+#pragma once
+// Takes an archive's last change back from its undo record: only when the record is of this
+// very file and every range still holds what the change wrote, so that an archive changed
+// since, by another program or another change, is never written into. The old bytes go in
+// through the archive's journal like any change, and the undo is itself kept as the next
+// record: undoing it again redoes the change.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "write/journaled_archive.h"
+#include "write/undo_store.h"
+
+namespace velmor {
+
+enum class UndoError {
+  NoRecord,       // no change of this archive is kept
+  Damaged,        // the record cannot be read whole
+  OtherFile,      // the record is of another file under this name (replaced since)
+  ChangedSince,   // a range no longer holds what the change wrote
+  WriteFailed,    // a write or a read failed (see file); what was written is taken back
+};
+
+struct UndoFailure {
+  UndoError kind = UndoError::NoRecord;
+  std::optional<FileError> file;
+  std::int64_t position = -1;  // ChangedSince: the first range found changed
+};
+
+struct UndoPlan {
+  // The byte ranges put back, in the order they are written, with the bytes they get.
+  std::vector<JournalRecord> restored;
+  bool times = false;  // the archive file's own times are put back
+};
+
+// Checks the record against `archive` (open for a change) and, unless `dryRun`, writes the
+// old side of every range, last first. The caller commits or rolls back.
+Result<UndoPlan, UndoFailure> UndoLastChange(JournaledArchive& archive, UndoStore& store, const std::string& key,
+                                             bool dryRun);
+
+}  // namespace velmor
