@@ -5,18 +5,8 @@
 #include "cli/archive_report.h"
 #include "text/journal_messages.h"
 #include "write/listing_recovery.h"
-#include "write/posix_durable_folder.h"
 
 namespace velmor::cli {
-
-UserUndoStore::UserUndoStore() {
-  auto folder = PosixDurableFolder::Open(UndoStore::UserFolder(), true);
-  if (!folder) return;
-  folder_ = std::move(folder.value());
-  store_ = std::make_unique<UndoStore>(*folder_);
-}
-
-UserUndoStore::~UserUndoStore() = default;
 
 void ReportRecovery(const RecoveryReport& report, const std::string& archive, const std::string& prefix) {
   const std::string text = RecoveryText(report, JournalPathOf(archive));

@@ -11,19 +11,6 @@
 
 namespace velmor::cli {
 
-// The user's undo records; no store when the state folder cannot be made or opened (the
-// change goes on, and cannot be undone).
-class UserUndoStore {
- public:
-  UserUndoStore();
-  ~UserUndoStore();
-  UndoStore* get() { return store_.get(); }
-
- private:
-  std::unique_ptr<DurableFolder> folder_;
-  std::unique_ptr<UndoStore> store_;
-};
-
 // Says on standard error, once, what the open found beside the archive; nothing when it found
 // nothing worth telling.
 void ReportRecovery(const RecoveryReport& report, const std::string& archive, const std::string& prefix);

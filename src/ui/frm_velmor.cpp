@@ -97,6 +97,7 @@ void TfrmVelmor::SetState(int state) {
   actSelect->setEnabled(column.select);
   actChange->setEnabled(column.change);
   actArcChange->setEnabled(column.arcChange);
+  UpdateUndo();
   DateTimePicker1->setEnabled(column.datePicker);
   DateTimePicker2->setEnabled(column.timePicker);
   ListView1->setEnabled(column.list);

@@ -60,6 +60,7 @@ class TfrmVelmor : public QMainWindow {
   QAction* actSelect = nullptr;
   QAction* actChange = nullptr;
   QAction* actArcChange = nullptr;
+  QAction* actUndo = nullptr;
   QMenu* mnuFile = nullptr;
   QMenu* mnuEdit = nullptr;
   QMenu* mnuRefresh = nullptr;
@@ -98,6 +99,8 @@ class TfrmVelmor : public QMainWindow {
   void actSelectExecute();
   void actChangeExecute();
   void actArcChangeExecute();
+  // 元に戻す: the open archive's last change taken back, then the archive listed again.
+  void actUndoExecute();
   void ListView1ColumnClick(int column);
   // Negative when item1 goes before item2, by the column and direction of the last header
   // click ("Col" and "Ord" on ListView1) and the column's alignment at this moment.
@@ -131,6 +134,10 @@ class TfrmVelmor : public QMainWindow {
   void HandleEnd(ScanRunner* sender, const ScanResult& result);
   TDateTime CombinePickersIntoDate();
   QString ConfirmationText(const char* question, TDateTime picked) const;
+  // 元に戻す is enabled while the open archive has a change kept to be undone.
+  void UpdateUndo();
+  // Tells the user, once, what an open found beside the archive (an interrupted change undone...).
+  void TellRecovery(const std::string& text);
 
   EntryListModel* model_ = nullptr;
   CodePage codePage_ = CodePage::Default();

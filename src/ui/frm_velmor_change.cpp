@@ -13,6 +13,7 @@
 
 #include "core/calendar.h"
 #include "text/archive_messages.h"
+#include "text/journal_messages.h"
 #include "ui/change_report_text.h"
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
@@ -20,6 +21,8 @@
 #include "ui/window_texts.h"
 #include "write/archive_file_time.h"
 #include "write/entry_time_change.h"
+#include "write/listing_recovery.h"
+#include "write/undo_store.h"
 
 namespace velmor::ui {
 
@@ -81,11 +84,16 @@ void TfrmVelmor::actChangeExecute() {
   for (const int row : byPosition) listed.entries.push_back(rows.Row(row).listed);
 
   std::string problem;
+  std::string recovered;
   {
     BusyCursor busy;
-    const auto changed = ChangeEntryTimes(std::filesystem::path(FArchiveName.toStdString()), listed, picked);
+    const std::filesystem::path path(FArchiveName.toStdString());
+    UserUndoStore undo;
+    ChangeSetup setup;
+    setup.undo = undo.get();
+    const auto changed = ChangeEntryTimes(path, listed, picked, {}, setup);
     if (!changed) {
-      problem = std::string(kCannotOpenText) + "\n" + FileErrorText(changed.error());
+      problem = std::string(kCannotOpenText) + "\n" + ChangeOpenErrorText(changed.error());
     } else {
       const ChangeReport& report = changed.value();
       std::vector<std::pair<int, std::string>> stored;
@@ -96,7 +104,8 @@ void TfrmVelmor::actChangeExecute() {
         if (outcome.stored) stored.emplace_back(byPosition[i], FormatDateTimeText(*outcome.stored));
         reportIndex.emplace(byPosition[i], i);
       }
-      model_->SetTimeTexts(std::move(stored));
+      // A change taken back after a failed sync stored nothing: the rows keep their times.
+      if (!report.commit.rolledBack) model_->SetTimeTexts(std::move(stored));
       // Reported in display order, as the user sees the rows.
       std::vector<EntryOutcome> outcomes;
       std::vector<std::string> names;
@@ -108,19 +117,40 @@ void TfrmVelmor::actChangeExecute() {
         outcomes.push_back(report.entries[found->second]);
         names.emplace_back(rows.Row(row).Caption());
       }
-      problem = ChangeReportText(outcomes, names, report.flushError);
+      problem = ChangeReportText(outcomes, names, std::nullopt);
+      const std::string ending = CommitText(report.commit, JournalPathOf(path));
+      if (!ending.empty()) problem += (problem.empty() ? "" : "\n") + ending;
+      recovered = RecoveryText(report.recovery, JournalPathOf(path));
     }
   }
+  TellRecovery(recovered);
   if (!problem.empty()) ShowWarning(this, Text(problem));
+  UpdateUndo();
 }
 
 void TfrmVelmor::actArcChangeExecute() {
   const TDateTime picked = CombinePickersIntoDate();
   if (!ConfirmWithOkCancel(this, ConfirmationText(kConfirmArchiveText, picked))) return;
-  const auto set = SetArchiveFileTime(std::filesystem::path(FArchiveName.toStdString()), picked);
-  if (set) return;
+  const std::filesystem::path path(FArchiveName.toStdString());
+  UserUndoStore undo;
+  ChangeSetup setup;
+  setup.undo = undo.get();
+  const auto set = SetArchiveFileTime(path, picked, setup);
+  UpdateUndo();
+  if (set) {
+    TellRecovery(RecoveryText(set->recovery, JournalPathOf(path)));
+    CommitReport ending;
+    ending.replaced = set->replaced;
+    if (set->replaced) ShowWarning(this, Text(CommitText(ending, JournalPathOf(path))));
+    return;
+  }
   const ArchiveTimeFailure& failure = set.error();
-  const bool notOpened = failure.kind == ArchiveTimeError::FileFailed && FailedToOpen(failure.file);
+  if (failure.commit.flushError || failure.commit.journalKept) {
+    ShowWarning(this, Text(std::string(kArchiveTimeNotSetText) + "\n" + CommitText(failure.commit, JournalPathOf(path))));
+    return;
+  }
+  const bool notOpened = failure.kind == ArchiveTimeError::FileFailed &&
+                         (FailedToOpen(failure.file) || failure.file.journal != JournalProblem::None);
   ShowWarning(this, Text(std::string(notOpened ? kCannotOpenText : kArchiveTimeNotSetText) + "\n" +
                          ArchiveTimeErrorText(failure)));
 }

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,6 +58,12 @@ void TfrmVelmor::BuildActions() {
   connect(actSelect, &QAction::triggered, this, [this] { actSelectExecute(); });
   connect(actChange, &QAction::triggered, this, [this] { actChangeExecute(); });
   connect(actArcChange, &QAction::triggered, this, [this] { actArcChangeExecute(); });
+  actUndo = new QAction(Text(kUndoCaption), this);
+  actUndo->setObjectName(QStringLiteral("actUndo"));
+  actUndo->setShortcut(QKeySequence::Undo);
+  actUndo->setStatusTip(Text(kUndoHint));
+  actUndo->setEnabled(false);
+  connect(actUndo, &QAction::triggered, this, [this] { actUndoExecute(); });
 }
 
 void TfrmVelmor::BuildMenus() {
@@ -68,6 +75,8 @@ void TfrmVelmor::BuildMenus() {
 
   mnuEdit = menuBar()->addMenu(Text(kEditMenu));
   mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+  mnuEdit->addAction(actUndo);
+  mnuEdit->addSeparator();
   mnuEdit->addAction(actSelect);
 
   mnuRefresh = menuBar()->addMenu(Text(kRefreshMenu));

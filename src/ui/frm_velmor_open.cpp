@@ -13,11 +13,13 @@
 
 #include "core/entry_row.h"
 #include "text/archive_messages.h"
+#include "text/journal_messages.h"
 #include "ui/archive_open_test.h"
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
 #include "ui/shell_icons.h"
 #include "ui/window_texts.h"
+#include "write/listing_recovery.h"
 
 namespace velmor::ui {
 
@@ -51,6 +53,14 @@ void TfrmVelmor::OpenArchive(const QString& path) {
     ShowWarning(this, QString::fromUtf8(kCannotOpenText) + QLatin1Char('\n') + Text(FileErrorText(*failed)));
     return;
   }
+  // A change a crash interrupted is taken back before the archive is read.
+  const ListingRecovery recovered = RecoverBeforeListing(PathOf(path));
+  if (recovered.report.kind == RecoveryKind::Failed) {
+    ShowWarning(this, QString::fromUtf8(kCannotOpenText) + QLatin1Char('\n') +
+                          Text(RecoveryText(recovered.report, recovered.journalPath)));
+    return;
+  }
+  TellRecovery(RecoveryText(recovered.report, recovered.journalPath));
   FArchiveName = path;
   FIconKeys.clear();
   SetPickersBlank();

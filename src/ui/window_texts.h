@@ -14,6 +14,9 @@ inline constexpr const char* kExitCaption = "終了(&X)";
 inline constexpr const char* kExitHint = "終了";
 inline constexpr const char* kSelectCaption = "すべて選択(&A)";
 inline constexpr const char* kSelectHint = "すべて選択";
+// 編集 → 元に戻す: takes back the open archive's last change, kept in the user's state folder.
+inline constexpr const char* kUndoCaption = "元に戻す(&U)";
+inline constexpr const char* kUndoHint = "最後の変更を元に戻す";
 inline constexpr const char* kChangeCaption = "ミルトナ(&S)";
 inline constexpr const char* kChangeHint = "ミルトナ";
 inline constexpr const char* kArcChangeCaption = "書庫ファイル更新日時変更(&K)";

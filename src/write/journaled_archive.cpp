@@ -44,7 +44,7 @@ Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Ope
     return Failure{OpenError(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
   }
   ChangeSetup withKey = setup;
-  if (withKey.undoKey.empty()) withKey.undoKey = absolute.lexically_normal().string();
+  if (withKey.undoKey.empty()) withKey.undoKey = UndoKeyOf(archive);
   std::unique_ptr<JournaledArchive> change(new JournaledArchive(*folder.value(), *opened.value(), withKey));
   change->posix_ = std::move(opened.value());
   change->ownedFolder_ = std::move(folder.value());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "write/posix_durable_folder.h"
 #include "write/read_caching_file.h"
 
 namespace velmor {
@@ -133,6 +134,27 @@ void UndoStore::Prune(const std::string& kept) {
     }
   }
   if (removed) (void)folder_.Sync();
+}
+
+UserUndoStore::UserUndoStore() {
+  auto folder = PosixDurableFolder::Open(UndoStore::UserFolder(), true);
+  if (!folder) return;
+  folder_ = std::move(folder.value());
+  store_ = std::make_unique<UndoStore>(*folder_);
+}
+
+UserUndoStore::~UserUndoStore() = default;
+
+std::string UndoKeyOf(const std::filesystem::path& archive) {
+  return std::filesystem::absolute(archive).lexically_normal().string();
+}
+
+bool HasUndoRecord(UndoStore& store, const std::filesystem::path& archive) {
+  const std::string key = UndoKeyOf(archive);
+  const std::unique_ptr<ArchiveFile> file = store.Find(key);
+  if (!file) return false;
+  const auto record = ReadUndoRecord(*file);
+  return record && record->key == key;
 }
 
 std::optional<UndoRecord> ReadUndoRecord(ArchiveFile& file) {

@@ -44,6 +44,25 @@ class UndoStore {
   std::int64_t budget_;
 };
 
+// The user's undo records; no store when the state folder cannot be made or opened (a change
+// then goes on, and cannot be undone).
+class UserUndoStore {
+ public:
+  UserUndoStore();
+  ~UserUndoStore();
+  UndoStore* get() { return store_.get(); }
+
+ private:
+  std::unique_ptr<DurableFolder> folder_;
+  std::unique_ptr<UndoStore> store_;
+};
+
+// The archive's name among the undo records: its absolute path.
+std::string UndoKeyOf(const std::filesystem::path& archive);
+
+// Whether a whole undo record of the archive is kept.
+bool HasUndoRecord(UndoStore& store, const std::filesystem::path& archive);
+
 // A record read back and checked whole: its header, the path it was kept for, and the offsets
 // of its range records. Nothing when it is damaged or cut short.
 struct UndoRecord {
