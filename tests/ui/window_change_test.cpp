@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/interrupted_change.h"
 #include "support/tool_archives.h"
 #include "window_test_support.h"
 
@@ -343,6 +344,63 @@ TEST(ChangeCommand, SummerTimeRoundTripInNewYork) {
   }
   EXPECT_EQ(QDateTime(window->DateTimePicker1->date(), window->DateTimePicker2->time()),
             QDateTime(QDate(2010, 7, 1), QTime(12, 34, 57)));
+}
+
+// 元に戻す takes the window's last change back after a confirmation and lists the archive
+// again with its old times; the undo is itself kept, so the item stays on and redoes.
+TEST(UndoCommand, TakesBackTheLastChangeAndRedoes) {
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(zip);
+  auto window = Listed(zip);
+  EXPECT_FALSE(window->actUndo->isEnabled());
+  std::vector<std::string> before;
+  for (int row = 0; row < window->Rows().rowCount(); ++row) before.push_back(TimeCell(*window, row));
+  window->Rows().SetAllChecked(true);
+  Pick(*window, QDate(2010, 5, 1), QTime(12, 34, 57));
+  {
+    BoxAnswerer answers({QMessageBox::Ok});
+    window->actChangeExecute();
+  }
+  const Bytes changed = ReadBytes(zip);
+  ASSERT_NE(changed, original);
+  ASSERT_TRUE(window->actUndo->isEnabled());
+
+  {
+    BoxAnswerer answers({QMessageBox::Cancel});
+    window->actUndoExecute();
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].text, Q("この書庫に最後に行った変更を元に戻します。よろしいですか？"));
+  }
+  EXPECT_EQ(ReadBytes(zip), changed);
+
+  BoxAnswerer answers({QMessageBox::Ok});
+  window->actUndo->trigger();
+  ASSERT_TRUE(WaitForScanEnd(*window));
+  EXPECT_EQ(answers.seen().size(), 1u) << "the confirmation only";
+  EXPECT_EQ(ReadBytes(zip), original);
+  for (int row = 0; row < window->Rows().rowCount(); ++row) EXPECT_EQ(TimeCell(*window, row), before[row]) << row;
+  EXPECT_TRUE(window->actUndo->isEnabled());
+  window->actUndoExecute();
+  ASSERT_TRUE(WaitForScanEnd(*window));
+  EXPECT_EQ(ReadBytes(zip), changed);
+  RunTool({"unzip", "-tq", zip.string()});
+}
+
+// An archive left in the middle of a change by a crash is put back before it is listed, and
+// the user is told once.
+TEST(UndoCommand, AnInterruptedChangeIsTakenBackBeforeTheListing) {
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(zip);
+  LeaveInterruptedChange(zip, 10, {0x21, 0x43});
+  ASSERT_NE(ReadBytes(zip), original);
+  BoxAnswerer answers({QMessageBox::Ok});
+  auto window = Listed(zip);
+  ASSERT_EQ(answers.seen().size(), 1u);
+  EXPECT_EQ(answers.seen()[0].text, Q("前回の変更が途中で中断されていたため、書庫を変更前の状態に戻しました。"));
+  EXPECT_EQ(ReadBytes(zip), original);
+  EXPECT_FALSE(fs::exists(dir / (zip.filename().string() + ".velmor-journal")));
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTimeEdit>
-#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -80,7 +81,13 @@ TEST(WindowLayout, CaptionsHintsMenusAndColumnsAsTheFormGivesThem) {
   EXPECT_EQ(file[0], window->actOpen);
   EXPECT_TRUE(file[1]->isSeparator());
   EXPECT_EQ(file[2], window->actExit);
-  EXPECT_EQ(window->mnuEdit->actions(), QList<QAction*>{window->actSelect});
+  const QList<QAction*> edit = window->mnuEdit->actions();
+  ASSERT_EQ(edit.size(), 3);
+  EXPECT_EQ(edit[0], window->actUndo);
+  EXPECT_EQ(edit[0]->text(), Q("元に戻す(&U)"));
+  EXPECT_EQ(edit[0]->shortcut(), QKeySequence(QKeySequence::Undo));
+  EXPECT_TRUE(edit[1]->isSeparator());
+  EXPECT_EQ(edit[2], window->actSelect);
   EXPECT_EQ(window->mnuRefresh->actions(), (QList<QAction*>{window->actChange, window->actArcChange}));
   const QList<QAction*> help = window->mnuHelp->actions();
   ASSERT_EQ(help.size(), 3);
