@@ -46,7 +46,8 @@ ListingRecovery RecoverBeforeListing(const std::filesystem::path& archive) {
   if (!readOnly) return outcome;
   const JournalInspection seen = InspectJournal(*folder.value(), name, *readOnly.value());
   outcome.report.found = seen.found;
-  if (seen.found == JournalFound::Hot) {
+  // A journal that cannot even be read may be a change half done all the same.
+  if (seen.found == JournalFound::Hot || seen.found == JournalFound::Unreadable) {
     outcome.hotUnapplied = true;
   } else if (seen.found == JournalFound::OtherFile || seen.found == JournalFound::NotAJournal) {
     outcome.report.kind = RecoveryKind::LeftAlone;

@@ -38,11 +38,11 @@ FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
 }  // namespace
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
-    int folder, const std::filesystem::path& path, int flags) {
+    int folder, const std::filesystem::path& path, int flags, int mode) {
   int fd = -1;
   // Without waiting: opening a FIFO or a device may block until another program comes.
   do {
-    fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(FileOp::Open, errno);
   // Owned from here on, so every failure below closes it.
@@ -74,10 +74,10 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForRe
 }
 
 Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenInFolder(int folder, const std::string& name,
-                                                                                  int flags) {
+                                                                                  int flags, int mode) {
   // A name is one entry of the folder, never a path that leads elsewhere.
   if (name.empty() || name.find('/') != std::string::npos) return Fail(FileOp::Open, EINVAL);
-  return OpenRegularFile(folder, name, flags | O_NOFOLLOW);
+  return OpenRegularFile(folder, name, flags | O_NOFOLLOW, mode);
 }
 
 PosixArchiveFile::PosixArchiveFile(int fd) : fd_(fd) {}

@@ -21,10 +21,10 @@ class PosixArchiveFile final : public ArchiveFile {
   // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
   // a write through it fails.
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenForReading(const std::filesystem::path& path);
-  // A file of the folder open as `folder`, with open(2)'s `flags` (O_CREAT makes it mode 0600);
-  // no lock. For journals and undo records.
+  // A file of the folder open as `folder`, with open(2)'s `flags` (O_CREAT makes it with
+  // `mode`, less the umask); no lock. For journals and undo records.
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenInFolder(int folder, const std::string& name,
-                                                                           int flags);
+                                                                           int flags, int mode);
 
   ~PosixArchiveFile() override;  // closes without a flush when Close was not called
   PosixArchiveFile(const PosixArchiveFile&) = delete;
@@ -59,7 +59,7 @@ class PosixArchiveFile final : public ArchiveFile {
   std::vector<FileStatus> WriteSeparately(std::span<const PositionedWrite> writes);
   static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(int folder,
                                                                               const std::filesystem::path& path,
-                                                                              int flags);
+                                                                              int flags, int mode = 0);
   int fd_ = -1;
   std::optional<FileIdentity> identity_;
   std::unique_ptr<UringWrites> ring_;  // made at the first batch of writes

@@ -17,14 +17,17 @@ Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, 
 }  // namespace
 
 Result<std::unique_ptr<PosixDurableFolder>, FileError> PosixDurableFolder::Open(const std::filesystem::path& path,
-                                                                                bool create) {
+                                                                                bool create, int fileMode) {
   if (create) {
     std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
+    // A folder made here holds the user's own records: no one else's to read.
+    if (std::filesystem::create_directories(path, ignored)) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    }
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(FileOp::Open, errno);
-  return std::unique_ptr<PosixDurableFolder>(new PosixDurableFolder(fd));
+  return std::unique_ptr<PosixDurableFolder>(new PosixDurableFolder(fd, fileMode));
 }
 
 PosixDurableFolder::~PosixDurableFolder() {
@@ -32,7 +35,7 @@ PosixDurableFolder::~PosixDurableFolder() {
 }
 
 Result<std::unique_ptr<ArchiveFile>, FileError> PosixDurableFolder::OpenAt(const std::string& name, int flags) {
-  auto opened = PosixArchiveFile::OpenInFolder(fd_, name, flags);
+  auto opened = PosixArchiveFile::OpenInFolder(fd_, name, flags, fileMode_);
   if (!opened) return Failure{opened.error()};
   return std::unique_ptr<ArchiveFile>(std::move(opened.value()));
 }

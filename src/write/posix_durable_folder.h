@@ -10,9 +10,11 @@ namespace velmor {
 
 class PosixDurableFolder final : public DurableFolder {
  public:
-  // The folder must exist; `create` makes it (and its parents, mode 0700) first.
+  // The folder must exist; `create` makes it (and its parents) first. Files made in it get
+  // `fileMode` less the umask: a journal is as readable as the archive it copies bytes of,
+  // an undo record in the user's state folder is the user's alone.
   static Result<std::unique_ptr<PosixDurableFolder>, FileError> Open(const std::filesystem::path& path,
-                                                                     bool create = false);
+                                                                     bool create = false, int fileMode = 0644);
   ~PosixDurableFolder() override;
   PosixDurableFolder(const PosixDurableFolder&) = delete;
   PosixDurableFolder& operator=(const PosixDurableFolder&) = delete;
@@ -26,9 +28,10 @@ class PosixDurableFolder final : public DurableFolder {
   FileStatus Sync() override;
 
  private:
-  explicit PosixDurableFolder(int fd) : fd_(fd) {}
+  PosixDurableFolder(int fd, int fileMode) : fd_(fd), fileMode_(fileMode) {}
   Result<std::unique_ptr<ArchiveFile>, FileError> OpenAt(const std::string& name, int flags);
   int fd_ = -1;
+  int fileMode_;
 };
 
 }  // namespace velmor

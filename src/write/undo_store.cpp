@@ -137,7 +137,7 @@ void UndoStore::Prune(const std::string& kept) {
 }
 
 UserUndoStore::UserUndoStore() {
-  auto folder = PosixDurableFolder::Open(UndoStore::UserFolder(), true);
+  auto folder = PosixDurableFolder::Open(UndoStore::UserFolder(), true, 0600);
   if (!folder) return;
   folder_ = std::move(folder.value());
   store_ = std::make_unique<UndoStore>(*folder_);

@@ -140,6 +140,8 @@ TEST(ListedChange, LockedArchiveIsWrittenThroughTheFileThatWasListed) {
     const ChangeReport report = locked.value().Change(target, PickedTestTime());
     for (const EntryOutcome& outcome : report.entries) EXPECT_TRUE(outcome.stored.ok()) << outcome.headerPos;
     EXPECT_FALSE(report.flushError);
+    // Written into the file that was listed, which the name no longer reaches: said, not hidden.
+    EXPECT_TRUE(report.commit.replaced);
     EXPECT_EQ(ReadBytes(archive), c.replacement);
     EXPECT_NE(ReadBytes(dir / "listed-file"), c.listed);
     EXPECT_EQ(ReadBytes(dir / "listed-file").size(), c.listed.size());
