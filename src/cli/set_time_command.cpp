@@ -183,6 +183,7 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
 // entries that could not be written, and both better than an archive not read through.
 int WorseExit(int a, int b) {
   const auto rank = [](int code) {
+    if (code >= 128) return 4;  // ended by a signal
     switch (code) {
       case kExitOk:
         return 0;
@@ -336,8 +337,15 @@ class ChangePrinter {
 
 // A signal came: what was written is taken back, and the status says which signal.
 int Interrupted(LockedArchive& locked, const std::string& archive, const std::string& prefix) {
-  const bool rolledBack = locked.RollBack().ok();
-  std::fprintf(stderr, "%s%s\n", prefix.c_str(), InterruptedText(rolledBack, JournalPathOf(archive)).c_str());
+  std::string text;
+  if (locked.journaled().journal() == nullptr) {
+    // Written without a journal, as asked: what was written stays, and is said to.
+    (void)locked.Close();
+    text = kInterruptedWithoutJournalText;
+  } else {
+    text = InterruptedText(locked.RollBack().ok(), JournalPathOf(archive));
+  }
+  std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
   return InterruptSignals::ExitStatus(InterruptSignals::Received());
 }
 
@@ -429,9 +437,9 @@ int RunSetTime(const Arguments& args) {
     const std::string prefix = several ? archive + '\t' : "";
     status = WorseExit(status, ChangeArchive(archive, options, *picked, codePage.value(), prefix,
                                              options.change.dryRun ? nullptr : undo.get()));
-    if (InterruptSignals::Received() != 0) {
-      return status >= 128 ? status : InterruptSignals::ExitStatus(InterruptSignals::Received());
-    }
+    // A signal taken back the archive's change (128 + its number); one that came once the
+    // change was being committed let it end: either way no further archive is begun.
+    if (InterruptSignals::Received() != 0) return status;
   }
   return status;
 }

@@ -160,7 +160,9 @@ int RunUndo(const Arguments& args) {
     if (!ReportCommit(locked.value().Close(), archive, "")) return kExitPartlyWritten;
   }
   std::fputs(lines.c_str(), stdout);
-  if (plan->times) std::fprintf(stderr, "%s\n", "書庫ファイルの日時を元に戻しました。");
+  if (plan->times) std::fprintf(stderr, "%s\n", kArchiveTimesRestoredText);
+  // Out while the signals are still only noted: a Ctrl-C now must not cut the report short.
+  std::fflush(stdout);
   return kExitOk;
 }
 

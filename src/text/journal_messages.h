@@ -29,6 +29,10 @@ std::string CommitText(const CommitReport& report, const std::string& journalPat
 // the journal keeps the old bytes.
 std::string InterruptedText(bool rolledBack, const std::string& journalPath);
 
+// A change made without a journal, stopped by a signal: what was written stays.
+inline constexpr const char* kInterruptedWithoutJournalText =
+    "中断されました。変更記録なしで変更していたため、それまでに書き込んだ分は元に戻せません。";
+
 // Why an undo was refused.
 std::string UndoErrorText(const UndoFailure& failure);
 
@@ -37,9 +41,6 @@ inline constexpr const char* kNoJournalHintText =
     "--no-journal を付けると変更記録なしで変更します（途中で止まると書庫が壊れることがあります）。";
 inline constexpr const char* kNoUndoRecordText = "元に戻せる変更がありません。";
 inline constexpr const char* kConfirmUndoText = "この書庫に最後に行った変更を元に戻します。よろしいですか？";
-inline constexpr const char* kUndoneText = "変更を元に戻しました。";
-// Said when a finished change could not be kept for undo (too large, or the state folder
-// cannot take it).
-inline constexpr const char* kUndoNotKeptText = "この変更は大きすぎるため、元に戻すための記録を残していません。";
+inline constexpr const char* kArchiveTimesRestoredText = "書庫ファイルの日時を元に戻しました。";
 
 }  // namespace velmor

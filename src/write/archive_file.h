@@ -73,6 +73,11 @@ class ArchiveFile {
   // it. A file may hand them to the system together; where it does not, these are WriteAt
   // calls in the order given.
   virtual std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes);
+
+  // The writes that follow, up to EndPrepared, are among these: a file that must record each
+  // write before it makes it (a journal) may record them all at once. Nothing to do for others.
+  virtual FileStatus Prepare(std::span<const PositionedWrite>) { return Done{}; }
+  virtual void EndPrepared() {}
 };
 
 }  // namespace velmor

@@ -76,6 +76,16 @@ void EntryWriteBatch::Send() {
   std::vector<std::size_t>& writers = writers_;
   failedPatch.assign(waiting_.size(), kWritten);
   errors.assign(waiting_.size(), FileError{});
+  // Every patch of the batch announced at once: a journal takes them with one sync, not one
+  // per round. When it cannot, no entry is written.
+  writes.clear();
+  for (const Waiting& entry : waiting_) {
+    for (const BytePatch& patch : entry.plan.patches) writes.push_back({patch.position, patch.replacement});
+  }
+  if (const FileStatus prepared = file_.Prepare(writes); !prepared) {
+    failedPatch.assign(waiting_.size(), 0);
+    errors.assign(waiting_.size(), prepared.error());
+  }
   // One pass over the batch per patch an entry can have, and no pass more.
   for (std::size_t round = 0; round < PatchList::kMaxPatches; ++round) {
     writes.clear();
@@ -94,6 +104,7 @@ void EntryWriteBatch::Send() {
       errors[writers[w]] = statuses[w].error();
     }
   }
+  file_.EndPrepared();
   for (std::size_t e = 0; e < waiting_.size(); ++e) {
     Waiting& entry = waiting_[e];
     if (failedPatch[e] == kWritten) {

@@ -40,7 +40,14 @@ FileStatus JournaledFile::WriteAt(std::int64_t position, std::span<const std::ui
   return file_.WriteAt(position, bytes);
 }
 
+FileStatus JournaledFile::Prepare(std::span<const PositionedWrite> writes) {
+  if (FileStatus journaled = Journal(writes); !journaled) return journaled;
+  prepared_ = journal_ != nullptr;
+  return Done{};
+}
+
 std::vector<FileStatus> JournaledFile::WriteEach(std::span<const PositionedWrite> writes) {
+  if (prepared_) return file_.WriteEach(writes);
   if (FileStatus journaled = Journal(writes); !journaled) {
     return std::vector<FileStatus>(writes.size(), journaled);
   }

@@ -29,6 +29,10 @@ class JournaledFile final : public ArchiveFile {
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
   std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
+  // Journals all the writes of a batch with one sync; the writes until EndPrepared are taken
+  // to be among them.
+  FileStatus Prepare(std::span<const PositionedWrite> writes) override;
+  void EndPrepared() override { prepared_ = false; }
 
  private:
   // Journals the writes; on failure, why none of them may be made.
@@ -37,6 +41,7 @@ class JournaledFile final : public ArchiveFile {
   ArchiveFile& file_;
   RollbackJournal* journal_;
   std::int64_t position_ = 0;             // for Seek/Read/Write
+  bool prepared_ = false;
   std::vector<std::uint8_t> records_;     // kept between batches
   std::vector<std::uint8_t> oldBytes_;
 };

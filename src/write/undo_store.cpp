@@ -38,8 +38,9 @@ FileStatus CopyAsRecord(ArchiveFile& journal, std::int64_t size, const std::stri
   block.clear();
   const std::vector<std::uint8_t> path(key.begin(), key.end());
   AppendJournalRecord(block, header->salt, JournalRecordKind::Path, 0, path, {});
-  if (FileStatus written = into.WriteAt(at, block); !written) return written;
-  return into.Flush();
+  // Not synced: a record that a crash cuts short or tears fails its CRCs or lacks the path
+  // that ends it, and is refused as damaged; the change it describes is on the disk anyway.
+  return into.WriteAt(at, block);
 }
 
 }  // namespace
@@ -87,7 +88,6 @@ bool UndoStore::Keep(const std::string& key, ArchiveFile& journal) {
     (void)folder_.Remove(part);
     return false;
   }
-  (void)folder_.Sync();
   Prune(name);
   return true;
 }
