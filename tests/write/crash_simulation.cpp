@@ -344,24 +344,16 @@ CrashImage SimDisk::Build(const std::vector<Item>& items, const std::vector<Fate
 std::vector<CrashImage> SimDisk::CrashImages(const CrashSampling& sampling, std::mt19937_64& rng) const {
   const std::vector<Item> items = PendingItems();
   const std::size_t folderChoices = pendingFolder_.size() + 1;
-  std::vector<std::size_t> acrossSectors;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].sectors > 1) acrossSectors.push_back(i);
-  }
+  const bool everySubset = items.size() <= sampling.everySubsetUpTo;
   std::vector<CrashImage> images;
   std::set<std::size_t> seen;
   auto add = [&](const std::vector<Fate>& fates, std::size_t folderOps) {
     CrashImage image = Build(items, fates, folderOps);
     if (seen.insert(HashOf(image.folder)).second) images.push_back(std::move(image));
   };
-  // Some sectors of the write, never none and never all of them. The first form is a
-  // prefix, as a write cut off midway leaves it.
-  auto tear = [&](std::size_t sectors, std::size_t form) {
-    std::vector<bool> kept(sectors, false);
-    if (form == 0) {
-      std::fill_n(kept.begin(), 1 + rng() % (sectors - 1), true);
-      return kept;
-    }
+  // Some sectors of the write, never none and never all of them, at random.
+  auto randomTear = [&](std::size_t sectors) {
+    std::vector<bool> kept(sectors);
     for (;;) {
       std::size_t count = 0;
       for (std::size_t s = 0; s < sectors; ++s) count += (kept[s] = rng() % 2 == 1);
@@ -369,31 +361,47 @@ std::vector<CrashImage> SimDisk::CrashImages(const CrashSampling& sampling, std:
     }
   };
   std::vector<Fate> fates(items.size());
-  if (items.size() <= sampling.everySubsetUpTo) {
+  if (everySubset) {
     for (std::size_t mask = 0; mask < (std::size_t{1} << items.size()); ++mask) {
       for (std::size_t i = 0; i < items.size(); ++i) fates[i] = Fate{((mask >> i) & 1) != 0, {}};
       for (std::size_t folderOps = 0; folderOps < folderChoices; ++folderOps) add(fates, folderOps);
     }
-    for (const std::size_t torn : acrossSectors) {
-      for (std::size_t form = 0; form < sampling.tearsPerWrite; ++form) {
-        for (std::size_t i = 0; i < items.size(); ++i) fates[i] = Fate{rng() % 2 == 1, {}};
-        fates[torn] = Fate{true, tear(items[torn].sectors, form)};
-        add(fates, rng() % folderChoices);
+  } else {
+    // Too many for every subset: nothing kept, everything kept, and samples between.
+    std::fill(fates.begin(), fates.end(), Fate{false, {}});
+    add(fates, 0);
+    std::fill(fates.begin(), fates.end(), Fate{true, {}});
+    add(fates, folderChoices - 1);
+    for (std::size_t sample = 0; sample < sampling.sampled; ++sample) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        fates[i] = Fate{rng() % 2 == 1, {}};
+        if (fates[i].kept && items[i].sectors > 1 && rng() % 4 == 0) fates[i].sectors = randomTear(items[i].sectors);
       }
+      add(fates, rng() % folderChoices);
     }
-    return images;
   }
-  // Too many for every subset: nothing kept, everything kept, and samples between.
-  std::fill(fates.begin(), fates.end(), Fate{false, {}});
-  add(fates, 0);
-  std::fill(fates.begin(), fates.end(), Fate{true, {}});
-  add(fates, folderChoices - 1);
-  for (std::size_t sample = 0; sample < sampling.sampled; ++sample) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      fates[i] = Fate{rng() % 2 == 1, {}};
-      if (fates[i].kept && items[i].sectors > 1 && rng() % 4 == 0) fates[i].sectors = tear(items[i].sectors, rng() % 2);
+  // Each write across sectors torn, the other writes kept or not at random: cut off after its
+  // first sector, lost in one sector with those on either side kept (for every sector but the
+  // last, up to a bound), and at random. Among many writes, only those of three sectors or
+  // more: a journal's records, not a field that happens to straddle a sector boundary.
+  constexpr std::size_t kMostSingleLosses = 16;
+  for (std::size_t torn = 0; torn < items.size(); ++torn) {
+    const std::size_t sectors = items[torn].sectors;
+    if (sectors < (everySubset ? 2u : 3u)) continue;
+    std::vector<std::vector<bool>> forms;
+    forms.emplace_back(sectors, false);
+    forms.back()[0] = true;
+    const std::size_t losses = std::min(sectors - 1, kMostSingleLosses);
+    for (std::size_t i = 0; i < losses; ++i) {
+      forms.emplace_back(sectors, true);
+      forms.back()[i * (sectors - 1) / losses] = false;
     }
-    add(fates, rng() % folderChoices);
+    for (std::size_t i = 0; i < sampling.tearsPerWrite; ++i) forms.push_back(randomTear(sectors));
+    for (std::vector<bool>& form : forms) {
+      for (std::size_t i = 0; i < items.size(); ++i) fates[i] = Fate{rng() % 2 == 1, {}};
+      fates[torn] = Fate{true, std::move(form)};
+      add(fates, rng() % folderChoices);
+    }
   }
   return images;
 }

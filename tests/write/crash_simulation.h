@@ -55,7 +55,7 @@ struct SimLog {
 struct CrashSampling {
   std::size_t everySubsetUpTo = 10;  // pending writes of all files: up to this many, every subset
   std::size_t sampled = 200;         // otherwise this many picked at random
-  std::size_t tearsPerWrite = 3;     // a write across sectors: this many torn forms
+  std::size_t tearsPerWrite = 3;     // a write across sectors: this many torn at random, besides the set forms
 };
 
 // A state a power cut may leave, with what was kept of the operations still pending.

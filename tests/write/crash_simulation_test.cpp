@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -44,7 +45,7 @@ Bytes SmallZip() {
       .bytes;
 }
 
-// More entries than one part of a change takes, so that the journal grows by a second
+// More entries than one batch of writes takes, so that the journal grows by a second
 // append once it is hot, one that spans sectors and so can be torn.
 Bytes ManyEntryZip() {
   std::vector<ZipFixtureEntry> entries;
@@ -96,10 +97,12 @@ struct CrashCase {
   Run run;
   CrashSampling sampling{};
   std::size_t spread = 0;  // 0: every crash point; otherwise the ends of write runs and this many more
-  // A power cut during recovery: after every state (1), or after every n-th one rolled back;
-  // the points of the recovery's log are spread as those of the run.
+  // A power cut during recovery: after every state (1), or after every n-th one whose
+  // recovery puts bytes back; the points of the recovery's log are spread as those of the run.
   std::size_t recoveryCutEvery = 1;
   CrashSampling recoverySampling{4, 4, 1};
+  // Records are appended to the journal after its header says hot.
+  bool appendsWhenHot = false;
 };
 
 void PrintTo(const CrashCase& crashCase, std::ostream* out) { *out << crashCase.name; }
@@ -110,7 +113,15 @@ const CrashCase kCases[] = {
     {"LzhLevel1", [] { return Lzh(1); }, false, Run::Entries},
     {"LzhLevel2", [] { return Lzh(2); }, false, Run::Entries},
     // Each state rolls back thousands of records: few states, few cuts during recovery.
-    {"ZipOfSeveralParts", ManyEntryZip, true, Run::Entries, {10, 4, 1}, 16, 50, {4, 2, 1}},
+    {.name = "LargeZip",
+     .archive = ManyEntryZip,
+     .zip = true,
+     .run = Run::Entries,
+     .sampling = {10, 4, 2},
+     .spread = 8,
+     .recoveryCutEvery = 100,
+     .recoverySampling = {4, 2, 1},
+     .appendsWhenHot = true},
     {"Touch", SmallZip, true, Run::Touch},
     {"Undo", SmallZip, true, Run::Undo},
 };
@@ -119,8 +130,8 @@ std::vector<std::int64_t> PositionsOf(const Bytes& archive, bool zip) {
   return zip ? CentralPositions(archive) : LzhPositions(archive);
 }
 
-// Every entry's time changed through the journal, committed; kept for undo when `undo` is given.
-void ChangeEntries(SimDisk& folder, const std::vector<std::int64_t>& positions, UndoStore* undo) {
+// Opens the archive for a change, runs `body` on it and commits, as a command does.
+void RunChange(SimDisk& folder, UndoStore* undo, const std::function<void(JournaledArchive&)>& body) {
   auto archive = folder.Open(kArchive);
   ASSERT_TRUE(archive.ok());
   ChangeSetup setup;
@@ -128,35 +139,21 @@ void ChangeEntries(SimDisk& folder, const std::vector<std::int64_t>& positions, 
   setup.undoKey = kUndoKey;
   auto change = JournaledArchive::Start(folder, kJournal, *archive.value(), setup);
   ASSERT_TRUE(change.ok());
-  for (const EntryOutcome& outcome : ChangeEntryTimes(change.value()->file(), positions, PickedTestTime())) {
+  body(*change.value());
+  if (::testing::Test::HasFatalFailure()) return;
+  const CommitReport commit = change.value()->Commit();
+  EXPECT_FALSE(commit.flushError || commit.journalKept || commit.rolledBack);
+}
+
+void ChangeEntries(JournaledArchive& change, const std::vector<std::int64_t>& positions) {
+  for (const EntryOutcome& outcome : ChangeEntryTimes(change.file(), positions, PickedTestTime())) {
     EXPECT_TRUE(outcome.stored.ok()) << "entry at " << outcome.headerPos;
   }
-  const CommitReport commit = change.value()->Commit();
-  EXPECT_FALSE(commit.flushError || commit.journalKept || commit.rolledBack);
 }
 
-void TouchArchive(SimDisk& folder) {
-  auto archive = folder.Open(kArchive);
-  ASSERT_TRUE(archive.ok());
-  auto change = JournaledArchive::Start(folder, kJournal, *archive.value());
-  ASSERT_TRUE(change.ok());
+void TouchArchive(JournaledArchive& change) {
   const struct timespec t = FileTimeToTimespec(MakePickedTime(PickedTestTime()).fileTime);
-  ASSERT_TRUE(change.value()->file().SetTimes(FileTimes{t.tv_sec, t.tv_nsec, t.tv_sec, t.tv_nsec}).ok());
-  const CommitReport commit = change.value()->Commit();
-  EXPECT_FALSE(commit.flushError || commit.journalKept || commit.rolledBack);
-}
-
-void UndoChange(SimDisk& folder, UndoStore& store) {
-  auto archive = folder.Open(kArchive);
-  ASSERT_TRUE(archive.ok());
-  ChangeSetup setup;
-  setup.undo = &store;
-  setup.undoKey = kUndoKey;
-  auto change = JournaledArchive::Start(folder, kJournal, *archive.value(), setup);
-  ASSERT_TRUE(change.ok());
-  ASSERT_TRUE(UndoLastChange(*change.value(), store, kUndoKey, false).ok());
-  const CommitReport commit = change.value()->Commit();
-  EXPECT_FALSE(commit.flushError || commit.journalKept || commit.rolledBack);
+  ASSERT_TRUE(change.file().SetTimes(FileTimes{t.tv_sec, t.tv_nsec, t.tv_sec, t.tv_nsec}).ok());
 }
 
 // One run, logged: the disks before and after it. Disk 0 holds the archive, disk 1 the undo
@@ -166,7 +163,7 @@ struct Recording {
   SimLog log;
 };
 
-void Record(const CrashCase& crashCase, Recording& recording) {
+void RecordRun(const CrashCase& crashCase, Recording& recording) {
   const Bytes original = crashCase.archive();
   const std::vector<std::int64_t> positions = PositionsOf(original, crashCase.zip);
   ASSERT_FALSE(positions.empty());
@@ -175,21 +172,23 @@ void Record(const CrashCase& crashCase, Recording& recording) {
     // The change to be undone, made before the log starts.
     SimDisk folder(recording.start[0]), records(recording.start[1]);
     UndoStore store(records);
-    ChangeEntries(folder, positions, &store);
+    RunChange(folder, &store, [&](JournaledArchive& change) { ChangeEntries(change, positions); });
     recording.start = {folder.Current(), records.Current()};
     ASSERT_TRUE(recording.start[1].contains(UndoStore::RecordName(kUndoKey))) << "the change was not kept";
   }
   SimDisk folder(recording.start[0], &recording.log, 0), records(recording.start[1], &recording.log, 1);
   switch (crashCase.run) {
     case Run::Entries:
-      ChangeEntries(folder, positions, nullptr);
+      RunChange(folder, nullptr, [&](JournaledArchive& change) { ChangeEntries(change, positions); });
       break;
     case Run::Touch:
-      TouchArchive(folder);
+      RunChange(folder, nullptr, TouchArchive);
       break;
     case Run::Undo: {
       UndoStore store(records);
-      UndoChange(folder, store);
+      RunChange(folder, &store, [&](JournaledArchive& change) {
+        ASSERT_TRUE(UndoLastChange(change, store, kUndoKey, false).ok());
+      });
       ASSERT_EQ(folder.Current().at(kArchive).bytes, original) << "the undo did not restore the archive";
       break;
     }
@@ -288,7 +287,9 @@ class PowerCut : public ::testing::TestWithParam<CrashCase> {
     EXPECT_TRUE(again.folder == first.folder) << "a second open changed the folder";
 
     if (every != 1) {
-      if (first.kind != RecoveryKind::RolledBack || kinds_[first.kind] % every != 1) return;
+      // Only where the recovery puts back bytes that the cut left changed.
+      if (first.kind != RecoveryKind::RolledBack || SameContent(cut.folder.at(kArchive), archive)) return;
+      if (++undone_ % every != 1) return;
       (void)Reopen(cut.folder, &recoveryLog);  // the same recovery again, logged
     }
     // A power cut during the recovery, then the next open: the same end.
@@ -332,14 +333,14 @@ class PowerCut : public ::testing::TestWithParam<CrashCase> {
 
   ScopedTimeZone zone_{"Asia/Tokyo"};
   SimFileImage before_, after_;
-  std::size_t states_ = 0, recoveries_ = 0, oldSeen_ = 0, changedSeen_ = 0, damagedRecords_ = 0;
+  std::size_t states_ = 0, recoveries_ = 0, oldSeen_ = 0, changedSeen_ = 0, damagedRecords_ = 0, undone_ = 0;
   std::map<RecoveryKind, std::size_t> kinds_;
 };
 
 TEST_P(PowerCut, ArchiveIsAsItWasOrAsChanged) {
   const CrashCase& crashCase = GetParam();
   Recording recording;
-  Record(crashCase, recording);
+  RecordRun(crashCase, recording);
   ASSERT_FALSE(HasFailure()) << "the run itself failed";
   before_ = recording.start[0].at(kArchive);
   after_ = recording.end[0].at(kArchive);
@@ -349,6 +350,20 @@ TEST_P(PowerCut, ArchiveIsAsItWasOrAsChanged) {
   std::vector<std::unique_ptr<SimDisk>> disks;
   for (const SimFolderImage& image : recording.start) disks.push_back(std::make_unique<SimDisk>(image));
   const std::vector<SimOp>& ops = recording.log.ops;
+  if (crashCase.appendsWhenHot) {
+    // The header is written twice, as begun and as hot; records after the second.
+    std::uint64_t journal = 0;
+    int headers = 0;
+    bool appended = false;
+    for (const SimOp& op : ops) {
+      if (op.disk != 0) continue;
+      if (op.kind == SimOp::Kind::Create && op.name == kJournal) journal = op.inode;
+      if (op.kind != SimOp::Kind::Write || op.inode != journal) continue;
+      headers += op.position == 0;
+      appended = appended || (headers >= 2 && op.position > 0);
+    }
+    ASSERT_TRUE(appended) << "no records were appended to the hot journal";
+  }
   const std::vector<std::size_t> points = CrashPoints(recording.log, crashCase.spread);
   std::size_t next = 0;
   for (std::size_t k = 0; k <= ops.size(); ++k) {
