@@ -87,10 +87,9 @@ std::string RestoredLines(LockedArchive& locked, const std::string& archive, con
     listed.line += '\n';
     entries.push_back(std::move(listed));
   };
-  FileByteSource file = FileByteSource::Borrow(locked.journaled().posix()->Descriptor(),
-                                               locked.journaled().posix()->Size().ok()
-                                                   ? *locked.journaled().posix()->Size()
-                                                   : 0);
+  PosixArchiveFile& archiveFile = *locked.journaled().posix();
+  const auto size = archiveFile.Size();
+  FileByteSource file = FileByteSource::Borrow(archiveFile.Descriptor(), size ? *size : 0);
   RestoredBytes source(file, restored);
   scanner.ExecuteOn(source);
   std::sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.pos < b.pos; });
@@ -139,14 +138,14 @@ int RunUndo(const Arguments& args) {
   if (!locked) return ReportCannotOpenForChange(locked.error(), "");
   ReportRecovery(locked.value().recovery(), archive, "");
   JournaledArchive& journaled = locked.value().journaled();
-  const auto plan = UndoLastChange(journaled, *undo.get(), journaled.undoKey(), true);
+  const auto plan = PlanUndo(journaled, *undo.get(), journaled.undoKey());
   if (!plan) {
     std::fprintf(stderr, "%s\n", UndoErrorText(plan.error()).c_str());
     return plan.error().kind == UndoError::NoRecord ? kExitNothingFound : kExitUsage;
   }
   const std::string lines = RestoredLines(locked.value(), archive, codePage.value(), plan->restored);
   if (!dryRun) {
-    const auto done = UndoLastChange(journaled, *undo.get(), journaled.undoKey(), false);
+    const auto done = ApplyUndo(journaled, *plan);
     if (InterruptSignals::Received() != 0) {
       const bool rolledBack = locked.value().RollBack().ok();
       std::fprintf(stderr, "%s\n", InterruptedText(rolledBack, JournalPathOf(archive)).c_str());

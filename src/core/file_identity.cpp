@@ -5,9 +5,11 @@
 
 namespace velmor {
 
-std::optional<FileIdentity> IdentityOf(int fd) {
+namespace {
+
+std::optional<FileIdentity> IdentityFrom(int folder, const char* path, int flags) {
   struct statx info {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
+  if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
   FileIdentity identity;
   identity.device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
   identity.inode = info.stx_ino;
@@ -17,5 +19,11 @@ std::optional<FileIdentity> IdentityOf(int fd) {
   }
   return identity;
 }
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(int fd) { return IdentityFrom(fd, "", AT_EMPTY_PATH); }
+
+std::optional<FileIdentity> IdentityAt(const char* path) { return IdentityFrom(AT_FDCWD, path, 0); }
 
 }  // namespace velmor

@@ -18,5 +18,7 @@ struct FileIdentity {
 
 // The identity of an open file; nothing when the system cannot say.
 std::optional<FileIdentity> IdentityOf(int fd);
+// The identity of the file a path names now; nothing when it names none.
+std::optional<FileIdentity> IdentityAt(const char* path);
 
 }  // namespace velmor

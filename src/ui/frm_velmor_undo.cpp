@@ -51,7 +51,8 @@ void TfrmVelmor::actUndoExecute() {
     } else {
       recovered = RecoveryText(locked.value().recovery(), JournalPathOf(path));
       JournaledArchive& journaled = locked.value().journaled();
-      const auto undone = UndoLastChange(journaled, *store.get(), journaled.undoKey(), false);
+      const auto plan = PlanUndo(journaled, *store.get(), journaled.undoKey());
+      const auto undone = plan ? ApplyUndo(journaled, *plan) : Result<Done, UndoFailure>(Failure{plan.error()});
       if (!undone) {
         (void)locked.value().RollBack();
         problem = UndoErrorText(undone.error());

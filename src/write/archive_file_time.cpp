@@ -47,15 +47,12 @@ Result<ArchiveTimeDone, ArchiveTimeFailure> SetArchiveFileTime(const std::filesy
   if (!set) {
     // Nothing of it stays: the journal puts the old times back if they were changed at all.
     (void)change.RollBack();
-    ChangeOpenError error;
-    static_cast<FileError&>(error) = set.error();
-    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, error, {}}};
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenError(set.error()), {}}};
   }
   const CommitReport commit = change.Commit();
   if (commit.flushError || commit.journalKept) {
-    ChangeOpenError error;
-    static_cast<FileError&>(error) = commit.flushError.value_or(commit.journalKept.value_or(FileError{}));
-    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, error, commit}};
+    const FileError failed = commit.flushError.value_or(commit.journalKept.value_or(FileError{}));
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenError(failed), commit}};
   }
   done.replaced = commit.replaced;
   return done;

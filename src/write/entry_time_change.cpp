@@ -2,8 +2,6 @@
 
 #include "write/entry_changer.h"
 #include "write/lzh_time_writer.h"
-#include "write/posix_archive_file.h"
-#include "write/read_caching_file.h"
 #include "write/zip_time_writer.h"
 
 namespace velmor {
@@ -23,14 +21,8 @@ Result<ChangeReport, ChangeOpenError> OpenAndChange(const std::filesystem::path&
   auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
   JournaledArchive& journaled = *opened.value();
-  ArchiveFile& file = *journaled.posix();
-  const auto size = file.Size();
   ChangeReport report;
-  {
-    ReadCachingFile cached(file, size ? *size : 0);
-    JournaledFile writes(cached, journaled.journal());
-    report.entries = change(writes);
-  }
+  report.entries = change(journaled.file());
   report.recovery = journaled.recovery();
   report.commit = journaled.Commit();
   report.flushError = report.commit.flushError;

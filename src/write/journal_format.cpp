@@ -123,6 +123,28 @@ JournalReader::JournalReader(ArchiveFile& journal) : journal_(journal) {
   header_ = DecodeJournalHeader(bytes);
 }
 
+std::optional<JournalRecord> DecodeJournalRecord(std::span<const std::uint8_t> bytes, std::uint64_t salt,
+                                                 std::size_t& length) {
+  if (bytes.size() < kJournalRecordFixedSize) return std::nullopt;
+  if (!KnownKind(bytes[kKindOffset]) || bytes[1] != 0 || bytes[2] != 0 || bytes[3] != 0) return std::nullopt;
+  const JournalRecordKind kind = static_cast<JournalRecordKind>(bytes[kKindOffset]);
+  const std::uint32_t side = le::Load32(bytes.data() + kLengthOffset);
+  if (side > kJournalMaxRecordLength) return std::nullopt;
+  const std::size_t sides = kind == JournalRecordKind::Path ? 1 : 2;
+  const std::size_t whole = kJournalRecordFixedSize + sides * side + kJournalRecordCheckSize;
+  if (bytes.size() < whole) return std::nullopt;
+  const std::span<const std::uint8_t> body = bytes.first(whole - kJournalRecordCheckSize);
+  if (le::Load32(bytes.data() + body.size()) != RecordCrc(salt, body)) return std::nullopt;
+  JournalRecord record;
+  record.kind = kind;
+  record.position = static_cast<std::int64_t>(le::Load64(bytes.data() + kPositionOffset));
+  const auto* old = bytes.data() + kJournalRecordFixedSize;
+  record.oldBytes.assign(old, old + side);
+  if (sides == 2) record.newBytes.assign(old + side, old + 2 * side);
+  length = whole;
+  return record;
+}
+
 std::optional<JournalRecord> JournalReader::ReadAt(std::int64_t offset, std::int64_t& next) {
   if (!header_ || offset < 0 || size_ - offset < static_cast<std::int64_t>(kJournalRecordFixedSize)) return std::nullopt;
   std::array<std::uint8_t, kJournalRecordFixedSize> fixed{};
@@ -130,27 +152,17 @@ std::optional<JournalRecord> JournalReader::ReadAt(std::int64_t offset, std::int
     readError_ = read.error();
     return std::nullopt;
   }
-  if (!KnownKind(fixed[kKindOffset]) || fixed[1] != 0 || fixed[2] != 0 || fixed[3] != 0) return std::nullopt;
-  const JournalRecordKind kind = static_cast<JournalRecordKind>(fixed[kKindOffset]);
-  const std::uint32_t length = le::Load32(fixed.data() + kLengthOffset);
-  if (length > kJournalMaxRecordLength) return std::nullopt;
-  const std::size_t sides = kind == JournalRecordKind::Path ? 1 : 2;
-  const std::int64_t whole = static_cast<std::int64_t>(kJournalRecordFixedSize + sides * length + kJournalRecordCheckSize);
-  if (size_ - offset < whole) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(whole));
+  // The length is checked by the decoding below; here it only says how much to read.
+  const std::uint64_t side = std::min<std::uint64_t>(le::Load32(fixed.data() + kLengthOffset), kJournalMaxRecordLength);
+  const std::int64_t most = static_cast<std::int64_t>(kJournalRecordFixedSize + 2 * side + kJournalRecordCheckSize);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(most, size_ - offset)));
   if (const FileStatus read = journal_.ReadAt(offset, bytes); !read) {
     readError_ = read.error();
     return std::nullopt;
   }
-  const std::span<const std::uint8_t> body = std::span(bytes).first(bytes.size() - kJournalRecordCheckSize);
-  if (le::Load32(bytes.data() + body.size()) != RecordCrc(header_->salt, body)) return std::nullopt;
-  JournalRecord record;
-  record.kind = kind;
-  record.position = static_cast<std::int64_t>(le::Load64(fixed.data() + kPositionOffset));
-  const auto* old = bytes.data() + kJournalRecordFixedSize;
-  record.oldBytes.assign(old, old + length);
-  if (sides == 2) record.newBytes.assign(old + length, old + 2 * length);
-  next = offset + whole;
+  std::size_t length = 0;
+  auto record = DecodeJournalRecord(bytes, header_->salt, length);
+  if (record) next = offset + static_cast<std::int64_t>(length);
   return record;
 }
 
@@ -163,6 +175,37 @@ std::vector<std::int64_t> JournalReader::RecordOffsets() {
     offset = next;
   }
   return offsets;
+}
+
+bool JournalReader::VisitBackward(std::span<const std::int64_t> offsets,
+                                  const std::function<bool(const JournalRecord&)>& visit) {
+  constexpr std::int64_t kBlock = 1 << 20;
+  if (offsets.empty()) return true;
+  std::int64_t finalEnd = 0;
+  if (!ReadAt(offsets.back(), finalEnd)) return false;
+  std::vector<std::uint8_t> block;
+  std::size_t last = offsets.size();  // one past the last record not yet visited
+  while (last > 0) {
+    const std::int64_t end = last < offsets.size() ? offsets[last] : finalEnd;
+    // As many whole records as fit a block, at least one.
+    std::size_t first = last - 1;
+    while (first > 0 && end - offsets[first - 1] <= kBlock) --first;
+    block.resize(static_cast<std::size_t>(end - offsets[first]));
+    if (const FileStatus read = journal_.ReadAt(offsets[first], block); !read) {
+      readError_ = read.error();
+      return false;
+    }
+    for (std::size_t i = last; i-- > first;) {
+      std::size_t length = 0;
+      const auto record =
+          DecodeJournalRecord(std::span(block).subspan(static_cast<std::size_t>(offsets[i] - offsets[first])),
+                              header_->salt, length);
+      if (!record) return false;
+      if (!visit(*record)) return true;
+    }
+    last = first;
+  }
+  return true;
 }
 
 }  // namespace velmor

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,11 @@ void AppendJournalRecord(std::vector<std::uint8_t>& out, std::uint64_t salt, Jou
                          std::int64_t position, std::span<const std::uint8_t> oldBytes,
                          std::span<const std::uint8_t> newBytes);
 
+// The record at the start of `bytes` and its whole length; nothing when the bytes hold no
+// whole record with a good CRC under this salt.
+std::optional<JournalRecord> DecodeJournalRecord(std::span<const std::uint8_t> bytes, std::uint64_t salt,
+                                                 std::size_t& length);
+
 std::array<std::uint8_t, kTimesLength> EncodeFileTimes(const FileTimes& times);
 FileTimes DecodeFileTimes(std::span<const std::uint8_t> bytes);
 
@@ -82,6 +88,10 @@ class JournalReader {
   std::optional<JournalRecord> ReadAt(std::int64_t offset, std::int64_t& next);
   // The offsets of the good records, in order.
   std::vector<std::int64_t> RecordOffsets();
+  // Visits the good records at `offsets`, which follow one another, last first, reading the
+  // journal in large blocks from its end rather than a record at a time; stops when `visit`
+  // returns false. False when a read failed or a record no longer decodes.
+  bool VisitBackward(std::span<const std::int64_t> offsets, const std::function<bool(const JournalRecord&)>& visit);
   // Set when a read of the journal failed (not when it ended).
   const std::optional<FileError>& readError() const { return readError_; }
 

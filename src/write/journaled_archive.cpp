@@ -1,8 +1,5 @@
 #include "write/journaled_archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "write/posix_archive_file.h"
@@ -13,8 +10,14 @@ namespace velmor {
 
 namespace {
 
-ChangeOpenError OpenError(const FileError& file, JournalProblem journal = JournalProblem::None,
-                          std::string journalPath = {}) {
+std::int64_t SizeOrZero(ArchiveFile& file) {
+  const auto size = file.Size();
+  return size ? *size : 0;
+}
+
+}  // namespace
+
+ChangeOpenError MakeChangeOpenError(const FileError& file, JournalProblem journal, std::string journalPath) {
   ChangeOpenError error;
   static_cast<FileError&>(error) = file;
   error.journal = journal;
@@ -22,26 +25,23 @@ ChangeOpenError OpenError(const FileError& file, JournalProblem journal = Journa
   return error;
 }
 
-// Whether `path` still names the file of `identity`.
-bool StillNamed(const std::filesystem::path& path, const FileIdentity& identity) {
-  struct statx info {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &info) != 0) return false;
-  const std::uint64_t device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
-  return device == identity.device && info.stx_ino == identity.inode;
-}
-
-}  // namespace
+JournaledArchive::JournaledArchive(DurableFolder& folder, ArchiveFile& archive, const ChangeSetup& setup)
+    : folder_(folder),
+      archive_(archive),
+      setup_(setup),
+      cached_(archive, SizeOrZero(archive)),
+      journaled_(cached_, nullptr) {}
 
 Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Open(const std::filesystem::path& archive,
                                                                                   const ChangeSetup& setup) {
   auto opened = PosixArchiveFile::Open(archive);
-  if (!opened) return Failure{OpenError(opened.error())};
+  if (!opened) return Failure{MakeChangeOpenError(opened.error())};
   const std::filesystem::path absolute = std::filesystem::absolute(archive);
   const std::filesystem::path folderPath = absolute.parent_path();
   const std::string journalName = JournalNameFor(absolute);
   auto folder = PosixDurableFolder::Open(folderPath);
   if (!folder) {
-    return Failure{OpenError(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
+    return Failure{MakeChangeOpenError(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
   }
   ChangeSetup withKey = setup;
   if (withKey.undoKey.empty()) withKey.undoKey = UndoKeyOf(archive);
@@ -68,16 +68,16 @@ std::optional<ChangeOpenError> JournaledArchive::Begin(const std::string& journa
   // Before anything is read: an interrupted change is taken back first.
   recovery_ = RecoverArchive(folder_, journalName, archive_);
   if (recovery_.kind == RecoveryKind::Failed) {
-    return OpenError(recovery_.error.value_or(FileError{}), JournalProblem::RecoveryFailed, journalPath);
+    return MakeChangeOpenError(recovery_.error.value_or(FileError{}), JournalProblem::RecoveryFailed, journalPath);
   }
   if (!setup_.write || !setup_.journal) return std::nullopt;
   if (recovery_.kind == RecoveryKind::LeftAlone) {
-    return OpenError(FileError{FileOp::Open, EEXIST}, JournalProblem::NameTaken, journalPath);
+    return MakeChangeOpenError(FileError{FileOp::Open, EEXIST}, JournalProblem::NameTaken, journalPath);
   }
   const auto size = archive_.Size();
-  if (!size) return OpenError(size.error());
+  if (!size) return MakeChangeOpenError(size.error());
   auto begun = RollbackJournal::Begin(folder_, journalName, archive_.Identity().value_or(FileIdentity{}), *size);
-  if (!begun) return OpenError(begun.error(), JournalProblem::CannotCreate, journalPath);
+  if (!begun) return MakeChangeOpenError(begun.error(), JournalProblem::CannotCreate, journalPath);
   journal_ = std::move(begun.value());
   journaled_.Attach(journal_.get());
   return std::nullopt;
@@ -115,7 +115,7 @@ CommitReport JournaledArchive::Commit() {
     if (FileStatus closed = CloseArchive(); !closed) report.flushError = closed.error();
   }
   if (!path_.empty() && posix_ && posix_->Identity() && !report.rolledBack) {
-    report.replaced = !StillNamed(path_, *posix_->Identity());
+    report.replaced = IdentityAt(path_.c_str()) != posix_->Identity();
   }
   return report;
 }

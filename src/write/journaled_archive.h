@@ -14,6 +14,7 @@
 #include "write/journal_recovery.h"
 #include "write/journaled_file.h"
 #include "write/posix_archive_file.h"
+#include "write/read_caching_file.h"
 #include "write/rollback_journal.h"
 
 namespace velmor {
@@ -33,6 +34,9 @@ struct ChangeOpenError : FileError {
   JournalProblem journal = JournalProblem::None;
   std::string journalPath;  // the journal's path, when journal is not None
 };
+
+ChangeOpenError MakeChangeOpenError(const FileError& file, JournalProblem journal = JournalProblem::None,
+                                    std::string journalPath = {});
 
 struct CommitReport {
   // The archive could not be synced or closed: what was written may not be on the disk.
@@ -70,7 +74,8 @@ class JournaledArchive {
 
   // What the open found beside the archive and did about it.
   const RecoveryReport& recovery() const { return recovery_; }
-  // The file to read and write through.
+  // The file to read and write through: header reads from a few windows of the archive,
+  // every write journaled first.
   ArchiveFile& file() { return journaled_; }
   // The archive file itself, when opened by path (for scans through its descriptor).
   PosixArchiveFile* posix() { return posix_.get(); }
@@ -88,8 +93,7 @@ class JournaledArchive {
   FileStatus RollBack();
 
  private:
-  JournaledArchive(DurableFolder& folder, ArchiveFile& archive, const ChangeSetup& setup)
-      : folder_(folder), archive_(archive), setup_(setup), journaled_(archive, nullptr) {}
+  JournaledArchive(DurableFolder& folder, ArchiveFile& archive, const ChangeSetup& setup);
   std::optional<ChangeOpenError> Begin(const std::string& journalName);
   FileStatus CloseArchive();
 
@@ -102,7 +106,8 @@ class JournaledArchive {
   std::string folderPath_;
   RecoveryReport recovery_;
   std::unique_ptr<RollbackJournal> journal_;
-  JournaledFile journaled_;
+  ReadCachingFile cached_;
+  JournaledFile journaled_;  // over cached_
   bool closed_ = false;
 };
 

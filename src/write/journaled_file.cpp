@@ -27,16 +27,15 @@ FileStatus JournaledFile::ReadAt(std::int64_t position, std::span<std::uint8_t> 
 }
 
 FileStatus JournaledFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
+  if (!journal_) return file_.WriteAt(position, bytes);
+  oldBytes_.resize(bytes.size());
+  if (FileStatus read = file_.ReadAt(position, oldBytes_); !read) return read;
   // A write that changes nothing needs no journal: above all the putting back of bytes whose
   // write never happened because the journal could not take it.
-  if (journal_) {
-    oldBytes_.resize(bytes.size());
-    if (file_.ReadAt(position, oldBytes_) && std::equal(bytes.begin(), bytes.end(), oldBytes_.begin())) {
-      return Done{};
-    }
-  }
-  const PositionedWrite write{position, bytes};
-  if (FileStatus journaled = Journal(std::span(&write, 1)); !journaled) return journaled;
+  if (std::equal(bytes.begin(), bytes.end(), oldBytes_.begin())) return Done{};
+  records_.clear();
+  AppendJournalRecord(records_, journal_->salt(), JournalRecordKind::Bytes, position, oldBytes_, bytes);
+  if (FileStatus journaled = journal_->Append(records_); !journaled) return journaled;
   return file_.WriteAt(position, bytes);
 }
 

@@ -45,33 +45,20 @@ const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& 
 
 const std::vector<EntryOutcome>& LockedArchive::ChangeSome(const ListedArchive& listed, const PickedTime& picked,
                                                            const ChangeOptions& options) {
-  if (!cached_) {
-    // The header reads come from a few windows of the file; the old bytes the journal keeps
-    // are read from them too, as the writes pass through on their way to the file.
-    ArchiveFile& file = *change_->posix();
-    const auto size = file.Size();
-    cached_ = std::make_unique<ReadCachingFile>(file, size ? *size : 0);
-    journaled_ = std::make_unique<JournaledFile>(*cached_, change_->journal());
-  }
   if (!changer_ || !changer_->Writes(picked, options)) {
-    changer_ = std::make_unique<EntryChanger>(*journaled_, picked, options);
+    changer_ = std::make_unique<EntryChanger>(change_->file(), picked, options);
   }
   return changer_->Change(listed);
 }
 
-void LockedArchive::DropWriters() {
-  changer_.reset();
-  journaled_.reset();
-  cached_.reset();
-}
-
+// The changer goes first: its last batch is sent before the end.
 CommitReport LockedArchive::Close() {
-  DropWriters();
+  changer_.reset();
   return change_->Commit();
 }
 
 FileStatus LockedArchive::RollBack() {
-  DropWriters();
+  changer_.reset();
   return change_->RollBack();
 }
 

@@ -12,7 +12,6 @@
 #include "write/entry_changer.h"
 #include "write/entry_time_change.h"
 #include "write/journaled_archive.h"
-#include "write/read_caching_file.h"
 
 namespace velmor {
 
@@ -53,11 +52,8 @@ class LockedArchive {
 
  private:
   explicit LockedArchive(std::unique_ptr<JournaledArchive> change);
-  void DropWriters();
   std::unique_ptr<JournaledArchive> change_;
-  std::unique_ptr<ReadCachingFile> cached_;  // serves the header reads of every part
-  std::unique_ptr<JournaledFile> journaled_;  // the cached file, each write journaled first
-  std::unique_ptr<EntryChanger> changer_;    // keeps what one part needs for the next
+  std::unique_ptr<EntryChanger> changer_;  // keeps what one part needs for the next
 };
 
 }  // namespace velmor

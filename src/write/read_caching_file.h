@@ -32,6 +32,8 @@ class ReadCachingFile final : public ArchiveFile {
   FileStatus Flush() override { return file_.Flush(); }
   Result<std::int64_t, FileError> Size() override { return file_.Size(); }
   std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
+  Result<FileTimes, FileError> Times() override { return file_.Times(); }
+  FileStatus SetTimes(const FileTimes& times) override { return file_.SetTimes(times); }
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
   std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;

@@ -79,18 +79,17 @@ FileStatus ApplyJournalOldSide(ArchiveFile& journal, ArchiveFile& archive) {
   if (!reader.header()) return Failure{FileError{FileOp::Read, 0}};
   const std::vector<std::int64_t> offsets = reader.RecordOffsets();
   if (reader.readError()) return Failure{*reader.readError()};
-  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
-    std::int64_t next = 0;
-    const auto record = reader.ReadAt(*it, next);
-    if (!record) return Failure{reader.readError().value_or(FileError{FileOp::Read, 0})};
-    FileStatus put = Done{};
-    if (record->kind == JournalRecordKind::Bytes) {
-      put = archive.WriteAt(record->position, record->oldBytes);
-    } else if (record->kind == JournalRecordKind::Times) {
-      put = archive.SetTimes(DecodeFileTimes(record->oldBytes));
+  FileStatus put = Done{};
+  const bool visited = reader.VisitBackward(offsets, [&](const JournalRecord& record) {
+    if (record.kind == JournalRecordKind::Bytes) {
+      put = archive.WriteAt(record.position, record.oldBytes);
+    } else if (record.kind == JournalRecordKind::Times) {
+      put = archive.SetTimes(DecodeFileTimes(record.oldBytes));
     }
-    if (!put) return put;
-  }
+    return put.ok();
+  });
+  if (!put) return put;
+  if (!visited) return Failure{reader.readError().value_or(FileError{FileOp::Read, 0})};
   return archive.Flush();
 }
 

@@ -39,8 +39,7 @@ class LaterRanges {
 
 }  // namespace
 
-Result<UndoPlan, UndoFailure> UndoLastChange(JournaledArchive& archive, UndoStore& store, const std::string& key,
-                                             bool dryRun) {
+Result<UndoPlan, UndoFailure> PlanUndo(JournaledArchive& archive, UndoStore& store, const std::string& key) {
   const std::unique_ptr<ArchiveFile> file = store.Find(key);
   if (!file) return Fail(UndoError::NoRecord);
   const auto record = ReadUndoRecord(*file);
@@ -60,36 +59,47 @@ Result<UndoPlan, UndoFailure> UndoLastChange(JournaledArchive& archive, UndoStor
   UndoPlan plan;
   LaterRanges later;
   std::vector<std::uint8_t> now;
-  for (auto it = record->offsets.rbegin(); it != record->offsets.rend(); ++it) {
-    std::int64_t next = 0;
-    const auto one = reader.ReadAt(*it, next);
-    if (!one) return Fail(UndoError::Damaged);
-    if (one->kind == JournalRecordKind::Times) {
+  std::optional<UndoFailure> refused;
+  const auto check = [&](const JournalRecord& one) {
+    if (one.kind == JournalRecordKind::Times) {
       const auto times = target.Times();
-      if (!times) return Fail(UndoError::WriteFailed, times.error());
-      const FileTimes wrote = DecodeFileTimes(one->newBytes);
+      if (!times) {
+        refused = UndoFailure{UndoError::WriteFailed, times.error(), -1};
+        return false;
+      }
+      const FileTimes wrote = DecodeFileTimes(one.newBytes);
+      // The last times record says what the file must hold now; the first, what it held before.
       if (!plan.times && (times->modificationSeconds != wrote.modificationSeconds ||
                           times->modificationNanoseconds != wrote.modificationNanoseconds)) {
-        return Fail(UndoError::ChangedSince);
+        refused = UndoFailure{UndoError::ChangedSince, std::nullopt, -1};
+        return false;
       }
-      plan.times = true;
-      continue;
+      plan.times = DecodeFileTimes(one.oldBytes);
+      return true;
     }
-    now.resize(one->newBytes.size());
-    if (FileStatus read = target.ReadAt(one->position, now); !read) {
-      return read.error().cameShort() ? Fail(UndoError::ChangedSince, std::nullopt, one->position)
-                                      : Fail(UndoError::WriteFailed, read.error());
+    now.resize(one.newBytes.size());
+    if (FileStatus read = target.ReadAt(one.position, now); !read) {
+      refused = read.error().cameShort() ? UndoFailure{UndoError::ChangedSince, std::nullopt, one.position}
+                                         : UndoFailure{UndoError::WriteFailed, read.error(), -1};
+      return false;
     }
     for (std::size_t i = 0; i < now.size(); ++i) {
-      if (now[i] != one->newBytes[i] && !later.Covers(one->position + static_cast<std::int64_t>(i))) {
-        return Fail(UndoError::ChangedSince, std::nullopt, one->position);
+      if (now[i] != one.newBytes[i] && !later.Covers(one.position + static_cast<std::int64_t>(i))) {
+        refused = UndoFailure{UndoError::ChangedSince, std::nullopt, one.position};
+        return false;
       }
     }
-    later.Add(one->position, one->position + static_cast<std::int64_t>(now.size()));
-    plan.restored.push_back(*one);
-  }
-  if (dryRun) return plan;
+    later.Add(one.position, one.position + static_cast<std::int64_t>(now.size()));
+    plan.restored.push_back(one);
+    return true;
+  };
+  if (!reader.VisitBackward(record->offsets, check)) return Fail(UndoError::Damaged);
+  if (refused) return Failure{*refused};
+  return plan;
+}
 
+Result<Done, UndoFailure> ApplyUndo(JournaledArchive& archive, const UndoPlan& plan) {
+  ArchiveFile& target = archive.file();
   for (const JournalRecord& one : plan.restored) {
     if (FileStatus put = target.WriteAt(one.position, one.oldBytes); !put) {
       return Fail(UndoError::WriteFailed, put.error());
@@ -97,18 +107,9 @@ Result<UndoPlan, UndoFailure> UndoLastChange(JournaledArchive& archive, UndoStor
   }
   // The file's own times last: the writes above change its modification time.
   if (plan.times) {
-    for (auto it = record->offsets.begin(); it != record->offsets.end(); ++it) {
-      std::int64_t next = 0;
-      const auto one = reader.ReadAt(*it, next);
-      if (!one) return Fail(UndoError::Damaged);
-      if (one->kind != JournalRecordKind::Times) continue;
-      if (FileStatus put = target.SetTimes(DecodeFileTimes(one->oldBytes)); !put) {
-        return Fail(UndoError::WriteFailed, put.error());
-      }
-      break;  // the first record holds the times from before the change
-    }
+    if (FileStatus put = target.SetTimes(*plan.times); !put) return Fail(UndoError::WriteFailed, put.error());
   }
-  return plan;
+  return Done{};
 }
 
 }  // namespace velmor

@@ -32,12 +32,16 @@ struct UndoFailure {
 struct UndoPlan {
   // The byte ranges put back, in the order they are written, with the bytes they get.
   std::vector<JournalRecord> restored;
-  bool times = false;  // the archive file's own times are put back
+  // The archive file's own times from before the change, when the change set them.
+  std::optional<FileTimes> times;
 };
 
-// Checks the record against `archive` (open for a change) and, unless `dryRun`, writes the
-// old side of every range, last first. The caller commits or rolls back.
-Result<UndoPlan, UndoFailure> UndoLastChange(JournaledArchive& archive, UndoStore& store, const std::string& key,
-                                             bool dryRun);
+// Reads the archive's record and checks it against `archive` (open for a change), writing
+// nothing: what ApplyUndo then writes, or why it must not.
+Result<UndoPlan, UndoFailure> PlanUndo(JournaledArchive& archive, UndoStore& store, const std::string& key);
+
+// Writes the old side of every range of the plan, last first, and the file's times last,
+// through the archive's journal. The caller commits or rolls back.
+Result<Done, UndoFailure> ApplyUndo(JournaledArchive& archive, const UndoPlan& plan);
 
 }  // namespace velmor

@@ -136,8 +136,7 @@ TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
       {ArchiveTimeError::FileFailed, "他のプログラムが書庫を使用中です。"},
   };
   ExpectOneRowPerValue(rows);
-  ChangeOpenError locked;
-  static_cast<FileError&>(locked) = FileError{FileOp::Lock, EWOULDBLOCK};
+  const ChangeOpenError locked = MakeChangeOpenError(FileError{FileOp::Lock, EWOULDBLOCK});
   for (const Row& row : rows) {
     EXPECT_EQ(ArchiveTimeErrorText({row.value, locked, {}}), row.text);
   }
@@ -151,10 +150,7 @@ TEST(JournalMessages, EveryJournalValueHasItsText) {
   std::set<std::string> seen;
   for (const JournalProblem problem : {JournalProblem::None, JournalProblem::CannotCreate, JournalProblem::NameTaken,
                                        JournalProblem::RecoveryFailed}) {
-    ChangeOpenError error;
-    static_cast<FileError&>(error) = FileError{FileOp::Open, EACCES};
-    error.journal = problem;
-    error.journalPath = path;
+    const ChangeOpenError error = MakeChangeOpenError(FileError{FileOp::Open, EACCES}, problem, path);
     const std::string text = ChangeOpenErrorText(error);
     EXPECT_TRUE(seen.insert(text).second) << text;
     EXPECT_EQ(text.find(path) != std::string::npos, problem != JournalProblem::None) << text;

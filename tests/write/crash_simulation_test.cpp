@@ -187,7 +187,9 @@ void RecordRun(const CrashCase& crashCase, Recording& recording) {
     case Run::Undo: {
       UndoStore store(records);
       RunChange(folder, &store, [&](JournaledArchive& change) {
-        ASSERT_TRUE(UndoLastChange(change, store, kUndoKey, false).ok());
+        const auto plan = PlanUndo(change, store, kUndoKey);
+        ASSERT_TRUE(plan.ok());
+        ASSERT_TRUE(ApplyUndo(change, *plan).ok());
       });
       ASSERT_EQ(folder.Current().at(kArchive).bytes, original) << "the undo did not restore the archive";
       break;
