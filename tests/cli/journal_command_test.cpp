@@ -28,10 +28,15 @@ std::vector<std::string> With(std::vector<std::string> args, const fs::path& arc
 
 fs::path JournalOf(const fs::path& archive) { return archive.string() + ".velmor-journal"; }
 
-// velmor-cli run as a user who is not root, with a state folder of its own.
+// velmor-cli run as a user who is not root, with a state folder of its own. The program is
+// copied there: the build folder may be closed to other users (a CI clone in a private folder).
 ProcessResult CliAsNobody(const TempDir& state, const std::vector<std::string>& args) {
+  const fs::path program = state / "velmor-cli";
+  if (!fs::exists(program)) fs::copy_file(VELMOR_CLI_PATH, program);
+  EXPECT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
   std::vector<std::string> argv{"runuser", "-u", "nobody", "--", "env", "XDG_STATE_HOME=" + state.path().string(),
-                                VELMOR_CLI_PATH};
+                                program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv);
 }
@@ -106,7 +111,6 @@ TEST(JournalCommand, NoJournalNoChangeUnlessAskedFor) {
   VELMOR_REQUIRE_TOOL("runuser");
   TempDir dir;
   TempDir state;
-  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
   const fs::path zip = MakeInfoZip(dir, SampleTree());
   ASSERT_EQ(::chmod(zip.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
@@ -130,6 +134,7 @@ TEST(JournalCommand, AnInterruptedChangeIsPutBackByTheNextListing) {
   TempDir dir;
   TempDir state;
   const fs::path zip = MakeInfoZip(dir, SampleTree());
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const Bytes original = ReadBytes(zip);
   const std::vector<Listed> rows = List(zip);
   LeaveInterruptedChange(zip, 10, {0x21, 0x43});
