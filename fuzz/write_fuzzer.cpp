@@ -10,7 +10,9 @@
 // At the end the archive is scanned again and must list the same entries (positions, names,
 // sizes), every written one with the reported time and every other one exactly as before,
 // except where a rewritten byte changes what the scanner sees besides that entry's time
-// (see RescanMayDiffer).
+// (see RescanMayDiffer). The same change, made whole through the rollback journal, is also
+// stopped after a number of file changes the input picks, as a killed process leaves it:
+// the next open must bring the archive back as it was or as changed.
 
 #include <algorithm>
 #include <array>
@@ -32,7 +34,10 @@
 #include "fuzz_check.h"
 #include "memory_archive_file.h"
 #include "rewritable_bytes.h"
+#include "stopping_disk.h"
+#include "write/entry_changer.h"
 #include "write/entry_time_change.h"
+#include "write/journaled_archive.h"
 
 namespace velmor::fuzz {
 namespace {
@@ -225,6 +230,63 @@ struct Tally {
 };
 Tally tally;
 
+
+// --- a change stopped at any point ---------------------------------------------------------
+constexpr const char* kJournalName = "a.zip.velmor-journal";
+constexpr FileIdentity kArchiveIdentity{1, 1, 0, 0};
+
+// Every listed entry changed at once through the journal, the files taking `budget` changes;
+// the files as the change left them.
+std::map<std::string, StoredFile> ChangeAll(const Bytes& archive, const std::vector<std::int64_t>& positions,
+                                            const PickedTime& picked, const ChangeOptions& options,
+                                            ChangeBudget& budget) {
+  StoppingFolder folder(budget);
+  {
+    StoppingFile file(std::make_shared<StoredFile>(StoredFile{archive, {}}), budget, kArchiveIdentity);
+    auto change = JournaledArchive::Start(folder, kJournalName, file, {});
+    if (change) {
+      EntryChanger changer(change.value()->file(), picked, options);
+      changer.Change(positions);
+    }
+    // The change ends here, committed or (its files stopped) left as a kill leaves it.
+    if (change) (void)change.value()->Commit();
+    std::map<std::string, StoredFile> files = folder.Files();
+    Bytes after(archive.size());
+    (void)file.ReadAt(0, after);
+    files["a.zip"] = StoredFile{after, {}};
+    return files;
+  }
+}
+
+// A change stopped after any number of file changes comes back, at the next open, as the
+// archive was or as the whole change makes it, with no journal left beside it.
+void CheckStoppedChange(const Bytes& archive, const std::vector<std::int64_t>& positions, const PickedTime& picked,
+                        const ChangeOptions& options, std::uint64_t seed) {
+  ChangeBudget whole;
+  const auto finished = ChangeAll(archive, positions, picked, options, whole);
+  const Bytes& changed = finished.at("a.zip").bytes;
+  VELMOR_FUZZ_CHECK(!finished.contains(kJournalName));
+  ChangeBudget stopped;
+  stopped.left = static_cast<std::int64_t>(seed % static_cast<std::uint64_t>(whole.used + 1));
+  auto left = ChangeAll(archive, positions, picked, options, stopped);
+  ChangeBudget unlimited;
+  StoppingFolder folder(unlimited);
+  for (const auto& [name, file] : left) {
+    if (name != "a.zip") folder.Put(name, file);
+  }
+  StoppingFile file(std::make_shared<StoredFile>(left.at("a.zip")), unlimited, kArchiveIdentity);
+  ChangeSetup reading;
+  reading.write = false;
+  auto reopened = JournaledArchive::Start(folder, kJournalName, file, reading);
+  VELMOR_FUZZ_CHECK(reopened.ok());
+  (void)reopened.value()->Commit();
+  Bytes now(archive.size());
+  VELMOR_FUZZ_CHECK(file.ReadAt(0, now).ok());
+  VELMOR_FUZZ_CHECK(now == archive || now == changed);
+  VELMOR_FUZZ_CHECK(!folder.Files().contains(kJournalName));
+  ++tally.counts[now == archive ? "stopped change: back as it was" : "stopped change: as changed"];
+}
+
 }  // namespace
 }  // namespace velmor::fuzz
 
@@ -331,6 +393,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELMOR_FUZZ_CHECK(again[0].stored && *again[0].stored == *stored);
     VELMOR_FUZZ_CHECK(file.bytes() == once);
   }
+
+  // The same change stopped at a point the input picks, then the next open.
+  std::vector<std::int64_t> positions;
+  for (const TZipHeader& entry : listed.entries) positions.push_back(entry.HeaderPos);
+  std::uint64_t seed = 0;
+  for (std::size_t i = 0; i < size; ++i) seed = seed * 131 + data[i];
+  CheckStoppedChange(Bytes(archive.begin(), archive.end()), positions, values, options, seed);
 
   const Bytes& result = file.bytes();
   const Relaxed relaxed = RescanMayDiffer(archive, result, listed.entries, prefixShift);
