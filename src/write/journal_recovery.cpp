@@ -22,6 +22,8 @@ JournalInspection InspectJournal(DurableFolder& folder, const std::string& journ
   auto opened = folder.OpenForReading(journalName);
   if (!opened) {
     if (opened.error().sysErrno == ENOENT) return {JournalFound::None, std::nullopt};
+    // A FIFO, a folder or a symbolic link under the journal's name was never ours.
+    if (opened.error().notRegularFile || opened.error().sysErrno == ELOOP) return {JournalFound::NotAJournal, std::nullopt};
     return {JournalFound::Unreadable, opened.error()};
   }
   ArchiveFile& journal = *opened.value();

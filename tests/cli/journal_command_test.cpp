@@ -177,5 +177,33 @@ TEST(JournalCommand, AJournalOfAnotherFileIsLeftAlone) {
   EXPECT_TRUE(fs::exists(JournalOf(zip)));
 }
 
+// Under the journal's name a FIFO or a symbolic link that someone put there: never opened as a
+// journal (nor waited on), reported as another file, and no change goes through it.
+TEST(JournalCommand, AFifoOrLinkUnderTheJournalsNameIsNotOpened) {
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  const Bytes original = ReadBytes(zip);
+  fs::create_directory(dir / "elsewhere");
+  const fs::path target = dir / "elsewhere" / "file";
+  WriteBytes(target, ToBytes("not ours"));
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "symbolic link");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(JournalOf(zip).c_str(), 0644), 0);
+    } else {
+      fs::create_symlink(target, JournalOf(zip));
+    }
+    const ProcessResult listed = Cli({"list", zip.string()});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.err.find("変更記録と同じ名前の別のファイル"), std::string::npos) << listed.err;
+    const ProcessResult refused = Cli(With(kSetAll, zip));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(JournalOf(zip).string()), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadBytes(zip), original);
+    EXPECT_EQ(ReadBytes(target), ToBytes("not ours"));
+    fs::remove(JournalOf(zip));
+  }
+}
+
 }  // namespace
 }  // namespace velmor::test
