@@ -10,7 +10,6 @@ namespace {
 
 volatile sig_atomic_t received = 0;
 constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, 3> previous{};
 
 void Note(int signal) {
   if (received == 0) received = signal;
@@ -25,11 +24,7 @@ InterruptSignals::InterruptSignals() {
   sigemptyset(&action.sa_mask);
   // Reads and writes go on after the handler: the change decides when to stop.
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous[i]);
-}
-
-InterruptSignals::~InterruptSignals() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (const int signal : kSignals) sigaction(signal, &action, nullptr);
 }
 
 int InterruptSignals::Received() { return received; }

@@ -8,9 +8,10 @@ namespace velmor::cli {
 
 class InterruptSignals {
  public:
-  // Catches the three signals until destroyed; then their earlier handling comes back.
+  // Catches the three signals from now to the end of the program: one that comes after the
+  // change has ended, while the program winds down, must not turn a finished change into a
+  // program killed by the signal.
   InterruptSignals();
-  ~InterruptSignals();
   InterruptSignals(const InterruptSignals&) = delete;
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 

@@ -160,8 +160,6 @@ int RunUndo(const Arguments& args) {
   }
   std::fputs(lines.c_str(), stdout);
   if (plan->times) std::fprintf(stderr, "%s\n", kArchiveTimesRestoredText);
-  // Out while the signals are still only noted: a Ctrl-C now must not cut the report short.
-  std::fflush(stdout);
   return kExitOk;
 }
 

@@ -7,6 +7,9 @@
 set -euo pipefail
 cli=$(realpath "$1")
 export TZ=Asia/Tokyo LC_ALL=C.UTF-8
+# A sanitizer build's leak check cannot run under ptrace, and strace is ptrace; the checks of
+# memory errors still run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for tool in strace zip unzip 7zz lhasa jlha python3 cmp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
@@ -274,15 +277,18 @@ signal_case() {
   [[ $trace == *'SIGINT {si_signo=SIGINT'* ]] || fail "$what: the call was not reached"
   state_of "$name" "$op"
   case "$op:$rc:$state" in
-    *:130:before) [[ $err == *"$interrupted_text"* ]] || fail "$what: exit 130 without saying so" ;;
+    # A signal before the handlers are in place (a sanitizer build writes at start-up) ends the
+    # program by its default action, before anything was changed: nothing to say then.
+    *:130:before)
+      [[ $err == *"$interrupted_text"* || $trace == *'+++ killed by SIGINT'* ]] ||
+        fail "$what: exit 130 without saying so" ;;
     *:0:after) ;;
     # Without a journal a stopped change may stay written (the help warns of it), but then the
-    # message must not say the archive was put back. velmor-cli fails here for now: it says so.
+    # message must not say the archive was put back.
     unjournaled:130:*)
       [[ $err != *"$put_back_text"* ]] || fail "$what: says the archive was put back, yet it is $state" ;;
-    # velmor-cli fails here for now with set-time: a signal that lands while the change is
-    # committed (the archive's fsync, the undo record, the journal's unlink) leaves the change
-    # in place yet the status is 130; with undo, one at its last print ends it by SIGINT.
+    # A signal that lands while the change is committed must let it end (status 0, changed);
+    # one at undo's last print must not end it by SIGINT.
     *) fail "$what: status $rc (${trace##*$'\n'}) and the archive is $state; stderr: ${err:0:300}" ;;
   esac
   only_archive "$what"
