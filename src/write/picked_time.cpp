@@ -11,6 +11,9 @@ namespace {
 constexpr std::int64_t kTicksPerMillisecond = 10'000;
 constexpr std::int64_t kFileTimeEpochMilliseconds = kFileTimeEpochDay * kMillisecondsPerDay;
 
+// The remainder with the sign of the divisor: whole seconds below a time before 1899 too.
+std::int64_t Modulo(std::int64_t value, std::int64_t divisor) { return ((value % divisor) + divisor) % divisor; }
+
 // Every encoding of the instant `utc` (a TDateTime on the UTC clock).
 PickedTime FromUtc(TDateTime utc, DosZone dosZone) {
   PickedTime t;
@@ -40,9 +43,13 @@ bool IsPickableTime(TDateTime local) {
 bool PickedTime::Pickable() const { return IsPickableTime(dosWall); }
 
 PickedTime MakePickedTime(TDateTime picked, DosZone dosZone) {
+  // The whole second the user was shown: a fraction (the archive file's own time carries
+  // one) rounded up would store a time never seen, and only in the fields that keep it.
+  const std::int64_t milliseconds = DateTimeToMilliseconds(picked);
+  const TDateTime whole = MillisecondsToDateTime(milliseconds - Modulo(milliseconds, 1000));
   // A time the clocks skipped becomes the local time of the instant it denotes, so that the
   // DOS fields (local wall time) name the same instant as the UTC fields.
-  return FromUtc(LocalToUTC(picked), dosZone);
+  return FromUtc(LocalToUTC(whole), dosZone);
 }
 
 PickedTime MakePickedTimeAt(std::int64_t unixSeconds, DosZone dosZone) {

@@ -42,7 +42,8 @@ struct PickedTime {
 // Local times a DOS date can hold: 1980-01-01 00:00:00 up to 2107-12-31 23:59:59.
 bool IsPickableTime(TDateTime local);
 
-// Converts with the zone's offset at the picked date. A local time the clocks skip in spring
+// Takes the whole second of `picked` (a fraction is dropped, never rounded up) and converts
+// it with the zone's offset at the picked date. A local time the clocks skip in spring
 // is taken with the offset before the change and becomes the later local time of that instant
 // (New York's 02:30 becomes 03:30 EDT); a repeated one is its earlier instant.
 PickedTime MakePickedTime(TDateTime picked, DosZone dosZone = DosZone::Local);

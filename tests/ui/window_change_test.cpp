@@ -346,6 +346,42 @@ TEST(ChangeCommand, SummerTimeRoundTripInNewYork) {
             QDateTime(QDate(2010, 7, 1), QTime(12, 34, 57)));
 }
 
+// The pickers take the archive file's own time, fraction and all; what is stored is the
+// second the confirmation showed, in the exact UT field and on the file alike.
+TEST(ChangeCommand, APickedFractionOfASecondIsNeverRoundedUp) {
+  TempDir dir;
+  const fs::path zip = MakeInfoZip(dir, SampleTree());
+  // 2024-03-15 13:14:15.6 in Tokyo is 04:14:15.6 UTC.
+  constexpr std::time_t kShownSecond = 1710476055;
+  const struct timespec fractional[2] = {{kShownSecond, 600'000'000}, {kShownSecond, 600'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, zip.c_str(), fractional, 0), 0);
+  auto window = Listed(zip);
+  window->Rows().SetAllChecked(true);
+  BoxAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
+  window->actChangeExecute();
+  window->actArcChangeExecute();
+  ASSERT_EQ(answers.seen().size(), 2u);
+  EXPECT_EQ(answers.seen()[0].text, Q("選択された書庫内ファイルの更新日時を変更します。\n（→更新日時 : 2024/03/15 13:14:15）"));
+  EXPECT_EQ(ModificationTime(zip).tv_sec, kShownSecond);
+  EXPECT_EQ(ModificationTime(zip).tv_nsec, 0);
+  window->OpenArchive(Q(zip));
+  ASSERT_TRUE(WaitForScanEnd(*window));
+  for (int row = 0; row < window->Rows().rowCount(); ++row) {
+    // The row shows the MS-DOS field: the even second at or below.
+    EXPECT_EQ(TimeCell(*window, row), "2024/03/15 13:14:14") << row;
+  }
+  // unzip gives each file the time of its UT field.
+  const fs::path out = dir / "out";
+  RunTool({"unzip", "-q", zip.string(), "-d", out.string()});
+  int files = 0;
+  for (const auto& item : fs::recursive_directory_iterator(out)) {
+    if (!item.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(ModificationTime(item.path()).tv_sec, kShownSecond) << item.path();
+  }
+  EXPECT_GT(files, 0);
+}
+
 // 元に戻す takes the window's last change back after a confirmation and lists the archive
 // again with its old times; the undo is itself kept, so the item stays on and redoes.
 TEST(UndoCommand, TakesBackTheLastChangeAndRedoes) {

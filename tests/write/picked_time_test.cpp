@@ -65,5 +65,24 @@ TEST(PickedTime, TheRangeIsThatOfTheDosWallClock) {
   EXPECT_EQ(MakePickedTime(local, DosZone::Utc).dos, Dos(2010, 5, 1, 3, 34, 56));
 }
 
+TEST(PickedTime, AFractionOfASecondIsDroppedFromEveryField) {
+  // A picked value can carry the fraction of the archive file's own time; what the user was
+  // shown, and what every field must store, is the whole second.
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  const TDateTime whole = *EncodeDateTime(2024, 3, 15, 13, 14, 15);
+  for (const int milliseconds : {1, 500, 600, 999}) {
+    SCOPED_TRACE(milliseconds);
+    const TDateTime picked = *EncodeDateTime(2024, 3, 15, 13, 14, 15, milliseconds);
+    for (const DosZone dosZone : {DosZone::Local, DosZone::Utc}) {
+      EXPECT_EQ(MakePickedTime(picked, dosZone), MakePickedTime(whole, dosZone));
+    }
+    const PickedTime t = MakePickedTime(picked);
+    EXPECT_EQ(FormatDateTimeText(t.local), "2024/03/15 13:14:15");
+    EXPECT_EQ(FormatDateTimeText(t.unixShown), "2024/03/15 13:14:15");
+    EXPECT_EQ(t.fileTime % 10'000'000, 0u);
+    EXPECT_EQ(t.dos, Dos(2024, 3, 15, 13, 14, 14));
+  }
+}
+
 }  // namespace
 }  // namespace velmor::test
