@@ -225,6 +225,27 @@ std::vector<ByteRange> EntryFootprint(Bytes bytes, std::int64_t pos, std::int64_
   return {clip(pos, std::max(l.baseEnd, pos + kLzhLevel2Base))};
 }
 
+ByteRange ZipEntryDataSpan(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
+  const ZipLayout z = ZipLayoutAt(bytes, pos, prefixShift);
+  std::uint64_t compressed = At32(bytes, pos + 20);
+  if (compressed == 0xFFFFFFFF) {
+    // The ZIP64 field: the uncompressed size first when its field holds all ones too.
+    const std::int64_t skip = 8 * (At32(bytes, pos + 24) == 0xFFFFFFFF);
+    compressed = static_cast<std::uint64_t>(kNoLimit);
+    for (std::int64_t at = z.centralExtra; at + kExtraRecordHead <= z.centralExtra + z.centralExtraLength;) {
+      const std::int64_t size = At16(bytes, at + 2);
+      if (at + kExtraRecordHead + size > z.centralExtra + z.centralExtraLength) break;
+      if (At16(bytes, at) == 1) {
+        if (skip + 8 <= size) compressed = At32(bytes, at + 4 + skip) | std::uint64_t{At32(bytes, at + 8 + skip)} << 32;
+        break;
+      }
+      at += kExtraRecordHead + size;
+    }
+  }
+  const auto room = static_cast<std::uint64_t>(kNoLimit - std::min(z.localEnd, kNoLimit));
+  return {z.local, compressed >= room ? kNoLimit : z.localEnd + static_cast<std::int64_t>(compressed)};
+}
+
 bool HeaderRunsPastEnd(Bytes bytes, std::int64_t pos, std::int64_t prefixShift) {
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (IsCentralRecord(bytes, pos)) {

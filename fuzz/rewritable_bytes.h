@@ -22,6 +22,11 @@ using ByteRange = std::pair<std::int64_t, std::int64_t>;  // [first, end)
 std::vector<ByteRange> EntryFootprint(std::span<const std::uint8_t> bytes, std::int64_t headerPos,
                                       std::int64_t prefixShift = 0);
 
+// A ZIP entry from its local header to the end of its data (the compressed size of its
+// central record), without a data descriptor: no change may write a local header that lies
+// inside another entry's.
+ByteRange ZipEntryDataSpan(std::span<const std::uint8_t> bytes, std::int64_t headerPos, std::int64_t prefixShift = 0);
+
 // A header that runs past the end of the file: a ZIP central record or local header whose
 // name or extra field does, an LZH header (with its level-1 extended headers) that does. The
 // scanner reads the missing bytes of a ZIP record as zero and lists the entry when they pass

@@ -102,6 +102,9 @@ Trailer ReadTrailer(std::span<const std::uint8_t> t) {
 }
 
 // --- what the listing shows ----------------------------------------------------------------
+// A signature, the CRC-32 and two 8-byte sizes.
+constexpr std::int64_t kLongestDescriptor = 24;
+
 bool IsZipEntry(const TZipHeader& e) { return e.CentralHeader[0] == 'P' && e.CentralHeader[1] == 'K'; }
 
 std::optional<std::int64_t> ShownMillis(const TZipHeader& e) {
@@ -319,6 +322,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.write.dosOnly = trailer.dosOnly;
   FuzzArchiveFile file(Bytes(archive.begin(), archive.end()));
   std::map<std::int64_t, TDateTime> written;
+  // Where each listed ZIP entry's data lies (with a directory to trust): a local header
+  // inside another entry's is a copy, which no change may write.
+  std::vector<ByteRange> dataSpans;
+  if (directory) {
+    for (const TZipHeader& entry : listed.entries) {
+      if (IsZipEntry(entry)) dataSpans.push_back(ZipEntryDataSpan(archive, entry.HeaderPos, prefixShift));
+    }
+  }
+  auto insideAnother = [&](std::int64_t pos, std::int64_t slack) {
+    const std::int64_t local = ZipEntryDataSpan(archive, pos, prefixShift).first;
+    return std::ranges::any_of(dataSpans, [&](const ByteRange& span) {
+      return span.first < local && local < std::min(span.second, INT64_MAX / 4) + slack;
+    });
+  };
 
   for (const TZipHeader& entry : listed.entries) {
     const std::int64_t pos = entry.HeaderPos;
@@ -357,6 +374,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
                           kind == EntryWriteError::ZipEncryptedWithDescriptor ||
                           kind == EntryWriteError::ZipLocalNameMismatch ||
+                          (zip && kind == EntryWriteError::ZipLocalHeaderOverlaps && directory &&
+                           (insideAnother(pos, kLongestDescriptor) ||
+                            ZipEntryDataSpan(archive, pos, prefixShift).first >= directory->start ||
+                            ZipEntryDataSpan(archive, pos, prefixShift).first < directory->shift)) ||
                           (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos, prefixShift)));
         if (kind == EntryWriteError::HeaderPastEndOfFile) ++tally.counts["listed entry refused: past the end"];
       }
@@ -364,6 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++tally.counts["entry written"];
     VELMOR_FUZZ_CHECK(pickable);
+    if (IsZipEntry(entry)) VELMOR_FUZZ_CHECK(!insideAnother(pos, 0));
     for (std::size_t i = 0; i < after.size(); ++i) {
       if (after[i] != before[i]) VELMOR_FUZZ_CHECK(allowed[i]);
     }

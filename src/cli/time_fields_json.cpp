@@ -6,6 +6,7 @@
 
 #include "cli/list_format.h"
 #include "core/time_stamps.h"
+#include "text/entry_messages.h"
 
 namespace velmor::cli {
 
@@ -130,6 +131,10 @@ void TimeFieldsJson::Append(std::string& out, const Result<EntryTimeFields, Entr
     AppendFields(out, fields->lzh, {}, first);
   }
   out += ']';
+  if (fields->refused) {
+    out += ",\"not_written\":"sv;
+    AppendJsonString(out, EntryErrorText(*fields->refused));
+  }
 }
 
 }  // namespace velmor::cli

@@ -13,7 +13,8 @@ namespace velmor::cli {
 // `,"time_fields":[...]`: one object per field, with the record it sits in (ZIP), its kind
 // and its values as local time text and as stored; `null` when the entry could not be read.
 // A field that a change leaves as it is also says whether it is damaged and why, with `null`
-// for the values it names but does not hold whole.
+// for the values it names but does not hold whole. Then `,"not_written":"…"` with the reason
+// when a change would not write an entry whose records read well.
 class TimeFieldsJson {
  public:
   void Append(std::string& out, const Result<EntryTimeFields, EntryError>& fields);

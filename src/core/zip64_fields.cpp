@@ -51,6 +51,8 @@ std::optional<ZipRecordValues> TakeMarked(ZipRecordValues values, bool uncompres
 
 }  // namespace
 
+bool HasZip64Field(std::span<const std::uint8_t> extra) { return FindZip64Field(extra).has_value(); }
+
 bool CentralRecordNeedsZip64(std::span<const std::uint8_t, kZipCentralHeaderSize> central) {
   return le::Load32(central.data() + kCentralUncompressedSizeOffset) == kZip64Marker32 ||
          le::Load32(central.data() + kCentralCompressedSizeOffset) == kZip64Marker32 ||

@@ -41,6 +41,10 @@ std::optional<ZipRecordValues> CentralRecordValues(std::span<const std::uint8_t,
 std::optional<ZipRecordValues> LocalHeaderValues(std::span<const std::uint8_t, kZipLocalHeaderSize> local,
                                                  std::span<const std::uint8_t> extra);
 
+// Whether `extra` (an extra field) holds a ZIP64 field: then an entry's data descriptor
+// holds 8-byte sizes.
+bool HasZip64Field(std::span<const std::uint8_t> extra);
+
 // Where the local header lies in the file: the stored offset moved by the prefix the
 // archive's offsets do not count; nothing when no file could hold it (past 2^62).
 std::optional<std::int64_t> LocalHeaderPosition(std::uint64_t offset, std::int64_t prefixShift);

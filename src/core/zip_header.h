@@ -36,6 +36,10 @@ inline constexpr std::size_t kCentralLocalOffsetOffset = 42;
 
 inline constexpr std::array<std::uint8_t, 4> kLocalHeaderSignature{0x50, 0x4B, 0x03, 0x04};
 inline constexpr std::array<std::uint8_t, 4> kCentralHeaderSignature{0x50, 0x4B, 0x01, 0x02};
+// A data descriptor (general-purpose flag bit 3) follows an entry's data: an optional
+// signature, the CRC-32 and both sizes, 4 bytes each, or 8 each in a ZIP64 entry.
+inline constexpr std::uint16_t kZipFlagDataDescriptor = 0x0008;
+inline constexpr std::array<std::uint8_t, 4> kDataDescriptorSignature{0x50, 0x4B, 0x07, 0x08};
 
 struct TZipHeader {
   std::array<std::uint8_t, kZipLocalHeaderSize> LocalHeader{};

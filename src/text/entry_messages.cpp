@@ -21,6 +21,8 @@ std::string EntryErrorText(const EntryError& error) {
       return "ZIP64 拡張フィールドにサイズまたは位置がありません。";
     case EntryWriteError::ZipRecordOutsideDirectory:
       return "書庫の中央ディレクトリにないレコードです（書庫内ファイルのデータの一部です）。";
+    case EntryWriteError::ZipLocalHeaderOverlaps:
+      return "ローカルヘッダーが他の書庫内ファイルの範囲内にあるため変更していません（書き換えるとそのファイルが壊れます）。";
     case EntryWriteError::ChangedSinceListing:
       return "一覧を表示した後で書庫が変更されたため、変更していません。";
     case EntryWriteError::ZipEncryptedWithDescriptor:

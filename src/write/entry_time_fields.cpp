@@ -69,7 +69,10 @@ const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int6
     FindZipExtraTimeFieldsInto(std::span(records_.local.bytes).subspan(records_.local.extraOffset),
                                ZipRecordKind::Local, local_);
     // The fields of the last entry go back to be filled again for the next.
+    std::optional<EntryError> refused = directory_.Check(headerPos);
+    if (refused && refused->kind == EntryWriteError::IoFailed) return last_ = Failure{*refused};
     EntryTimeFields& found = Emptied();
+    found.refused = refused;
     found.central.swap(central_.fields);
     found.centralWellFormed = central_.wellFormed;
     found.local.swap(local_.fields);
@@ -79,6 +82,7 @@ const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int6
   auto header = ReadLzhHeader(file_, headerPos);
   if (!header) return last_ = Failure{header.error()};
   EntryTimeFields& found = Emptied();
+  found.refused.reset();
   found.central.clear();
   found.local.clear();
   found.format = EntryFormat::Lzh;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "write/entry_rewrite.h"
@@ -25,6 +26,9 @@ struct EntryTimeFields {
   // LZH: the level-0 Unix area, or the 0x41 and 0x54 extended headers; offsets from the
   // header's first byte.
   std::vector<TimeField> lzh;
+  // ZIP: why a change would not write the entry although its records read well (a record
+  // outside the directory, a local header inside another entry).
+  std::optional<EntryError> refused;
 };
 
 // Reads and checks the entry at `headerPos` as the writer does (the same tests, the same

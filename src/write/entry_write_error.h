@@ -17,6 +17,7 @@ enum class EntryWriteError {
   ZipLocalNameMismatch,        // the local header there carries another name than the central record
   ZipExtraValueMissing,        // a size or offset marked as in the ZIP64 extra field is not there
   ZipRecordOutsideDirectory,   // a central record inside an entry's data, not in the archive's directory
+  ZipLocalHeaderOverlaps,      // the local header lies inside another entry (its data, say): a copy
   ChangedSinceListing,         // another file, or another header, than the one that was listed
   ZipEncryptedWithDescriptor,  // encrypted with a data descriptor: the DOS time is the password check
   LzhLevelUnsupported,         // a listed method id, but a level other than 0, 1 or 2

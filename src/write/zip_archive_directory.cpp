@@ -22,6 +22,7 @@ std::optional<EntryError> ZipArchiveDirectory::Look(std::int64_t headerPos) {
       return count;
     });
     if (failed) return EntryError{EntryWriteError::IoFailed, headerPos, *failed};
+    fileSize_ = *size;
     looked_ = true;
   }
   return std::nullopt;
@@ -34,8 +35,17 @@ Result<std::int64_t, EntryError> ZipArchiveDirectory::PrefixShift(std::int64_t h
 
 std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
   if (auto failed = Look(headerPos)) return failed;
-  if (directory_ && !directory_->Contains(headerPos)) {
+  if (!directory_) return std::nullopt;
+  if (!directory_->Contains(headerPos)) {
     return EntryError{EntryWriteError::ZipRecordOutsideDirectory, headerPos, std::nullopt};
+  }
+  if (!spans_) {
+    auto read = ZipEntrySpans::Read(file_, fileSize_, *directory_);
+    if (!read) return EntryError{read.error().kind, headerPos, read.error().file};
+    spans_ = std::move(read.value());
+  }
+  if (spans_->LocalHeaderCovered(headerPos)) {
+    return EntryError{EntryWriteError::ZipLocalHeaderOverlaps, headerPos, std::nullopt};
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "core/zip_central_directory.h"
 #include "write/archive_file.h"
 #include "write/entry_write_error.h"
+#include "write/zip_entry_spans.h"
 
 namespace velmor {
 
@@ -19,8 +20,10 @@ class ZipArchiveDirectory {
 
   // Nothing when the central record at `headerPos` may be written: the file has no end
   // record that checks out (then every record counts, as the scanner lists them), or the
-  // record lies inside the directory. Otherwise why not: ZipRecordOutsideDirectory, or
-  // IoFailed when the end of the file could not be read (asked again at the next entry).
+  // record lies inside the directory and its local header inside no other entry. Otherwise
+  // why not: ZipRecordOutsideDirectory, ZipLocalHeaderOverlaps, or IoFailed when the file
+  // could not be read (asked again at the next entry). The spans of the entries are read
+  // once, at the first record asked about.
   std::optional<EntryError> Check(std::int64_t headerPos);
   // What the archive's offsets leave out in front of it (ZipCentralDirectory::shift; 0 without
   // a directory that checks out), or IoFailed as Check gives it.
@@ -31,7 +34,9 @@ class ZipArchiveDirectory {
 
   ArchiveFile& file_;
   bool looked_ = false;
+  std::int64_t fileSize_ = 0;
   std::optional<ZipCentralDirectory> directory_;
+  std::optional<ZipEntrySpans> spans_;
 };
 
 }  // namespace velmor

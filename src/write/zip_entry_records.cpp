@@ -69,6 +69,31 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
   return std::optional{central};
 }
 
+bool IsZipLocalHeader(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kLocalHeaderSignature.size() &&
+         std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), bytes.begin());
+}
+
+std::array<std::optional<std::int64_t>, 2> LocalHeaderCandidates(std::uint64_t localOffset, std::int64_t prefixShift) {
+  // Moved by the prefix shift, else where the offset alone says, as the scanner finds it.
+  if (prefixShift == 0) return {LocalHeaderPosition(localOffset, 0), std::nullopt};
+  return {LocalHeaderPosition(localOffset, prefixShift), LocalHeaderPosition(localOffset, 0)};
+}
+
+Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
+                                                 std::int64_t prefixShift, LocalHeaderBytes local) {
+  for (const std::optional<std::int64_t> at : LocalHeaderCandidates(localOffset, prefixShift)) {
+    if (!at) continue;
+    if (const FileStatus read = file.ReadAt(*at, local); !read) {
+      const EntryError failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+      if (failed.kind != EntryWriteError::ZipLocalHeaderMissing) return Failure{failed};
+    } else if (IsZipLocalHeader(local)) {
+      return *at;
+    }
+  }
+  return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
+}
+
 std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                                                   std::int64_t prefixShift, bool withExtraFields,
                                                   ZipEntryRecords& records) {
@@ -101,22 +126,9 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
         CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))
             ->localHeaderOffset;
   }
-  // Moved by the prefix shift, else where the offset alone says, as the scanner finds it.
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
-  std::optional<std::int64_t> localPos;
-  for (const std::int64_t shift : {prefixShift, std::int64_t{0}}) {
-    const auto at = LocalHeaderPosition(localOffset, shift);
-    if (!at) continue;
-    if (const FileStatus read = file.ReadAt(*at, local); !read) {
-      const EntryError failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
-      if (failed.kind != EntryWriteError::ZipLocalHeaderMissing) return failed;
-    } else if (std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-      localPos = at;
-      break;
-    }
-    if (prefixShift == 0) break;
-  }
-  if (!localPos) return EntryError{EntryWriteError::ZipLocalHeaderMissing, headerPos, std::nullopt};
+  const auto localPos = FindLocalHeader(file, headerPos, localOffset, prefixShift, local);
+  if (!localPos) return localPos.error();
   const std::size_t localNameLength = le::Load16(local.data() + kLocalNameLengthOffset);
   const std::size_t localExtraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
   records.local.position = *localPos;

@@ -16,6 +16,7 @@
 namespace velmor {
 
 using CentralRecordBytes = std::span<const std::uint8_t, kZipCentralHeaderSize>;
+using LocalHeaderBytes = std::span<std::uint8_t, kZipLocalHeaderSize>;
 
 // True when the four bytes are "PK" 0x01 0x02: two are not enough, an LZH header may begin
 // with "PK" too.
@@ -25,6 +26,19 @@ bool IsZipCentralRecord(std::span<const std::uint8_t> bytes);
 // are no central record signature (then only those four bytes were read).
 Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
     ArchiveFile& file, std::int64_t headerPos);
+
+bool IsZipLocalHeader(std::span<const std::uint8_t> bytes);
+
+// Where the local header of a central record whose offset is `localOffset` may lie, in the
+// order to look: moved by the prefix shift, then where the offset alone says. Nothing where
+// no file could hold it.
+std::array<std::optional<std::int64_t>, 2> LocalHeaderCandidates(std::uint64_t localOffset, std::int64_t prefixShift);
+
+// The position of the local header that a central record's `localOffset` leads to, with its
+// fixed part read into `local`: the first of LocalHeaderCandidates that holds one. Fails with ZipLocalHeaderMissing when neither holds "PK\3\4", IoFailed when a read
+// fails; `headerPos` (the central record's) names the entry in the error.
+Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
+                                                 std::int64_t prefixShift, LocalHeaderBytes local);
 
 struct ZipRecordImage {
   std::int64_t position = 0;

@@ -13,11 +13,10 @@ namespace {
 
 constexpr std::size_t kDosTimeSize = 4;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 
 // With both flags set, traditional PKWARE encryption checks the password against the high
 // byte of the DOS time: a new time would make the entry unreadable with the right password.
-bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kFlagDataDescriptor); }
+bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kZipFlagDataDescriptor); }
 
 Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
   return Failure{EntryError{kind, position, std::nullopt}};

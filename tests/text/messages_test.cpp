@@ -47,6 +47,8 @@ TEST(EntryMessages, EveryWriteErrorHasItsText) {
       {EntryWriteError::ZipExtraValueMissing, "ZIP64 拡張フィールドにサイズまたは位置がありません。"},
       {EntryWriteError::ZipRecordOutsideDirectory,
        "書庫の中央ディレクトリにないレコードです（書庫内ファイルのデータの一部です）。"},
+      {EntryWriteError::ZipLocalHeaderOverlaps,
+       "ローカルヘッダーが他の書庫内ファイルの範囲内にあるため変更していません（書き換えるとそのファイルが壊れます）。"},
       {EntryWriteError::ChangedSinceListing, "一覧を表示した後で書庫が変更されたため、変更していません。"},
       {EntryWriteError::ZipEncryptedWithDescriptor,
        "暗号化されていて、更新日時がパスワードの確認に使われているため変更できません。"},

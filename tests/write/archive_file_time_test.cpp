@@ -28,17 +28,18 @@ FileTimes Stat(const fs::path& file) {
 // 2010-05-01 03:34:57 UTC.
 constexpr std::time_t kPickedUtc = 1272684897;
 
-TEST(ArchiveFileTime, AccessAndModificationTakeThePickedInstantWithMilliseconds) {
+// The second that was shown: a fraction of the picked value is dropped, not kept or rounded.
+TEST(ArchiveFileTime, AccessAndModificationTakeTheWholeSecondPicked) {
   ScopedTimeZone zone("Asia/Tokyo");
   TempDir dir;
   const fs::path file = dir / "a.zip";
   WriteBytes(file, ToBytes("not even an archive: the file's own times only"));
-  ASSERT_TRUE(SetArchiveFileTime(file, *EncodeDateTime(2010, 5, 1, 12, 34, 57, 250)).ok());
+  ASSERT_TRUE(SetArchiveFileTime(file, *EncodeDateTime(2010, 5, 1, 12, 34, 57, 750)).ok());
   const FileTimes t = Stat(file);
   EXPECT_EQ(t.modification.tv_sec, kPickedUtc);
-  EXPECT_EQ(t.modification.tv_nsec, 250'000'000);
+  EXPECT_EQ(t.modification.tv_nsec, 0);
   EXPECT_EQ(t.access.tv_sec, kPickedUtc);
-  EXPECT_EQ(t.access.tv_nsec, 250'000'000);
+  EXPECT_EQ(t.access.tv_nsec, 0);
   EXPECT_EQ(ReadBytes(file), ToBytes("not even an archive: the file's own times only"));
 }
 

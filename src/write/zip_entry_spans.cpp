@@ -1,0 +1,147 @@
+#include "write/zip_entry_spans.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "core/byte_order.h"
+#include "core/zip64_fields.h"
+#include "write/zip_entry_records.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr std::int64_t kNoRecord = -1;
+constexpr std::int64_t kFarEnd = std::numeric_limits<std::int64_t>::max();
+
+struct Span {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t centralPos = kNoRecord;  // kNoRecord: a part of the file that is no entry
+};
+
+// `a + b`, held at the largest position when a lying size would overflow it.
+std::int64_t Advance(std::int64_t a, std::uint64_t b) {
+  const auto room = static_cast<std::uint64_t>(kFarEnd - a);
+  return b >= room ? kFarEnd : a + static_cast<std::int64_t>(b);
+}
+
+// Reads `out` at `at`: false when the bytes lie (partly) past the end of the file, where a
+// lying size or offset may lead. A short read inside the file is a failure: a span missed
+// would let a copied header through.
+class SpanReader {
+ public:
+  SpanReader(ArchiveFile& file, std::int64_t fileSize) : file_(file), fileSize_(fileSize) {}
+
+  Result<bool, EntryError> Read(std::int64_t headerPos, std::int64_t at, std::span<std::uint8_t> out) {
+    if (at < 0 || at > fileSize_ || static_cast<std::uint64_t>(fileSize_ - at) < out.size()) return false;
+    if (const FileStatus read = file_.ReadAt(at, out); !read) {
+      return Failure{EntryError{EntryWriteError::IoFailed, headerPos, read.error()}};
+    }
+    return true;
+  }
+
+ private:
+  ArchiveFile& file_;
+  std::int64_t fileSize_;
+};
+
+// The end of an entry whose local header, read into `local`, lies at `localPos`.
+Result<std::int64_t, EntryError> EntryEnd(SpanReader& reader, std::int64_t headerPos, std::int64_t localPos,
+                                          std::span<const std::uint8_t, kZipLocalHeaderSize> local,
+                                          std::uint64_t compressedSize, std::vector<std::uint8_t>& extra) {
+  const std::size_t nameLength = le::Load16(local.data() + kLocalNameLengthOffset);
+  const std::size_t extraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
+  const std::int64_t extraStart = localPos + static_cast<std::int64_t>(kZipLocalHeaderSize + nameLength);
+  const std::int64_t dataEnd = Advance(extraStart + static_cast<std::int64_t>(extraLength), compressedSize);
+  if (!(le::Load16(local.data() + kLocalFlagsOffset) & kZipFlagDataDescriptor) || dataEnd == kFarEnd) return dataEnd;
+  // The descriptor's sizes are 8 bytes wide when the local header has a ZIP64 field.
+  extra.resize(extraLength);
+  auto readExtra = reader.Read(headerPos, extraStart, extra);
+  if (!readExtra) return Failure{readExtra.error()};
+  const std::size_t sizeWidth = *readExtra && HasZip64Field(extra) ? 8 : 4;
+  std::array<std::uint8_t, 4> signature{};
+  auto readSignature = reader.Read(headerPos, dataEnd, signature);
+  if (!readSignature) return Failure{readSignature.error()};
+  const bool hasSignature = *readSignature && signature == kDataDescriptorSignature;
+  return Advance(dataEnd, (hasSignature ? 4 : 0) + 4 + 2 * sizeWidth);
+}
+
+}  // namespace
+
+Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::int64_t fileSize,
+                                                     const ZipCentralDirectory& directory) {
+  std::vector<Span> spans;
+  // The directory, the end records and anything after them hold no entry's header; nor does
+  // a prefix the offsets leave out (a stub in front).
+  spans.push_back({directory.start, kFarEnd, kNoRecord});
+  if (directory.shift > 0) spans.push_back({0, directory.shift, kNoRecord});
+
+  SpanReader reader(file, fileSize);
+  std::vector<std::uint8_t> extra;
+  std::array<std::uint8_t, kZipCentralHeaderSize> fixed{};
+  std::array<std::uint8_t, kZipLocalHeaderSize> local{};
+  std::int64_t at = directory.start;
+  while (at < directory.end) {
+    auto read = reader.Read(at, at, fixed);
+    if (!read) return Failure{read.error()};
+    if (!*read || !IsZipCentralRecord(fixed)) break;
+    const std::size_t nameLength = le::Load16(fixed.data() + kCentralNameLengthOffset);
+    const std::size_t extraLength = le::Load16(fixed.data() + kCentralExtraLengthOffset);
+    const std::size_t commentLength = le::Load16(fixed.data() + kCentralCommentLengthOffset);
+    extra.clear();
+    if (CentralRecordNeedsZip64(fixed)) {
+      extra.resize(extraLength);
+      auto readExtra = reader.Read(at, at + static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength), extra);
+      if (!readExtra) return Failure{readExtra.error()};
+      if (!*readExtra) break;
+    }
+    const std::int64_t recordPos = at;
+    at += static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength + extraLength + commentLength);
+    const auto values = CentralRecordValues(fixed, extra);
+    if (!values) continue;
+    std::optional<std::int64_t> localPos;
+    for (const std::optional<std::int64_t> candidate : LocalHeaderCandidates(values->localHeaderOffset, directory.shift)) {
+      if (!candidate) continue;
+      auto readLocal = reader.Read(recordPos, *candidate, local);
+      if (!readLocal) return Failure{readLocal.error()};
+      if (*readLocal && IsZipLocalHeader(local)) {
+        localPos = candidate;
+        break;
+      }
+    }
+    if (!localPos) continue;  // no header to write, nothing of it to cover
+    auto end = EntryEnd(reader, recordPos, *localPos, local, values->compressedSize, extra);
+    if (!end) return Failure{end.error()};
+    spans.push_back({*localPos, *end, recordPos});
+  }
+
+  // Sorted by start, with the farthest end reached so far: a header lies inside another
+  // entry when some span that starts before it ends after it.
+  std::ranges::sort(spans, {}, &Span::start);
+  std::vector<std::int64_t> starts(spans.size());
+  std::vector<std::int64_t> reach(spans.size());
+  std::int64_t farthest = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    starts[i] = spans[i].start;
+    farthest = std::max(farthest, spans[i].end);
+    reach[i] = farthest;
+  }
+  ZipEntrySpans found;
+  for (const Span& span : spans) {
+    if (span.centralPos == kNoRecord) continue;
+    const auto before = std::ranges::lower_bound(starts, span.start) - starts.begin();
+    if (before > 0 && reach[static_cast<std::size_t>(before - 1)] > span.start) {
+      found.coveredRecords_.push_back(span.centralPos);
+    }
+  }
+  std::ranges::sort(found.coveredRecords_);
+  return found;
+}
+
+bool ZipEntrySpans::LocalHeaderCovered(std::int64_t headerPos) const {
+  return std::ranges::binary_search(coveredRecords_, headerPos);
+}
+
+}  // namespace velmor
