@@ -28,9 +28,10 @@ struct Signature {
   std::int64_t at = 0;
 };
 
-// The first local-header or central-record signature starting in [from, to).
-Signature FindSignature(const ZipByteReader& read, std::int64_t from, std::int64_t to) {
-  std::vector<std::uint8_t> piece(kSearchPiece);
+// The first local-header or central-record signature starting in [from, to), read in pieces
+// into `piece`.
+Signature FindSignature(const ZipByteReader& read, std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& piece) {
+  piece.resize(kSearchPiece);
   for (std::int64_t at = from; at < to;) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(kSearchPiece), to - at + kSignatureLength - 1));
@@ -63,7 +64,8 @@ bool HasPk(const ZipByteReader& read, std::int64_t at) {
 bool LiesInsideEntryInFront(std::int64_t fileSize, std::int64_t archiveStart, std::int64_t coveredFrom,
                             std::int64_t coveredTo, const ZipByteReader& read) {
   if (archiveStart <= 0) return false;
-  Signature first = FindSignature(read, 0, archiveStart);
+  std::vector<std::uint8_t> piece;
+  const Signature first = FindSignature(read, 0, archiveStart, piece);
   if (first.kind != Found::Local) return false;
   std::vector<std::uint8_t> extra;
   for (std::int64_t position = first.at; position < archiveStart;) {
@@ -89,7 +91,7 @@ bool LiesInsideEntryInFront(std::int64_t fileSize, std::int64_t archiveStart, st
     if ((flags & kDataDescriptorFlag) != 0 && values->compressedSize == 0) {
       // Its data's end is unknown: what follows is the next ZIP signature, unless the found
       // archive comes first, and then a stored entry may well be that archive.
-      const Signature next = FindSignature(read, dataStart, archiveStart);
+      const Signature next = FindSignature(read, dataStart, archiveStart, piece);
       if (next.kind == Found::None) return le::Load16(header.data() + kLocalMethodOffset) == kStored;
       if (next.kind == Found::Central) return false;  // a directory ends the archive in front
       position = next.at;

@@ -224,6 +224,16 @@ TEST(ZipCentralDirectory, ArchiveInsideAnEntryInFrontIsNotTheDirectory) {
   };
   for (const auto& c : cases) EXPECT_FALSE(Find(c.bytes)) << c.what;
 
+  // A stub in front that holds a local-header signature is no archive around the one behind it.
+  Bytes stub(700, 0x90);
+  const std::string signature("PK\x03\x04", 4);
+  std::copy(signature.begin(), signature.end(), stub.begin() + 100);
+  Bytes prefixed = stub;
+  Append(prefixed, inner.bytes);
+  const auto behindStub = Find(prefixed);
+  ASSERT_TRUE(behindStub);
+  EXPECT_EQ(behindStub->shift, 700);
+
   // The same stored archive with its outer end record: the outer directory, as ever.
   const BuiltZip whole = outer(0, {});
   const auto directory = Find(whole.bytes);
