@@ -20,6 +20,7 @@ std::optional<int> ReportReadFailure(const ScanOutcome& outcome, const std::stri
 }
 
 std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::string& prefix) {
+  if (outcome.recordsCutOff != 0) std::fprintf(stderr, "%s%s\n", prefix.c_str(), kRecordsCutOffText);
   if (outcome.entriesReported != 0) return std::nullopt;
   std::fprintf(stderr, "%s%s\n", prefix.c_str(), kNoEntriesText);
   return kExitNothingFound;

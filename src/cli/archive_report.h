@@ -20,7 +20,8 @@ int ReportCannotOpen(const std::string& reason, const std::string& prefix = {});
 std::optional<int> ReportReadFailure(const ScanOutcome& outcome, const std::string& prefix = {});
 
 // A scan that listed nothing: kNoEntriesText and its exit code; nullopt when entries were
-// listed.
+// listed. Central records cut off by the end of the file are said first (kRecordsCutOffText),
+// whether or not anything was listed.
 std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::string& prefix = {});
 
 }  // namespace velmor::cli

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/byte_order.h"
+#include "core/zip64_fields.h"
+#include "core/zip_enclosing_entry.h"
 #include "core/zip_header.h"
 
 namespace velmor {
@@ -56,9 +58,35 @@ bool HasSignature(const ZipByteReader& read, std::int64_t at, const std::array<s
   return at >= 0 && read(at, signature) == signature.size() && signature == expected;
 }
 
+// The consecutive central records from `start` on that end by `limit`: how many, and where
+// the last one ends. Used only where two readings of an end record compete.
+struct RecordRun {
+  std::uint64_t count = 0;
+  std::int64_t end = 0;
+};
+
+RecordRun ReadRecordRun(const ZipByteReader& read, std::int64_t start, std::int64_t limit) {
+  RecordRun run{0, start};
+  std::array<std::uint8_t, kZipCentralHeaderSize> record{};
+  while (limit - run.end >= static_cast<std::int64_t>(kZipCentralHeaderSize)) {
+    if (read(run.end, record) != record.size() ||
+        !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), record.begin())) {
+      break;
+    }
+    const std::int64_t next = run.end + static_cast<std::int64_t>(kZipCentralHeaderSize) +
+                              le::Load16(record.data() + kCentralNameLengthOffset) +
+                              le::Load16(record.data() + kCentralExtraLengthOffset) +
+                              le::Load16(record.data() + kCentralCommentLengthOffset);
+    if (next > limit) break;
+    run.end = next;
+    ++run.count;
+  }
+  return run;
+}
+
 // The directory the claim describes, when it checks out.
 std::optional<ZipCentralDirectory> CheckClaim(const DirectoryClaim& claim, std::int64_t endRecord,
-                                              const ZipByteReader& read) {
+                                              std::int64_t fileSize, const ZipByteReader& read) {
   if (claim.disk != 0 || claim.directoryDisk != 0 || claim.entriesOnDisk != claim.entries) return std::nullopt;
   const auto limit = static_cast<std::uint64_t>(claim.limit);
   if (claim.size > limit || claim.offset > limit) return std::nullopt;
@@ -71,12 +99,28 @@ std::optional<ZipCentralDirectory> CheckClaim(const DirectoryClaim& claim, std::
   if (claim.entries == 0 || size < static_cast<std::int64_t>(kZipCentralHeaderSize)) return std::nullopt;
   // A prefix the offsets do not count shows as a directory that ends before the next record.
   const std::int64_t shift = claim.limit - size - offset;
-  if (shift > 0 && HasSignature(read, offset + shift, kCentralHeaderSignature)) {
-    return ZipCentralDirectory{offset + shift, claim.limit, endRecord, shift};
+  if (shift < 0) return std::nullopt;
+  const bool atOffset = HasSignature(read, offset, kCentralHeaderSignature);
+  if (shift > 0) {
+    // A directory size that falls short asks for a shift too: records that run from the stored
+    // offset right up to the next record are the directory (as Go's reader takes them), unless
+    // they are fewer than the end record counts and the shifted place holds a directory.
+    const RecordRun run = atOffset ? ReadRecordRun(read, offset, claim.limit) : RecordRun{};
+    const bool wholeAtOffset = run.count > 0 && run.end == claim.limit;
+    const bool shifted = HasSignature(read, offset + shift, kCentralHeaderSignature);
+    if (wholeAtOffset && (run.count == claim.entries || !shifted)) {
+      return ZipCentralDirectory{offset, claim.limit, endRecord, 0};
+    }
+    if (shifted) {
+      // The end record of an archive stored as the last entry of one that lost its own.
+      if (LiesInsideEntryInFront(fileSize, shift, offset + shift,
+                                 endRecord + static_cast<std::int64_t>(kZipEndRecordSize), read)) {
+        return std::nullopt;
+      }
+      return ZipCentralDirectory{offset + shift, claim.limit, endRecord, shift};
+    }
   }
-  if (shift >= 0 && HasSignature(read, offset, kCentralHeaderSignature)) {
-    return ZipCentralDirectory{offset, offset + size, endRecord, 0};
-  }
+  if (atOffset) return ZipCentralDirectory{offset, offset + size, endRecord, 0};
   return std::nullopt;
 }
 
@@ -115,9 +159,9 @@ std::optional<DirectoryClaim> Zip64Claim(std::int64_t at, std::int64_t locator, 
   return claim;
 }
 
-// The directory the ZIP64 end record gives, when a locator stands right before the end
-// record at `position` and the record it leads to checks out.
-std::optional<ZipCentralDirectory> CheckZip64(std::int64_t position, const ZipByteReader& read) {
+// The claim of the ZIP64 end record, when a locator stands right before the end record at
+// `position` and the record it leads to checks out.
+std::optional<DirectoryClaim> FindZip64Claim(std::int64_t position, const ZipByteReader& read) {
   const std::int64_t locator = position - static_cast<std::int64_t>(kLocatorSize);
   if (locator < 0) return std::nullopt;
   std::array<std::uint8_t, kLocatorSize> bytes{};
@@ -135,17 +179,36 @@ std::optional<ZipCentralDirectory> CheckZip64(std::int64_t position, const ZipBy
   std::optional<DirectoryClaim> claim;
   if (stored <= kMaxOffset) claim = Zip64Claim(static_cast<std::int64_t>(stored), locator, false, read);
   if (!claim && static_cast<std::uint64_t>(adjoining) != stored) claim = Zip64Claim(adjoining, locator, true, read);
-  if (!claim) return std::nullopt;
-  return CheckClaim(*claim, position, read);
+  return claim;
+}
+
+// The classic claim with a ZIP64 value wherever its own field holds the all-ones marker, as
+// unzip and 7-Zip read them: a classic field with a real value is that value, whatever the
+// ZIP64 record says. The directory then ends before the ZIP64 end record.
+DirectoryClaim MergeZip64(DirectoryClaim classic, const DirectoryClaim& zip64) {
+  auto take = [](std::uint64_t& field, std::uint64_t marker, std::uint64_t value) {
+    if (field == marker) field = value;
+  };
+  take(classic.disk, kZip64Marker16, zip64.disk);
+  take(classic.directoryDisk, kZip64Marker16, zip64.directoryDisk);
+  take(classic.entriesOnDisk, kZip64Marker16, zip64.entriesOnDisk);
+  take(classic.entries, kZip64Marker16, zip64.entries);
+  take(classic.size, kZip64Marker32, zip64.size);
+  take(classic.offset, kZip64Marker32, zip64.offset);
+  classic.limit = zip64.limit;
+  return classic;
 }
 
 // The directory an end record at `position` describes, when it checks out.
 std::optional<ZipCentralDirectory> CheckEndRecord(const std::uint8_t* record, std::int64_t position,
-                                                  const ZipByteReader& read) {
-  if (auto directory = CheckZip64(position, read)) return directory;
+                                                  std::int64_t fileSize, const ZipByteReader& read) {
+  const DirectoryClaim classic = ClassicClaim(record, position);
+  if (const auto zip64 = FindZip64Claim(position, read)) {
+    if (auto directory = CheckClaim(MergeZip64(classic, *zip64), position, fileSize, read)) return directory;
+  }
   // Without ZIP64 records all ones is a value (Python writes 65535 entries so): one that
   // stands for a marker names no directory that checks out.
-  return CheckClaim(ClassicClaim(record, position), position, read);
+  return CheckClaim(classic, position, fileSize, read);
 }
 
 }  // namespace
@@ -172,7 +235,7 @@ std::optional<ZipCentralDirectory> FindZipCentralDirectory(std::int64_t fileSize
     if (!std::equal(kEndRecordSignature.begin(), kEndRecordSignature.end(), tail.begin() + static_cast<std::ptrdiff_t>(at))) {
       continue;
     }
-    if (auto directory = CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), readTail)) {
+    if (auto directory = CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), fileSize, readTail)) {
       return directory;
     }
   }

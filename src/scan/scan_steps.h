@@ -29,7 +29,9 @@ struct ScanContext {
   // records inside it are entries, and a local-header signature inside it is no header.
   std::optional<ZipCentralDirectory> directory;
   std::int64_t entriesReported = 0;
+  std::int64_t recordsCutOff = 0;
   std::vector<std::uint8_t> extraField;  // kept from record to record
+  std::vector<std::uint8_t> centralName, localName;  // the damaged-archive scan's name check
 
   // What the archive's offsets leave out in front of it (none without a checked directory).
   std::int64_t PrefixShift() const { return directory ? directory->shift : 0; }
@@ -47,12 +49,21 @@ struct ScanContext {
 // never past the start of the central directory, whatever its size says.
 std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
 
-// A central record: reports the entry when it has a name, holds every value it marks as in
-// its ZIP64 field, and its local-header offset leads to a local-header signature: moved by
+// A central record: reports the entry when it has a name, lies whole inside the file (its
+// fixed part, name, extra field and comment), holds every value it marks as in
+// its ZIP64 field, and its local-header offset leads to a local-header signature (without a
+// checked directory, one that carries the record's name: a stored archive's records, met in
+// an entry of unknown size, lead to the outer archive's headers): moved by
 // the prefix shift, or where it says when the shifted one holds none (a stray prefix shift
 // from bytes put between the data and the directory, which unzip compensates the same way). One outside the archive's central directory lies in
 // an entry's data and is passed over.
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
+
+// True when, without a checked directory, the central records that follow one another from
+// `central` on reach past `local`: a local-header signature in one's name, extra field or
+// comment is no header, and the damaged-archive scan steps over the whole record instead.
+// With a checked directory the search for local headers leaves its bytes out already.
+bool InsideCentralRecords(ScanContext& scan, std::int64_t central, std::int64_t local);
 
 // An LZH header candidate starting at `headerStart`, 2 bytes before an "-l" (never negative).
 std::int64_t LzhStep(ScanContext& scan, std::int64_t headerStart);

@@ -2,9 +2,11 @@
 // header is read just to check that the central record's offset leads to one.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
+#include "core/byte_order.h"
 #include "core/zip64_fields.h"
 #include "scan/scan_steps.h"
 
@@ -18,6 +20,20 @@ std::span<const std::uint8_t> ReadExtraField(ScanContext& scan, std::int64_t off
   scan.extraField.resize(length);
   if (scan.reader.Read(offset, scan.extraField) < length) return {};
   return scan.extraField;
+}
+
+// Without a checked directory a record may be one of a stored archive's, met inside an entry
+// whose size is unknown: its offset counts from the stored archive's start and may well lead to
+// one of the outer archive's local headers. That header carries another name.
+bool LocalNameMatches(ScanContext& scan, std::int64_t nameAt, std::size_t nameLength) {
+  if (scan.directory) return true;
+  if (scan.record.LocalNameLength() != nameLength) return false;
+  scan.centralName.resize(nameLength);
+  scan.localName.resize(nameLength);
+  scan.reader.Read(nameAt, scan.centralName);
+  const std::size_t got =
+      scan.reader.Read(scan.record.LocalPos + static_cast<std::int64_t>(kZipLocalHeaderSize), scan.localName);
+  return got == nameLength && scan.centralName == scan.localName;
 }
 
 }  // namespace
@@ -45,6 +61,21 @@ std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset) {
   return next;
 }
 
+bool InsideCentralRecords(ScanContext& scan, std::int64_t central, std::int64_t local) {
+  if (scan.directory) return false;
+  std::array<std::uint8_t, kZipCentralHeaderSize> record{};
+  for (std::int64_t at = central; at < local;) {
+    if (scan.reader.Read(at, record) != record.size() ||
+        !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), record.begin())) {
+      return false;
+    }
+    at += static_cast<std::int64_t>(kZipCentralHeaderSize) + le::Load16(record.data() + kCentralNameLengthOffset) +
+          le::Load16(record.data() + kCentralExtraLengthOffset) + le::Load16(record.data() + kCentralCommentLengthOffset);
+    if (at > local) return true;
+  }
+  return false;
+}
+
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) {
   if (scan.directory && !scan.directory->Contains(signatureOffset)) {
     return signatureOffset + static_cast<std::int64_t>(kCentralHeaderSignature.size());
@@ -53,9 +84,14 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   scan.reader.Read(signatureOffset, record.CentralHeader);
   const std::int64_t afterRecord = signatureOffset + static_cast<std::int64_t>(kZipCentralHeaderSize);
   const std::uint16_t nameLength = record.CentralNameLength();
+  const std::int64_t next = afterRecord + nameLength + record.CentralExtraLength() + record.CentralCommentLength();
+  // A record the file cuts off is no entry: its name or values would be zeros read past the end.
+  if (next > scan.reader.SourceSize()) {
+    ++scan.recordsCutOff;
+    return nameLength == 0 ? afterRecord : next;
+  }
   // Whether anyone listens changes nothing here: the scan steps over the same bytes.
   if (nameLength == 0) return afterRecord;
-  const std::int64_t next = afterRecord + nameLength + record.CentralExtraLength() + record.CentralCommentLength();
 
   record.HeaderPos = signatureOffset;
   record.FileName.resize(nameLength);
@@ -77,7 +113,7 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
     if (!local) continue;
     record.LocalPos = *local;
     scan.reader.Read(*local, record.LocalHeader);
-    if (record.LocalHeaderHasSignature()) {
+    if (record.LocalHeaderHasSignature() && LocalNameMatches(scan, afterRecord, nameLength)) {
       scan.ReportEntry();
       break;
     }

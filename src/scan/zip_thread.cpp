@@ -69,17 +69,19 @@ std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std
     }
   }
   // A local header wins over a central record wherever they are in the chunk (one inside the
-  // archive's own directory is none).
+  // archive's own directory is none, and so is one inside the name, extra field or comment of
+  // central records that run from before it).
   if (scan.mode != ScanMode::Lzh) {
     std::optional<std::int64_t> local;
     if (const std::size_t length = LocalHeaderSearchLength(scan, chunkStart, n); length > 0) {
       local = scan.patterns.First(ScanPattern::LocalSignature, chunkStart, length, ahead);
     }
-    if (local) {
+    const auto central = first(ScanPattern::CentralSignature);
+    if (local && !(central && *central < *local && scan_detail::InsideCentralRecords(scan, *central, *local))) {
       scan.mode = ScanMode::Zip;
       return scan_detail::LocalHeaderStep(scan, *local);
     }
-    if (const auto central = first(ScanPattern::CentralSignature)) {
+    if (central) {
       scan.mode = ScanMode::Zip;
       return scan_detail::CentralRecordStep(scan, *central);
     }
@@ -137,6 +139,7 @@ ScanOutcome TZipThread::ExecuteOn(ByteSource& source) {
     if (FOnProgress && !StopRequested()) FOnProgress(*this, ProgressPercent(chunkStart, size));
   }
   outcome.entriesReported = scan.entriesReported;
+  outcome.recordsCutOff = scan.recordsCutOff;
   outcome.mode = scan.mode;
   outcome.readError = source.Failed();
   return outcome;

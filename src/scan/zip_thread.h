@@ -48,6 +48,9 @@ struct ScanOutcome {
   std::optional<ReadFailure> readError;
   // Listed from the central directory, not by reading every byte.
   bool fromDirectory = false;
+  // Central records that the end of the file cuts off (in their fixed part, name, extra field
+  // or comment): not listed, and a sign of a file cut short.
+  std::int64_t recordsCutOff = 0;
 };
 
 enum class ScanError { CannotOpen };

@@ -17,6 +17,9 @@ inline constexpr const char* kNoEntriesText = "書庫内ファイルが見つか
 // Why a folder, a device, a FIFO or a socket named as the archive is not opened.
 inline constexpr const char* kNotRegularFileText =
     "通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。";
+// Central records run past the end of the file: it was cut short, and they are not listed.
+inline constexpr const char* kRecordsCutOffText =
+    "書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。";
 // A read of the archive failed while it was listed: what is listed is not the whole archive.
 inline constexpr const char* kReadFailedText = "ファイルの読み込みに失敗しました。";
 // A picked time outside what the DOS time fields hold.

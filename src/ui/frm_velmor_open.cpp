@@ -124,11 +124,17 @@ void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
   } else {
     listedFile_ = result->file;
     if (result->readError) failure = std::string(kReadFailedText) + "\n" + ReadFailureText(*result->readError);
+    // Records the end of the file cuts off are not listed: the file was cut short.
+    if (!result->readError && result->recordsCutOff != 0) failure = kRecordsCutOffText;
   }
   const int rows = model_->rowCount();
   if (rows == 0) {
     SetState(1);
-    if (failure.empty()) failure = kNoEntriesText;
+    if (failure.empty()) {
+      failure = kNoEntriesText;
+    } else if (failure == kRecordsCutOffText) {
+      failure += std::string("\n") + kNoEntriesText;
+    }
   } else {
     LoadPickers(ArchiveLastWriteTime(PathOf(path)));
     SetState(3);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,6 +116,35 @@ TEST(ListCommand, NothingFoundAndCannotOpen) {
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
   }
+}
+
+// An Info-ZIP archive cut inside its first central record: unzip lists nothing, and neither
+// does the listing; the messages say the end is missing, and set-time writes nothing.
+TEST(ListCommand, RecordCutOffByTheEndIsNotListed) {
+  VELMOR_REQUIRE_TOOL("zip");
+  VELMOR_REQUIRE_TOOL("unzip");
+  TempDir dir;
+  MakeTree(dir / "src", {{"data.bin", std::string(5000, 'd')}, {"second-entry.txt", "two"}});
+  const fs::path whole = dir / "whole.zip";
+  RunTool({"zip", "-q", "-0", "-X", whole.string(), "data.bin", "second-entry.txt"}, dir / "src");
+  Bytes bytes = ReadBytes(whole);
+  const auto first = std::search(bytes.begin(), bytes.end(), std::begin("PK\x01\x02"), std::end("PK\x01\x02") - 1);
+  ASSERT_NE(first, bytes.end());
+  const fs::path cut = dir / "cut.zip";
+  bytes.resize(static_cast<std::size_t>(first - bytes.begin()) + 30);  // inside the fixed part
+  WriteBytes(cut, bytes);
+  EXPECT_NE(test::Run({"unzip", "-l", cut.string()}).exitCode, 0);
+
+  const std::string said = "書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。\n"
+                           "書庫内ファイルが見つかりません。\n";
+  const ProcessResult listed = List({cut.string()});
+  EXPECT_EQ(listed.exitCode, 1);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, said);
+  const ProcessResult changed = test::Run({VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:57", "--all", cut.string()});
+  EXPECT_EQ(changed.exitCode, 1);
+  EXPECT_EQ(changed.err, said);
+  EXPECT_EQ(ReadBytes(cut), bytes);
 }
 
 // A device never ends and a FIFO waits for a writer: named as the archive, each is refused at

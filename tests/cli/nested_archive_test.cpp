@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli_runner.h"
@@ -94,26 +96,56 @@ TEST(NestedArchives, OnlyTheArchivesOwnEntriesAreListedAndWritten) {
   }
 }
 
-TEST(NestedArchives, WithoutItsEndRecordTheStoredArchiveIsTheOneUnzipReads) {
-  for (const char* tool : {"zip", "unzip", "python3"}) VELMOR_REQUIRE_TOOL(tool);
+// An archive that lost its end record, whose last entry is a stored ZIP: the last end record in
+// the file is the stored archive's, and unzip takes the bytes in front of it for a prefix. They
+// are the outer archive's entries, one of which holds that end record: the file is read as a
+// damaged archive, as 7-Zip reads it, and a change writes the outer entries only, leaving the
+// stored archive's bytes as they were.
+TEST(NestedArchives, WithoutItsEndRecordTheOuterEntriesAreListedAndWritten) {
+  for (const char* tool : {"zip", "unzip", "7zz", "python3"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone tokyo("Asia/Tokyo");
-  TempDir dir;
-  MakeTree(dir / "src", {{"readme.txt", "readme\n"}});
-  MakeInner(dir, "h.txt", "inner.zip");
-  const fs::path archive = StreamStored(dir, {"readme.txt", "inner.zip"}, "damaged.zip");
-  Bytes bytes = ReadBytes(archive);
-  bytes.resize(bytes.size() - 22);  // the end record
-  WriteBytes(archive, bytes);
-  // The last end record is the stored archive's: its offsets count from its own start, and the
-  // bytes in front of it are a prefix, as unzip takes them ("extra bytes at beginning").
-  const ProcessResult names = ::velmor::test::Run({"unzip", "-Z1", archive.string()});
-  EXPECT_EQ(names.out, "h.txt\n");
-  EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"h.txt"}));
+  const struct {
+    const char* what;
+    std::function<fs::path(const TempDir&)> make;
+  } cases[] = {
+      {"Info-ZIP, sizes in the local headers",
+       [](const TempDir& d) {
+         const fs::path out = d / "outer.zip";
+         RunTool({"zip", "-q", "-X", "-0", out.string(), "readme.txt", "inner.zip"}, d / "src");
+         return out;
+       }},
+      {"Python streaming: bit 3 and zero sizes",
+       [](const TempDir& d) { return StreamStored(d, {"readme.txt", "inner.zip"}, "streamed.zip"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeTree(dir / "src", {{"readme.txt", "readme\n"}});
+    MakeInner(dir, "h.txt", "inner.zip");
+    const fs::path archive = c.make(dir);
+    Bytes bytes = ReadBytes(archive);
+    const Bytes endRecord(bytes.end() - 22, bytes.end());
+    bytes.resize(bytes.size() - 22);
+    WriteBytes(archive, bytes);
+    const std::vector<std::string> outer{"readme.txt", "inner.zip"};
+    EXPECT_EQ(::velmor::test::Run({"unzip", "-Z1", archive.string()}).out, "h.txt\n");
+    std::vector<std::string> sevenZip;
+    for (const WitnessEntry& e : SevenZipListDamaged(archive)) sevenZip.push_back(e.name);
+    EXPECT_EQ(sevenZip, outer);
+    EXPECT_EQ(ListedNames(archive), outer);
 
-  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  const ProcessResult test = ::velmor::test::Run({"unzip", "-t", archive.string()});
-  EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out << test.err;
+    const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    // With its end record back, the archive tests clean (the stored archive's CRC too), and
+    // both entries carry the picked time.
+    Bytes repaired = ReadBytes(archive);
+    repaired.insert(repaired.end(), endRecord.begin(), endRecord.end());
+    WriteBytes(archive, repaired);
+    RunTool({"unzip", "-tq", archive.string()});
+    RunTool({"7zz", "t", "-bso0", archive.string()});
+    for (const WitnessEntry& e : SevenZipList(archive)) EXPECT_EQ(e.time, "2010/05/01 12:34:56") << e.name;
+  }
 }
 
 }  // namespace

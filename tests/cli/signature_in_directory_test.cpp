@@ -69,5 +69,46 @@ TEST(SignatureInsideTheDirectory, EveryEntryIsListedAndWritten) {
   }
 }
 
+// Without its end record the archive is read by its signatures: a record's comment that holds
+// a local-header and a central-record signature hides no entry, as 7-Zip lists them all.
+TEST(SignatureInsideTheDirectory, DamagedArchiveListsEveryEntry) {
+  for (const char* tool : {"unzip", "7zz", "python3"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  const std::vector<std::string> names{"a.txt", "b.txt", "c.txt"};
+  for (const char* comment : {"b''", "b'PK\\x03\\x04' + b'\\x00' * 14 + b'\\x10\\x00\\x00\\x00' * 2 + b'\\x00' * 4 + b'PK\\x01\\x02'"}) {
+    SCOPED_TRACE(comment);
+    TempDir dir;
+    const fs::path archive = dir / "damaged.zip";
+    RunTool({"python3", "-c",
+             std::string("import sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                         "    for name in ('a.txt', 'b.txt', 'c.txt'):\n"
+                         "        info = zipfile.ZipInfo(name, (2001, 2, 3, 4, 5, 6))\n"
+                         "        if name == 'a.txt': info.comment = ") +
+                 comment +
+                 "\n"
+                 "        z.writestr(info, name.encode())\n",
+             archive.string()});
+    Bytes bytes = ReadBytes(archive);
+    const Bytes endRecord(bytes.end() - 22, bytes.end());
+    bytes.resize(bytes.size() - 22);
+    WriteBytes(archive, bytes);
+    std::vector<std::string> sevenZip;
+    for (const WitnessEntry& e : SevenZipListDamaged(archive)) sevenZip.push_back(e.name);
+    ASSERT_EQ(sevenZip, names);
+    EXPECT_EQ(ListedNames(archive), names);
+
+    const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    Bytes repaired = ReadBytes(archive);
+    repaired.insert(repaired.end(), endRecord.begin(), endRecord.end());
+    WriteBytes(archive, repaired);
+    RunTool({"unzip", "-tq", archive.string()});
+    RunTool({"7zz", "t", "-bso0", archive.string()});
+    for (const WitnessEntry& e : SevenZipList(archive)) EXPECT_EQ(e.time, kPickedDos) << e.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmor::test

@@ -246,5 +246,40 @@ TEST(Zip64Archives, EntryOverFourGibibytes) {
   ExpectListedChangedAndExtracted(dir, archive, {"small.txt"});
 }
 
+// A ZIP64 end record and locator that contradict a classic end record holding real values (one
+// entry, a directory offset inside a.txt's data): unzip and 7-Zip list both entries by the
+// classic record, and so is the archive listed and changed.
+TEST(Zip64Archives, ClassicValuesOverruleTheZip64EndRecord) {
+  for (const char* tool : {"unzip", "7zz", "python3"}) VELMOR_REQUIRE_TOOL(tool);
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = dir / "contradicting.zip";
+  RunTool({"python3", "-c",
+           "import io, struct, sys, zipfile\n"
+           "b = io.BytesIO()\n"
+           "with zipfile.ZipFile(b, 'w') as z:\n"
+           "    z.writestr(zipfile.ZipInfo('a.txt', (2001, 2, 3, 4, 5, 6)), b'hello a ' * 4)\n"
+           "    z.writestr(zipfile.ZipInfo('b.txt', (2001, 2, 3, 4, 5, 6)), b'hello b')\n"
+           "d = b.getvalue()\n"
+           "end = d.rfind(b'PK\\x05\\x06')\n"
+           "second = d.rfind(b'PK\\x01\\x02', 0, end)\n"
+           "record = b'PK\\x06\\x06' + struct.pack('<QHHIIQQQQ', 44, 45, 45, 0, 0, 1, 1, end - second, 38)\n"
+           "locator = b'PK\\x06\\x07' + struct.pack('<IQI', 0, end, 1)\n"
+           "open(sys.argv[1], 'wb').write(d[:end] + record + locator + d[end:])\n",
+           archive.string()});
+  const std::vector<std::string> names{"a.txt", "b.txt"};
+  EXPECT_EQ(UnzipNames(archive), names);
+  std::vector<std::string> sevenZip;
+  for (const Row& row : SevenZipRows(archive)) sevenZip.push_back(row.name);
+  EXPECT_EQ(sevenZip, names);
+  EXPECT_EQ(NamesOf(OurRows(archive)), names);
+
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  RunTool({"7zz", "t", "-bso0", archive.string()});
+  for (const WitnessEntry& e : SevenZipList(archive)) EXPECT_EQ(e.time, "2010/05/01 12:34:56") << e.name;
+}
+
 }  // namespace
 }  // namespace velmor::test

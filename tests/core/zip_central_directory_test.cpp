@@ -190,6 +190,132 @@ TEST(ZipCentralDirectory, Zip64EndRecordGivesTheDirectory) {
   }
 }
 
+// An archive that lost its end record, whose last entry is a stored ZIP: the last end record in
+// the file is the stored archive's, and its offsets count from the stored archive's start as a
+// prefixed archive's do. The outer local headers, walked by their sizes, reach the entry whose
+// data holds it: it is no directory of the file, which is then read as a damaged archive.
+TEST(ZipCentralDirectory, ArchiveInsideAnEntryInFrontIsNotTheDirectory) {
+  const BuiltZip inner = BuildZip({{"h.txt", ToBytes("hello inner")}});
+  auto outer = [&](std::uint16_t flags, const Bytes& stub) {
+    return BuildZip({{"readme.txt", ToBytes("readme"), 0x2A43'20A3, flags}, {"inner.zip", inner.bytes, 0x2A43'20A3, flags}},
+                    stub);
+  };
+  // Streamed: bit 3 and zero sizes in the local headers, a data descriptor after the data.
+  auto streamed = [&](const Bytes& stub) {
+    const BuiltZip zip = outer(0x0008, stub);
+    Bytes bytes = zip.bytes;
+    for (const std::size_t at : zip.localOffsets) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 14), 12, 0);
+    return BuiltZip{bytes, zip.localOffsets, zip.centralOffsets};
+  };
+  auto withoutEnd = [](const BuiltZip& zip) {
+    return Bytes(zip.bytes.begin(), zip.bytes.end() - static_cast<std::ptrdiff_t>(kEndRecordSize));
+  };
+  auto cutAtDirectory = [](const BuiltZip& zip) {
+    return Bytes(zip.bytes.begin(), zip.bytes.begin() + static_cast<std::ptrdiff_t>(zip.centralOffsets.front()));
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"sizes in the local headers", withoutEnd(outer(0, {}))},
+      {"cut after the stored archive", cutAtDirectory(outer(0, {}))},
+      {"behind a stub", withoutEnd(outer(0, Bytes(700, 0x90)))},
+      {"streamed entries", withoutEnd(streamed({}))},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(Find(c.bytes)) << c.what;
+
+  // A stub in front that holds a local-header signature is no archive around the one behind it.
+  Bytes stub(700, 0x90);
+  const std::string signature("PK\x03\x04", 4);
+  std::copy(signature.begin(), signature.end(), stub.begin() + 100);
+  Bytes prefixed = stub;
+  Append(prefixed, inner.bytes);
+  const auto behindStub = Find(prefixed);
+  ASSERT_TRUE(behindStub);
+  EXPECT_EQ(behindStub->shift, 700);
+
+  // The same stored archive with its outer end record: the outer directory, as ever.
+  const BuiltZip whole = outer(0, {});
+  const auto directory = Find(whole.bytes);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->start, static_cast<std::int64_t>(whole.centralOffsets.front()));
+  EXPECT_EQ(directory->shift, 0);
+}
+
+// A classic end record whose fields hold real values is read as it stands, whatever a ZIP64
+// end record before it says (unzip and 7-Zip list by the classic one); a ZIP64 value stands
+// only in for a classic field that holds its all-ones marker.
+TEST(ZipCentralDirectory, Zip64ValuesStandInOnlyForMarkedFields) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("hello a, hello a")}, {"b.txt", ToBytes("hello b")}});
+  const std::size_t centralAt = zip.centralOffsets.front();
+  const std::size_t recordAt = zip.bytes.size() - kEndRecordSize;
+  const std::size_t size = recordAt - centralAt;
+  const std::size_t secondSize = recordAt - zip.centralOffsets[1];
+  // The ZIP64 record: one entry, a directory of the second record's size at an offset inside
+  // a.txt's data, so that its shift leads to the second record.
+  const std::size_t insideA = zip.localOffsets[0] + 35 + 3;
+  auto build = [&](const Bytes& endRecord) {
+    Bytes bytes(zip.bytes.begin(), zip.bytes.begin() + static_cast<std::ptrdiff_t>(recordAt));
+    Bytes tail = Zip64Tail(1, secondSize, insideA, recordAt);
+    tail.resize(tail.size() - kEndRecordSize);
+    Append(bytes, tail);
+    Append(bytes, endRecord);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::int64_t start;
+  } cases[] = {
+      {"classic values", build(EndRecord(2, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(centralAt))),
+       static_cast<std::int64_t>(centralAt)},
+      {"all marked", build(EndRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)), static_cast<std::int64_t>(zip.centralOffsets[1])},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto directory = Find(c.bytes);
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->start, c.start);
+    EXPECT_EQ(directory->end, static_cast<std::int64_t>(recordAt));
+  }
+}
+
+// An end record that understates its directory's size asks for a shift, which may land on a
+// later record. Records that run from the stored offset right up to the end record are the
+// directory then, as Go's reader takes them; a prefixed archive still gets its shift.
+TEST(ZipCentralDirectory, UnderstatedDirectorySizeKeepsTheStoredOffset) {
+  const BuiltZip zip = BuildZip({{"first-entry-name.txt", ToBytes("one")}, {"second-entry-name.txt", ToBytes("two")}});
+  const std::size_t centralAt = zip.centralOffsets.front();
+  const std::size_t recordAt = zip.bytes.size() - kEndRecordSize;
+  const std::size_t firstRecord = zip.centralOffsets[1] - centralAt;
+  auto understated = [&](std::size_t by, const Bytes& prefix) {
+    Bytes bytes = prefix;
+    Append(bytes, zip.bytes);
+    le::Store32(bytes.data() + bytes.size() - kEndRecordSize + 12, static_cast<std::uint32_t>(recordAt - centralAt - by));
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::int64_t start;
+    std::int64_t shift;
+  } cases[] = {
+      {"by the first record: the shift leads to the second", understated(firstRecord, {}),
+       static_cast<std::int64_t>(centralAt), 0},
+      {"into the second record", understated(firstRecord + 20, {}), static_cast<std::int64_t>(centralAt), 0},
+      {"by a few bytes", understated(5, {}), static_cast<std::int64_t>(centralAt), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto directory = Find(c.bytes);
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->start, c.start);
+    EXPECT_EQ(directory->shift, c.shift);
+    EXPECT_EQ(directory->end, static_cast<std::int64_t>(recordAt));
+    EXPECT_TRUE(directory->Contains(static_cast<std::int64_t>(zip.centralOffsets[1])));
+  }
+}
+
 TEST(ZipCentralDirectory, EmptyArchiveHasAnEmptyDirectory) {
   const auto directory = Find(EndRecord(0, 0, 0));
   ASSERT_TRUE(directory);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/byte_order.h"
 #include "scan_recorder.h"
 #include "support/byte_fixtures.h"
 
@@ -35,6 +36,76 @@ TEST(FileScan, FileListsLikeTheSameBytesInMemory) {
   EXPECT_EQ(fromFile.Names(), fromMemory.Names());
   EXPECT_EQ(fromFile.Positions(), fromMemory.Positions());
   EXPECT_EQ(fromFile.progress, fromMemory.progress);
+}
+
+// A ZIP whose end record is gone is read by its signatures: every central record whose local
+// header is where it says is an entry. What a record's comment holds is no header, and a record
+// the end of the file cuts off is no entry (its name would be zeros read past the end).
+Bytes WithComment(const BuiltZip& zip, std::size_t record, const Bytes& comment) {
+  Bytes bytes = zip.bytes;
+  const std::size_t next = record + 1 < zip.centralOffsets.size() ? zip.centralOffsets[record + 1]
+                                                                  : bytes.size() - 22;
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(next), comment.begin(), comment.end());
+  le::Store16(bytes.data() + zip.centralOffsets[record] + 32, static_cast<std::uint16_t>(comment.size()));
+  return bytes;
+}
+
+Bytes WithoutEndRecord(Bytes bytes) {
+  bytes.resize(bytes.size() - 22);
+  return bytes;
+}
+
+TEST(DamagedArchiveScan, ListsEveryRecordWhateverTheCommentsHold) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("a")}, {"b.txt", ToBytes("b")}, {"c.txt", ToBytes("c")}});
+  // A local header image whose sizes say 16 bytes of data, then a central-record signature.
+  Bytes signatures = ToBytes(std::string("PK\x03\x04", 4));
+  signatures.resize(18);
+  AppendLe32(signatures, 16);
+  AppendLe32(signatures, 16);
+  signatures.resize(30);
+  Append(signatures, std::string("PK\x01\x02", 4));
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"no comment", WithoutEndRecord(zip.bytes)},
+      {"signatures in the first record's comment", WithoutEndRecord(WithComment(zip, 0, signatures))},
+      {"signatures in the second record's comment", WithoutEndRecord(WithComment(zip, 1, signatures))},
+      {"signatures in the last record's comment", WithoutEndRecord(WithComment(zip, 2, signatures))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScanTrace trace = ScanBytes(c.bytes, "damaged.zip");
+    EXPECT_EQ(trace.Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  }
+}
+
+TEST(DamagedArchiveScan, RecordCutOffByTheEndIsNoEntry) {
+  const BuiltZip zip = BuildZip({{"big.bin", Bytes(5000, 'd')}, {"named-entry.txt", ToBytes("x")}});
+  const Bytes commented = WithComment(zip, 1, ToBytes("a comment"));
+  const std::size_t last = zip.centralOffsets[1];
+  auto cut = [](const Bytes& bytes, std::size_t length) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> names;
+    std::int64_t cutOff;
+  } cases[] = {
+      {"whole records", WithoutEndRecord(zip.bytes), {"big.bin", "named-entry.txt"}, 0},
+      {"cut in the first record's fixed part", cut(zip.bytes, zip.centralOffsets[0] + 40), {}, 1},
+      {"cut in the first record's name", cut(zip.bytes, zip.centralOffsets[0] + 50), {}, 1},
+      {"cut before the first record's lengths", cut(zip.bytes, zip.centralOffsets[0] + 20), {}, 1},
+      {"cut in the last record's name", cut(zip.bytes, last + 50), {"big.bin"}, 1},
+      {"cut in the last record's comment", cut(commented, last + 46 + 15 + 4), {"big.bin"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScanTrace trace = ScanBytes(c.bytes, "cut.zip");
+    EXPECT_EQ(trace.Names(), c.names);
+    EXPECT_EQ(trace.outcome.recordsCutOff, c.cutOff);
+  }
 }
 
 TEST(FileScan, WhatCannotBeOpenedSaysWhy) {

@@ -236,7 +236,9 @@ std::vector<WitnessEntry> ZipinfoList(const fs::path& zip) {
   return entries;
 }
 
-std::vector<WitnessEntry> SevenZipList(const fs::path& archive) {
+namespace {
+
+std::vector<WitnessEntry> SevenZipListing(const fs::path& archive, bool damaged) {
   std::vector<WitnessEntry> entries;
   bool inEntries = false, folder = false;
   WitnessEntry entry;
@@ -248,7 +250,12 @@ std::vector<WitnessEntry> SevenZipList(const fs::path& archive) {
     entry = {};
     folder = false;
   };
-  for (const auto& line : Lines(RunTool({"7zz", "l", "-slt", archive.string()}).out)) {
+  const std::vector<std::string> argv{"7zz", "l", "-slt", archive.string()};
+  ProcessResult listed = damaged ? Run(argv) : RunTool(argv);
+  if (damaged) {
+    EXPECT_NE(listed.out.find("Unexpected end of archive"), std::string::npos) << listed.out << listed.err;
+  }
+  for (const auto& line : Lines(listed.out)) {
     if (line == "----------") {
       inEntries = true;
     } else if (!inEntries) {
@@ -270,6 +277,11 @@ std::vector<WitnessEntry> SevenZipList(const fs::path& archive) {
   finish();
   return entries;
 }
+
+}  // namespace
+
+std::vector<WitnessEntry> SevenZipList(const fs::path& archive) { return SevenZipListing(archive, false); }
+std::vector<WitnessEntry> SevenZipListDamaged(const fs::path& archive) { return SevenZipListing(archive, true); }
 
 std::vector<WitnessEntry> BsdtarList(const fs::path& archive) {
   std::vector<WitnessEntry> entries;

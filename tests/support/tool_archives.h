@@ -89,6 +89,9 @@ struct WitnessEntry {
 std::vector<WitnessEntry> ZipinfoList(const std::filesystem::path& zip);
 // `7zz l -slt`: name, size, time (local).
 std::vector<WitnessEntry> SevenZipList(const std::filesystem::path& archive);
+// The same of an archive that 7-Zip opens with an error (no end record: "Unexpected end of
+// archive") and whose entries it still lists.
+std::vector<WitnessEntry> SevenZipListDamaged(const std::filesystem::path& archive);
 // `bsdtar -tv` reading names without the UTF-8 flag as CP932: name, size.
 std::vector<WitnessEntry> BsdtarList(const std::filesystem::path& archive);
 // `lhasa l`: name (bytes outside ASCII shown as "?"), size, date (for entries older than
