@@ -270,9 +270,11 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   if (total > available) return Fail(LzhHeaderError::PastEndOfFile, available);
   // In a scan, a candidate is first screened: what fails is known without reading it in full.
   // A short header is read in full at once: that costs less than the screen, a little at most.
+  bool screened = false;
   if (total > kLzhReadAtOnce && shortcuts != nullptr && !listExtendedHeaders) {
     if (const auto origin = source.FilePosition()) {
       if (const auto failure = shortcuts->Level2FirstFailure(source, *origin, total)) return Failure{*failure};
+      screened = true;
     }
   }
   buffer_.resize(total);
@@ -290,7 +292,9 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   if (walk.failure) return Failure{*walk.failure};
   std::optional<std::uint16_t> stored;
   if (walk.lastCrc) stored = le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset);
-  if (!LzhLevel2CrcHolds(stored, stored ? LzhHeaderCrc(bytes, links_) : std::uint16_t{0})) {
+  // A screened header's CRC holds: the screen checked it, from registers it keeps for every
+  // byte of the file, and a pass over the whole header here would cost as much again.
+  if (!screened && !LzhLevel2CrcHolds(stored, stored ? LzhHeaderCrc(bytes, links_) : std::uint16_t{0})) {
     return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
   }
   if (listExtendedHeaders) header.extendedHeaders = links_;
