@@ -263,7 +263,9 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource& source, LzhHeader header,
                                                                 const CodePage& codePage, bool listExtendedHeaders,
                                                                 LzhChainShortcuts* shortcuts) {
-  if (le::Get16<kLzhSizeOffset>(header.image) < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  if (le::Get16<kLzhSizeOffset>(header.image) < kLzhLevel2BaseSize) {
+    return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  }
   // What lhasa reads as the header: T, or T + 2 from OS-9/68k LHa.
   const std::size_t total = LzhLevel2HeaderSize(header.image);
   const std::size_t available = source.BytesToEnd();
@@ -292,8 +294,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   if (walk.failure) return Failure{*walk.failure};
   std::optional<std::uint16_t> stored;
   if (walk.lastCrc) stored = le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset);
-  // A screened header's CRC holds: the screen checked it, from registers it keeps for every
-  // byte of the file, and a pass over the whole header here would cost as much again.
+  // A screened header's CRC holds: the screen checked it from the CRC registers it keeps across
+  // the file, and a pass over the whole header here would cost as much again.
   if (!screened && !LzhLevel2CrcHolds(stored, stored ? LzhHeaderCrc(bytes, links_) : std::uint16_t{0})) {
     return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
   }
