@@ -172,7 +172,8 @@ def valid_level2():
     chain = b"\x00\x00\x00" + struct.pack("<H", 3 + len(name)) + b"\x01" + name + b"\x00\x00"
     header = bytearray(level2_base(0xFFFF, 5) + chain)
     header += bytes(0xFFFF - len(header))
-    struct.pack_into("<H", header, LEVEL2_BASE + 1, crc16(header[:LEVEL2_BASE + len(chain)]))
+    # The CRC covers the padding too, as lhasa checks it.
+    struct.pack_into("<H", header, LEVEL2_BASE + 1, crc16(header))
     return bytes(header)
 
 

@@ -200,17 +200,22 @@ def lzh_level1(name=b"one.txt", data=b"level 1 entry\n", more=()):
     return base + rest + data
 
 
-def lzh_level2(name=b"two.txt", data=b"level 2 entry\n", more=()):
+def lzh_level2(name=b"two.txt", data=b"level 2 entry\n", more=(), os_id=b"U", crc_header=True, padding=b""):
+    """A level-2 entry; as other archivers write them: no 0x00 header (Atari LHarc), padding after
+    the chain (OS-9 LHa), or OS id "K" with T two bytes short (OS-9/68k LHa). The CRC covers every
+    byte of the header, as lhasa checks it."""
     filetime = 129172076970000000
-    exts = [ext(0x00, b"\x00\x00"), ext(0x01, name), ext(0x41, struct.pack("<QQQ", filetime, filetime, filetime)),
-            ext(0x54, struct.pack("<I", 1262304000))] + list(more)
-    rest = chain(exts)
-    total = 26 + len(rest)
+    exts = ([ext(0x00, b"\x00\x00")] if crc_header else []) + [
+        ext(0x01, name), ext(0x41, struct.pack("<QQQ", filetime, filetime, filetime)),
+        ext(0x54, struct.pack("<I", 1262304000))] + list(more)
+    rest = chain(exts) + padding
+    total = 26 + len(rest) - (2 if os_id == b"K" else 0)
     base = struct.pack("<H", total) + b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), 1262304000, 0x20, 2)
-    base += struct.pack("<HB", crc16(data), ord("U")) + struct.pack("<H", len(exts[0]) + 2)
+    base += struct.pack("<H", crc16(data)) + os_id + struct.pack("<H", len(exts[0]) + 2)
     header = base + rest
-    crc = crc16(header)
-    header = header[:27] + struct.pack("<H", crc) + header[29:]
+    if crc_header:
+        crc = crc16(header)
+        header = header[:27] + struct.pack("<H", crc) + header[29:]
     return header + data
 
 
@@ -245,6 +250,10 @@ def hand_made():
         "level1-ext.lzh": lzh_level1() + lzh_level1(b"two/three.txt") + b"\x00",
         "level2-ext.lzh": lzh_level2() + lzh_level2("名前.txt".encode("cp932")) + b"\x00",
         "mixed-levels.lzh": lzh_level0_unix() + lzh_level1() + lzh_level2() + b"\x00",
+        "level2-other-archivers.lzh": (lzh_level2(b"os9.txt", os_id=b"9", padding=b"\x00")
+                                       + lzh_level2(b"osk.txt", os_id=b"K", crc_header=False)
+                                       + lzh_level2(b"osk-crc.txt", os_id=b"K")
+                                       + lzh_level2(b"atari.txt", os_id=b"a", crc_header=False) + b"\x00"),
         "lzh-and-zip.exe": b"MZ" + b"\x00" * 64 + lzh_level2() + ntfs_zip(),
     }
 

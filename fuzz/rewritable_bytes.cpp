@@ -35,6 +35,7 @@ constexpr std::int64_t kLzhChecksum = 1, kLzhTime = 15, kLzhLevel = 20, kLzhName
 constexpr std::int64_t kUnixAreaTime = 2;  // "U" (or OS-9/68k's "K"), a version byte, then the time
 constexpr std::int64_t kUnixAreaSize = 12;
 constexpr std::int64_t kExtendedMinimum = 3;
+constexpr std::int64_t kLzhLevel2OsId = 23;
 constexpr std::int64_t kNoLimit = INT64_MAX / 2;  // a level-1 chain ends where the file does
 
 class Marker {
@@ -193,7 +194,8 @@ LzhLayout LzhLayoutAt(Bytes bytes, std::int64_t pos) {
   l.level = static_cast<int>(At(bytes, pos + kLzhLevel));
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (l.level == 2) {
-    l.baseEnd = pos + At16(bytes, pos);
+    // lhasa reads two more bytes from OS-9/68k LHa ('K'), which leaves them out of T.
+    l.baseEnd = pos + At16(bytes, pos) + (At(bytes, pos + kLzhLevel2OsId) == 'K' ? 2 : 0);
     l.chainAt = pos + kLzhLevel2Base;
     l.chainSize = At16(bytes, pos + kLzhLevel2FirstNext);
     l.limit = std::min(l.baseEnd, size);

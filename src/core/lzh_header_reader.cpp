@@ -142,21 +142,19 @@ void ReplaceLzhSeparators(std::string& name, char separator, const CodePage& cod
   }
 }
 
-std::uint16_t LzhHeaderCrc(std::span<const std::uint8_t> header, std::size_t baseSize,
-                           std::span<const LzhChainLink> chain) {
+std::uint16_t LzhHeaderCrc(std::span<const std::uint8_t> header, std::span<const LzhChainLink> chain) {
+  // In pieces between the CRC fields of the 0x00 headers, each field counted as two zeros.
   std::uint16_t crc = 0;
-  CRC16Update(header.first(baseSize), crc);
   static constexpr std::array<std::uint8_t, kLzhCrcFieldSize> kZeroCrc{};
+  std::size_t done = 0;
   for (const LzhChainLink& link : chain) {
-    const auto bytes = header.subspan(link.offset, link.size);
-    if (link.type == kLzhExtendedCrc) {
-      CRC16Update(bytes.first(kLzhExtendedDataOffset), crc);
-      CRC16Update(kZeroCrc, crc);
-      CRC16Update(bytes.subspan(kLzhExtendedDataOffset + kZeroCrc.size()), crc);
-    } else {
-      CRC16Update(bytes, crc);
-    }
+    if (link.type != kLzhExtendedCrc) continue;
+    const std::size_t field = link.offset + kLzhExtendedDataOffset;
+    CRC16Update(header.subspan(done, field - done), crc);
+    CRC16Update(kZeroCrc, crc);
+    done = field + kZeroCrc.size();
   }
+  CRC16Update(header.subspan(done), crc);
   return crc;
 }
 
@@ -265,39 +263,43 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
 Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource& source, LzhHeader header,
                                                                 const CodePage& codePage, bool listExtendedHeaders,
                                                                 LzhChainShortcuts* shortcuts) {
-  const std::size_t total = le::Get16<kLzhSizeOffset>(header.image);
-  if (total < kLzhLevel2BaseSize) return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  if (le::Get16<kLzhSizeOffset>(header.image) < kLzhLevel2BaseSize) {
+    return Fail(LzhHeaderError::TooShort, kLzhSizeOffset);
+  }
+  // What lhasa reads as the header: T, or T + 2 from OS-9/68k LHa.
+  const std::size_t total = LzhLevel2HeaderSize(header.image);
   const std::size_t available = source.BytesToEnd();
   if (total > available) return Fail(LzhHeaderError::PastEndOfFile, available);
   // In a scan, a candidate is first screened: what fails is known without reading it in full.
   // A short header is read in full at once: that costs less than the screen, a little at most.
+  bool screened = false;
   if (total > kLzhReadAtOnce && shortcuts != nullptr && !listExtendedHeaders) {
     if (const auto origin = source.FilePosition()) {
       if (const auto failure = shortcuts->Level2FirstFailure(source, *origin, total)) return Failure{*failure};
+      screened = true;
     }
   }
   buffer_.resize(total);
   source.ReadAt(0, buffer_);
-  const std::span<std::uint8_t> bytes(buffer_);
+  const std::span<const std::uint8_t> bytes(buffer_);
   SpanSource inMemory(bytes);
 
-  // Inside T: every pair of bytes the walk asks for lies within the header.
+  // Inside the header: every pair of bytes the walk asks for lies within it. The chain may end
+  // before the header does (LHa pads some headers by a byte): the bytes after it count in the
+  // CRC all the same.
   auto two = [&](std::size_t offset) { return std::array<std::uint8_t, 2>{bytes[offset], bytes[offset + 1]}; };
   links_.clear();
   const ChainWalk walk = WalkChain(two, kLzhLevel2BaseSize,
                                    le::Load16(bytes.data() + kLzhLevel2FirstExtendedSizeOffset), total, &links_);
   if (walk.failure) return Failure{*walk.failure};
-  // The CRC covers the base header and the chain, not bytes of T after the chain's end; a
-  // header without a 0x00 extended header passes only with a CRC of 0.
-  const std::uint16_t stored = walk.lastCrc ? le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset) : 0;
-  if (listExtendedHeaders) header.extendedHeaders = links_;
-  // As LzhHeaderCrc, in one pass over the copy with its CRC fields zeroed.
-  for (const LzhChainLink& link : links_) {
-    if (link.type == kLzhExtendedCrc) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(link.offset + kLzhExtendedDataOffset), kLzhCrcFieldSize, 0);
+  std::optional<std::uint16_t> stored;
+  if (walk.lastCrc) stored = le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset);
+  // A screened header's CRC holds: the screen checked it from the CRC registers it keeps across
+  // the file, and a pass over the whole header here would cost as much again.
+  if (!screened && !LzhLevel2CrcHolds(stored, stored ? LzhHeaderCrc(bytes, links_) : std::uint16_t{0})) {
+    return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
   }
-  std::uint16_t crc = 0;
-  CRC16Update(bytes.first(walk.end), crc);
-  if (crc != stored) return Fail(LzhHeaderError::CrcMismatch, kLzhLevel2BaseSize);
+  if (listExtendedHeaders) header.extendedHeaders = links_;
   std::string name = JoinName(inMemory, walk.names, 0, {});
   ReplaceLzhSeparators(name, static_cast<char>(kLzhDirectorySeparator), codePage);
   if (name.empty()) return Fail(LzhHeaderError::EmptyName, kLzhLevel2BaseSize);

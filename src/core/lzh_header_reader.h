@@ -32,7 +32,7 @@ struct LzhChainLink {
 struct LzhHeader {
   int level = 0;
   std::array<std::uint8_t, kLzhHeaderImageSize> image{};  // the first 26 bytes as stored
-  std::size_t baseSize = 0;                               // H + 2 (levels 0, 1) or T (level 2)
+  std::size_t baseSize = 0;                               // H + 2 (levels 0, 1) or LzhLevel2HeaderSize (level 2)
   std::size_t totalSize = 0;         // up to the compressed data: level 1 adds its extended headers
   std::uint32_t compressedSize = 0;  // the field at 7; at level 1 it counts the extended headers
   std::uint32_t uncompressedSize = 0;
@@ -56,8 +56,8 @@ class LzhChainShortcuts {
   // The level-1 chain of the candidate at file position `origin`, whose first extended header
   // is at `first`; its base header passed every check.
   virtual LzhChainSuffix Level1Chain(LzhHeaderSource& source, std::int64_t origin, std::size_t first) = 0;
-  // The failure a level-2 candidate with a T of `total` (at least 26, inside the file) would
-  // report, or nullopt when it passes.
+  // The failure a level-2 candidate spanning `total` bytes (LzhLevel2HeaderSize: at least 26,
+  // inside the file) would report, or nullopt when it passes.
   virtual std::optional<LzhHeaderFailure> Level2FirstFailure(LzhHeaderSource& source, std::int64_t origin,
                                                              std::size_t total) = 0;
 };
@@ -84,10 +84,10 @@ class LzhHeaderReader {
 // headers.
 Result<LzhHeader, LzhHeaderFailure> ParseLzhHeader(std::span<const std::uint8_t> bytes, const CodePage& codePage);
 
-// The header CRC of levels 1 and 2: CRC-16 over the base header (its first `baseSize` bytes) and
-// every extended header of the chain, with the two CRC bytes of each 0x00 one counted as zero.
-std::uint16_t LzhHeaderCrc(std::span<const std::uint8_t> header, std::size_t baseSize,
-                           std::span<const LzhChainLink> chain);
+// The header CRC of levels 1 and 2: CRC-16 over every byte of the header (level 1: its base
+// header and chain; level 2: all it spans, bytes after the chain too), with the two CRC bytes of
+// each 0x00 extended header of `chain` counted as zero.
+std::uint16_t LzhHeaderCrc(std::span<const std::uint8_t> header, std::span<const LzhChainLink> chain);
 
 // Turns every `separator` that stands as a character of its own into "/"; the second byte
 // of a double-byte character is left alone. Characters are those the name is read in

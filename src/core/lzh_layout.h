@@ -28,9 +28,13 @@ inline constexpr std::size_t kLzhMinimumHeaderSize = kLzhNameOffset;  // level 0
 inline constexpr std::size_t kLzhDataCrcSize = 2;                     // after the name
 // Level 1 after the name: data CRC (2), OS id (1), first extended-header size (2).
 inline constexpr std::size_t kLzhLevel1BytesAfterName = 5;
-// Level 2: T counts every byte of the header.
+// Level 2: T counts every byte of the header (but see LzhLevel2HeaderSize).
+inline constexpr std::size_t kLzhLevel2OsIdOffset = 23;
 inline constexpr std::size_t kLzhLevel2FirstExtendedSizeOffset = 24;
 inline constexpr std::size_t kLzhLevel2BaseSize = 26;
+// OS-9/68k LHa writes a level-2 T two bytes short: it leaves out the T field itself.
+inline constexpr std::uint8_t kLzhOsIdOs9_68k = 'K';
+inline constexpr std::size_t kLzhOs9_68kUncountedBytes = 2;
 
 // Extended headers: a type byte, data, and the 2-byte size of the next one (0 ends the chain).
 inline constexpr std::size_t kLzhExtendedMinimumSize = 3;

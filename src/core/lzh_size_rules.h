@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
+#include "core/byte_order.h"
 #include "core/lzh_layout.h"
 
 namespace velmor {
@@ -36,6 +39,22 @@ inline std::size_t LzhExtendedMinimumSize(std::uint8_t type) {
 // also holds the data CRC, the OS id and the first extended-header size after the name.
 inline std::size_t LzhBaseMinimumSize(int level, std::size_t nameLength) {
   return kLzhNameOffset + nameLength + (level == 1 ? kLzhLevel1BytesAfterName : 0);
+}
+
+// The bytes a level-2 header spans, from its first 26 bytes, as lhasa reads it: T, and two
+// more when the OS id says OS-9/68k (whose T leaves them out). Its chain lies within them, its
+// CRC covers them all, and its data follow them.
+inline std::size_t LzhLevel2HeaderSize(std::span<const std::uint8_t, kLzhLevel2BaseSize> image) {
+  const std::size_t t = le::Load16(image.data() + kLzhSizeOffset);
+  return t + (image[kLzhLevel2OsIdOffset] == kLzhOsIdOs9_68k ? kLzhOs9_68kUncountedBytes : 0);
+}
+
+// Whether a level-2 header's CRC holds: `stored` is the field of its last 0x00 extended header,
+// `computed` the CRC over all its bytes (padding after the chain too) with the fields of its
+// 0x00 headers as zeros. A header without a 0x00 one has no CRC to hold, as lhasa has it
+// (Atari LHarc and OS-9/68k LHa write none).
+inline bool LzhLevel2CrcHolds(std::optional<std::uint16_t> stored, std::uint16_t computed) {
+  return !stored || *stored == computed;
 }
 
 }  // namespace velmor

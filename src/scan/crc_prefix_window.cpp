@@ -1,11 +1,31 @@
 #include "scan/crc_prefix_window.h"
 
+#include <array>
 #include <span>
 
 #include "core/CRC16.h"
 #include "core/crc16_shift.h"
 
 namespace velmor {
+
+namespace {
+
+// kSlices[k][b]: the register after byte b, from a register of 0, and k zero bytes more.
+constexpr std::array<std::array<std::uint16_t, 256>, CrcPrefixWindow::kGroup> MakeSlices() {
+  std::array<std::array<std::uint16_t, 256>, CrcPrefixWindow::kGroup> slices{};
+  slices[0] = MakeCRC16Table();
+  for (std::size_t k = 1; k < slices.size(); ++k) {
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::uint16_t before = slices[k - 1][b];
+      slices[k][b] = static_cast<std::uint16_t>(slices[0][before & 0xFF] ^ (before >> 8));
+    }
+  }
+  return slices;
+}
+
+constexpr auto kSlices = MakeSlices();
+
+}  // namespace
 
 void CrcPrefixWindow::Begin(LzhHeaderSource& source, std::int64_t origin) {
   source_ = &source;
@@ -18,16 +38,17 @@ void CrcPrefixWindow::Begin(LzhHeaderSource& source, std::int64_t origin) {
     return;
   }
   if (origin - start_ >= kKeptBehind) {
-    const auto drop = static_cast<std::ptrdiff_t>(origin - start_);
-    bytes_.erase(bytes_.begin(), bytes_.begin() + drop);
+    // Whole groups only, so that the registers kept stay at group starts.
+    const std::size_t drop = static_cast<std::size_t>(origin - start_) / kGroup * kGroup;
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(drop));
     // A range's CRC needs only the registers at its two ends, started alike anywhere before:
     // those kept stay valid, and where none were filled yet they start again from here.
-    if (static_cast<std::ptrdiff_t>(registers_.size()) > drop) {
-      registers_.erase(registers_.begin(), registers_.begin() + drop);
+    if (registers_.size() > drop / kGroup) {
+      registers_.erase(registers_.begin(), registers_.begin() + static_cast<std::ptrdiff_t>(drop / kGroup));
     } else {
       registers_.assign(1, 0);
     }
-    start_ = origin;
+    start_ += static_cast<std::int64_t>(drop);
   }
 }
 
@@ -38,18 +59,29 @@ void CrcPrefixWindow::Extend(std::int64_t end) {
                   std::span(bytes_).subspan(had));
 }
 
-std::uint16_t CrcPrefixWindow::Crc(std::int64_t from, std::int64_t to) {
-  const std::size_t upTo = Index(to);
-  if (registers_.size() <= upTo) {
-    std::size_t i = registers_.size() - 1;
+std::uint16_t CrcPrefixWindow::RegisterAt(std::size_t index) {
+  const std::size_t group = index / kGroup;
+  if (registers_.size() <= group) {
     std::uint16_t value = registers_.back();
-    registers_.resize(upTo + 1);
-    for (; i < upTo; ++i) {
-      value = static_cast<std::uint16_t>(kCRC16Table[(value ^ bytes_[i]) & 0xFF] ^ (value >> 8));
-      registers_[i + 1] = value;
+    for (std::size_t g = registers_.size() - 1; g < group; ++g) {
+      // Eight bytes at once: each byte's share of the register after the group, by table.
+      const std::uint8_t* b = bytes_.data() + g * kGroup;
+      const unsigned x = value ^ (b[0] | (unsigned{b[1]} << 8));
+      value = static_cast<std::uint16_t>(kSlices[7][x & 0xFF] ^ kSlices[6][x >> 8] ^ kSlices[5][b[2]] ^
+                                         kSlices[4][b[3]] ^ kSlices[3][b[4]] ^ kSlices[2][b[5]] ^
+                                         kSlices[1][b[6]] ^ kSlices[0][b[7]]);
+      registers_.push_back(value);
     }
   }
-  return CRC16OfRange(registers_[Index(from)], registers_[upTo], static_cast<std::uint64_t>(to - from));
+  std::uint16_t value = registers_[group];
+  for (std::size_t i = group * kGroup; i < index; ++i) {
+    value = static_cast<std::uint16_t>(kCRC16Table[(value ^ bytes_[i]) & 0xFF] ^ (value >> 8));
+  }
+  return value;
+}
+
+std::uint16_t CrcPrefixWindow::Crc(std::int64_t from, std::int64_t to) {
+  return CRC16OfRange(RegisterAt(Index(from)), RegisterAt(Index(to)), static_cast<std::uint64_t>(to - from));
 }
 
 }  // namespace velmor

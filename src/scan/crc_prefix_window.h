@@ -1,6 +1,6 @@
 #pragma once
 // The bytes that LZH level-2 candidates look at, read once while the scan passes them, with
-// the CRC-16 register after each of them. In a crafted file, candidates that overlap each
+// the CRC-16 register at every eighth of them. In a crafted file, candidates that overlap each
 // cover up to 64 KiB; with the registers, the CRC over any range costs a few table look-ups
 // (CRC16OfRange) instead of a pass over the range, and no byte is copied per candidate.
 
@@ -44,15 +44,21 @@ class CrcPrefixWindow {
   // CRC-16 of the bytes in [from, to), both at hand.
   std::uint16_t Crc(std::int64_t from, std::int64_t to);
 
+  // Registers are kept at the start of each group of this many bytes, filled a group at a time.
+  static constexpr std::size_t kGroup = 8;
+
  private:
   std::size_t Index(std::int64_t position) const { return static_cast<std::size_t>(position - start_); }
   void Extend(std::int64_t end);
+  // The register after bytes_[0, index), from some start before; index at most bytes_.size().
+  std::uint16_t RegisterAt(std::size_t index);
 
   LzhHeaderSource* source_ = nullptr;
   std::int64_t origin_ = 0;
   std::int64_t start_ = 0;  // file position of bytes_[0]
   std::vector<std::uint8_t> bytes_;
-  // registers_[i]: the register after bytes_[0, i), from some start before; filled on demand.
+  // registers_[g]: the register after bytes_[0, g * kGroup), from some start before; filled on
+  // demand, up to the last whole group asked for.
   std::vector<std::uint16_t> registers_;
 };
 

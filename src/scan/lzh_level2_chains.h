@@ -9,8 +9,9 @@
 // each position points to the next extended header, and a tree's root is where its chain
 // ends (size 0), fails (an extended header too short for its type) or leaves the block. Each
 // position is walked once while its block is in use, and jump pointers (the skew-binary ones
-// of Myers' random-access lists) find where a T cuts a chain in O(log n) steps. As T is at
-// most 65535, a candidate's chain crosses at most one block edge.
+// of Myers' random-access lists) find where a T cuts a chain in O(log n) steps. As a header
+// spans at most 65537 bytes (T + 2 from OS-9/68k LHa), 26 of them before its chain, a
+// candidate's chain crosses at most one block edge.
 
 #include <array>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "core/crc16_shift.h"
 #include "core/lzh_layout.h"
+#include "core/lzh_size_rules.h"
 
 namespace velmor {
 
@@ -24,7 +25,8 @@ std::optional<LzhHeaderFailure> LzhLevel2Screen::FirstFailure(LzhHeaderSource& s
   bytes_.Begin(source, origin);
   bytes_.Need(limit);
 
-  // The chain from the first extended header, a segment per block: T < 64 KiB makes two at most.
+  // The chain from the first extended header, a segment per block: a header spans at most
+  // 65537 bytes (T + 2 from OS-9/68k LHa), which makes two at most.
   std::array<Segment, 2> segments;
   std::size_t count = 0;
   std::int64_t at = origin + static_cast<std::int64_t>(kLzhLevel2BaseSize);
@@ -47,11 +49,11 @@ std::optional<LzhHeaderFailure> LzhLevel2Screen::FirstFailure(LzhHeaderSource& s
   }
   const std::int64_t end = segments[count - 1].root;
 
-  // The CRC over the base header and the chain, the CRC fields of 0x00 headers counted as zero,
-  // against the last such field (0 when there is none).
+  // The CRC over the whole header (the bytes after the chain too), the CRC fields of 0x00
+  // headers counted as zero, against the last such field; none, no CRC to check.
   std::uint16_t fields = 0;
   std::int64_t fieldsAt = origin;
-  std::uint16_t stored = 0;
+  std::optional<std::uint16_t> stored;
   NameState name = NameState::None;
   NameState directory = NameState::None;
   for (std::size_t i = 0; i < count; ++i) {
@@ -64,8 +66,11 @@ std::optional<LzhHeaderFailure> LzhLevel2Screen::FirstFailure(LzhHeaderSource& s
     if (s.name != NameState::None) name = s.name;
     if (s.directory != NameState::None) directory = s.directory;
   }
-  if (static_cast<std::uint16_t>(bytes_.Crc(origin, end) ^ fields) != stored) {
-    return Failed(LzhHeaderError::CrcMismatch, origin + static_cast<std::int64_t>(kLzhLevel2BaseSize), origin);
+  if (stored) {
+    fields = CRC16AfterZeros(fields, static_cast<std::uint64_t>(limit - end));
+    if (!LzhLevel2CrcHolds(stored, static_cast<std::uint16_t>(bytes_.Crc(origin, limit) ^ fields))) {
+      return Failed(LzhHeaderError::CrcMismatch, origin + static_cast<std::int64_t>(kLzhLevel2BaseSize), origin);
+    }
   }
   if (name != NameState::Named && directory != NameState::Named) {
     return Failed(LzhHeaderError::EmptyName, origin + static_cast<std::int64_t>(kLzhLevel2BaseSize), origin);

@@ -20,8 +20,8 @@ namespace velmor {
 
 class LzhLevel2Screen {
  public:
-  // The failure that reading the level-2 candidate at file position `origin` with its T of
-  // `total` bytes (at least 26) would report, the same check at the same offset; nullopt when
+  // The failure that reading the level-2 candidate at file position `origin` spanning `total`
+  // bytes (LzhLevel2HeaderSize, at least 26) would report, the same check at the same offset; nullopt when
   // it passes every check. `source` serves the candidate's bytes and what follows them.
   std::optional<LzhHeaderFailure> FirstFailure(LzhHeaderSource& source, std::int64_t origin, std::size_t total);
 

@@ -82,7 +82,7 @@ EntryError ReadFailure(const FileError& error, std::int64_t position) {
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type) { return LzhExtendedMinimumSize(type); }
 
 std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
-  return LzhHeaderCrc(header, layout.baseSize, layout.extended);
+  return LzhHeaderCrc(header, layout.extended);
 }
 
 Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uint8_t> header) {

@@ -32,8 +32,7 @@ struct LzhHeaderLayout {
 // The smallest size an extended header of `type` may have (LzhExtendedMinimumSize).
 std::size_t MinimumExtendedHeaderSize(std::uint8_t type);
 
-// The header CRC of levels 1 and 2: CRC-16 over the base header and every extended header
-// of the chain, with the two CRC bytes of each 0x00 extended header counted as zero.
+// The header CRC of levels 1 and 2 (LzhHeaderCrc) over `header`, the whole header as read.
 std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout);
 
 // Checks a whole header image as read from the file (levels 0, 1 and 2; level 1 with its

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/CRC16.h"
+#include "core/byte_order.h"
 #include "core/calendar.h"
 #include "core/lzh_header_reader.h"
 #include "core/time_stamps.h"
@@ -227,36 +228,77 @@ TEST(LzhHeaderReader, Level1IsCheckedByItsChecksumAlone) {
   EXPECT_EQ(parsed->level, 1);
 }
 
-TEST(LzhHeaderReader, Level2WithoutCrcHeaderPassesOnlyWithACrcOfZero) {
-  // Without a 0x00 header the stored CRC counts as 0. Two free bytes in an unknown extended
-  // header are searched until the CRC over the header comes out 0.
-  LzhFixture layout = Level2({Name("a.txt"), {0x7F, {0, 0}}});
-  layout.crcHeader = false;
-  Bytes bytes = BuildLzhEntry(layout);
-  EXPECT_EQ(ErrorOf(bytes), LzhHeaderError::CrcMismatch);
-  const std::size_t free = 26 + 8 + 1;
-  const std::size_t total = 26 + 8 + 5;
-  bool found = false;
-  for (unsigned v = 0; v < 0x10000 && !found; ++v) {
-    bytes[free] = static_cast<std::uint8_t>(v);
-    bytes[free + 1] = static_cast<std::uint8_t>(v >> 8);
-    std::uint16_t crc = 0;
-    CRC16Update(std::span(bytes).first(total), crc);
-    found = crc == 0;
+// As lhasa checks a level-2 header: its CRC, when a 0x00 header holds one, covers every byte
+// the header spans, padding after the chain too; without a 0x00 header there is none to check.
+TEST(LzhHeaderReader, Level2CrcCoversTheWholeHeaderWhenThereIsOne) {
+  auto entry = [](bool crcHeader) {
+    LzhFixture layout = Level2({Name("a.txt")});
+    layout.crcHeader = crcHeader;
+    layout.paddingInsideT = 4;
+    return BuildLzhEntry(layout);
+  };
+  const std::size_t padding = LzhHeaderLength(Level2({Name("a.txt")})) + 4 - 1;
+  const std::size_t nameByte = 26 + 5 + 1;  // after the 0x00 header of 5 bytes
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::size_t changed;  // a byte changed after the CRC was worked out
+    bool passes;
+  };
+  const std::vector<Case> cases{
+      {"a padding byte, CRC header", entry(true), padding, false},
+      {"a byte of the name, CRC header", entry(true), nameByte, false},
+      {"a padding byte, no CRC header", entry(false), padding - 5, true},
+      {"a byte of the name, no CRC header", entry(false), nameByte - 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Parse(c.bytes));
+    Bytes changed = c.bytes;
+    changed.at(c.changed) ^= 0x01;
+    if (c.passes) {
+      EXPECT_TRUE(Parse(changed));
+    } else {
+      EXPECT_EQ(ErrorOf(changed), LzhHeaderError::CrcMismatch);
+    }
   }
-  ASSERT_TRUE(found);
-  EXPECT_TRUE(Parse(bytes));
 }
 
-TEST(LzhHeaderReader, Level2BytesAfterTheChainAreNotCovered) {
+// Level-2 headers of other archivers, read as lhasa reads them: the header spans T (two bytes
+// more from OS-9/68k LHa), its data follow, and the next header after them.
+TEST_P(LzhScan, Level2HeadersOfOtherArchiversAreListedAndTheNextFollows) {
+  for (const Level2Shape& shape : OtherArchiversLevel2Shapes()) {
+    SCOPED_TRACE(shape.what);
+    const Bytes first = BuildLzhEntry(shape.entry);
+    const auto parsed = Parse(first);
+    ASSERT_TRUE(parsed) << static_cast<int>(parsed.error().error);
+    EXPECT_EQ(parsed->fileName, "shape.txt");
+    EXPECT_EQ(parsed->totalSize, shape.headerLength);
+    EXPECT_EQ(parsed->DistanceToNextHeader(), static_cast<std::int64_t>(first.size()));
+
+    Bytes bytes = first;
+    Append(bytes, BuildLzhEntry(Level2({Name("next.txt")})));
+    bytes.push_back(0);
+    const ScanTrace trace = Scan(bytes, "shapes.lzh");
+    EXPECT_EQ(trace.Names(), (std::vector<std::string>{"shape.txt", "next.txt"}));
+    EXPECT_EQ(trace.Positions(), (std::vector<std::int64_t>{0, static_cast<std::int64_t>(first.size())}));
+  }
+}
+
+TEST(LzhHeaderReader, Level2HeaderOfOs9_68kSpansTwoBytesPastT) {
+  // lhasa reads two bytes past T whenever the OS id is 'K': a chain that ends within T is read
+  // the same, and the data begin two bytes later.
   LzhFixture layout = Level2({Name("a.txt")});
-  layout.paddingInsideT = 4;
+  layout.osId = 'K';
   Bytes bytes = BuildLzhEntry(layout);
-  const std::size_t total = le::Load16(bytes.data());
-  bytes[total - 1] ^= 0xFF;  // a padding byte changed, CRC left alone
-  EXPECT_TRUE(Parse(bytes));
-  bytes[26 + 5 + 1] ^= 0x01;  // a byte of the name in the chain: the CRC no longer matches
-  EXPECT_EQ(ErrorOf(bytes), LzhHeaderError::CrcMismatch);
+  le::Store16(bytes.data(), static_cast<std::uint16_t>(le::Load16(bytes.data()) + 2));  // T as others count it
+  FixLzhChecks(bytes);
+  const auto parsed = Parse(bytes);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->totalSize, LzhHeaderLength(layout) + 2);
+  // Cut by the end of the file: the two bytes past T must be there.
+  bytes.resize(parsed->totalSize - 1);
+  EXPECT_EQ(ErrorOf(bytes), LzhHeaderError::PastEndOfFile);
 }
 
 TEST(LzhHeaderReader, HeadersTooShortForTheirFieldsFail) {

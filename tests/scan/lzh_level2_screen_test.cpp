@@ -16,6 +16,7 @@
 #include "core/CRC16.h"
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
+#include "core/lzh_size_rules.h"
 #include "file_header_source.h"
 #include "scan/lzh_scan_reader.h"
 #include "support/byte_fixtures.h"
@@ -28,6 +29,11 @@ constexpr std::size_t kBase = kLzhLevel2BaseSize;
 bool IsLevel2Candidate(const Bytes& file, std::size_t at) {
   return at + kBase <= file.size() && IsListedLzhMethodId(std::span(file).subspan(at, kBase)) &&
          file[at + kLzhLevelOffset] == 2 && le::Load16(&file[at]) >= kBase;
+}
+
+// What the candidate at `at` spans: T, or T + 2 from OS-9/68k LHa ('K').
+std::size_t HeaderSize(const Bytes& file, std::size_t at) {
+  return LzhLevel2HeaderSize(std::span(file).subspan(at).first<kBase>());
 }
 
 std::vector<std::size_t> Level2Candidates(const Bytes& file) {
@@ -52,7 +58,7 @@ struct Screened {
 
   std::optional<LzhHeaderFailure> Screen(const Bytes& file, std::size_t at) {
     FileHeaderSource source(file, static_cast<std::int64_t>(at));
-    return screen.FirstFailure(source, static_cast<std::int64_t>(at), le::Load16(&file[at]));
+    return screen.FirstFailure(source, static_cast<std::int64_t>(at), HeaderSize(file, at));
   }
 
   void ExpectSameAs(const Bytes& file, std::size_t at) {
@@ -138,10 +144,11 @@ std::size_t RandomTotal(std::mt19937& rng) {
   }
 }
 
-// The header CRC as the reader computes it, stored in the last 0x00 extended header, when the
-// chain holds within T; else nothing changes.
+// The header CRC as the reader computes it (over all the header spans), stored in the last 0x00
+// extended header, when the chain holds within the header; else nothing changes.
 void Seal(Bytes& file, std::size_t at) {
-  const std::size_t total = le::Load16(&file[at]);
+  const std::size_t total = HeaderSize(file, at);
+  if (at + total > file.size()) return;
   std::vector<std::size_t> fields;
   std::size_t p = at + kBase;
   std::size_t size = le::Load16(&file[at + 24]);
@@ -155,7 +162,7 @@ void Seal(Bytes& file, std::size_t at) {
     size = le::Load16(&file[p - 2]);
   }
   if (fields.empty()) return;
-  Bytes copy(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(p));
+  Bytes copy(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + total));
   for (const std::size_t f : fields) copy[f - at] = copy[f + 1 - at] = 0;
   std::uint16_t crc = 0;
   CRC16Update(copy, crc);
@@ -179,6 +186,7 @@ Bytes RandomLevel2File(std::mt19937& rng, std::size_t size) {
     Put16(file, at, RandomTotal(rng));
     std::memcpy(&file[at + kLzhMethodIdOffset], kMethods[rng() % 4], kLzhMethodIdSize);
     file[at + kLzhLevelOffset] = 2;
+    if (rng() % 8 == 0) file[at + kLzhLevel2OsIdOffset] = kLzhOsIdOs9_68k;  // two bytes past T
     std::size_t sizeAt = at + 24;
     std::size_t p = at + kBase;
     for (int link = static_cast<int>(rng() % 12);; --link) {
@@ -306,12 +314,16 @@ TEST(LzhLevel2Screen, AnswersAsAFullReadingOnCraftedFiles) {
   Bytes sealed = Repeat(TinyLinksRegion(0, 6400), 200000);
   for (std::size_t at = 0; at + 64 <= sealed.size(); at += 64) Seal(sealed, at);
   // Entries as an archiver writes them, with T = 0xFFFF and with a small T.
-  auto entry = [](std::size_t padding) {
+  // Also as other archivers write them: no 0x00 header, or T two short (OS-9/68k LHa), which
+  // makes the longest header 0x10001 bytes.
+  auto entry = [](std::size_t padding, std::uint8_t osId = 'U', bool crcHeader = true) {
     LzhFixture layout;
     layout.extended = {{kLzhExtendedName, NameData("a.txt")}};
     layout.data = ToBytes("data");
-    layout.paddingInsideT = padding;
-    layout.paddingInsideT = padding == 0 ? 0 : 0xFFFF - LzhHeaderLength(layout) + padding;
+    layout.osId = osId;
+    layout.crcHeader = crcHeader;
+    const std::size_t longest = 0xFFFF + (osId == 'K' ? 2 : 0);
+    layout.paddingInsideT = padding == 0 ? 0 : longest - LzhHeaderLength(layout) + padding;
     return BuildLzhEntry(layout);
   };
   const std::vector<Case> cases{
@@ -324,6 +336,9 @@ TEST(LzhLevel2Screen, AnswersAsAFullReadingOnCraftedFiles) {
       {"a CRC holds now and then, names empty", sealed, 1},
       {"entries of T = 0xFFFF", Repeat(entry(1), 200000), 1},
       {"small entries", Repeat(entry(0), 100000), 1},
+      {"entries of T = 0xFFFF without a CRC header", Repeat(entry(1, 'a', false), 200000), 1},
+      {"OS-9/68k entries of T = 0xFFFF", Repeat(entry(1, 'K'), 200000), 1},
+      {"OS-9/68k entries without a CRC header", Repeat(entry(1, 'K', false), 200000), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

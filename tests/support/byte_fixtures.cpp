@@ -33,7 +33,13 @@ Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uin
 namespace {
 
 constexpr std::uint8_t kAttributeArchive = 0x20;
-constexpr std::uint8_t kOsUnix = 'U';
+constexpr std::uint8_t kOsOs9_68k = 'K';
+constexpr std::size_t kOs9_68kUncounted = 2;  // OS-9/68k LHa leaves T's own two bytes out of T
+
+// The length of the level-2 header at `at`, as lhasa reads it.
+std::size_t Level2Length(const Bytes& bytes, std::size_t at) {
+  return le::Load16(&bytes.at(at)) + (bytes.at(at + 23) == kOsOs9_68k ? kOs9_68kUncounted : 0);
+}
 constexpr std::size_t kExtendedOverhead = 3;  // an extended header's type byte and the next one's size
 
 std::uint16_t Crc16(const Bytes& bytes, std::size_t from, std::size_t count) {
@@ -101,20 +107,20 @@ Bytes BuildHeader(const LzhFixture& layout) {
   h.push_back(static_cast<std::uint8_t>(layout.level));
   if (layout.level == 2) {
     AppendLe16(h, dataCrc);
-    h.push_back(kOsUnix);
+    h.push_back(layout.osId);
     AppendLe16(h, FirstSize(extended));
     Append(h, chain);
-    const std::size_t chainEnd = h.size();
     h.insert(h.end(), layout.paddingInsideT, 0xEE);
-    le::Store16(h.data(), static_cast<std::uint16_t>(h.size()));
-    FillCrcHeaders(h, kLzhLevel2BaseSize, chainEnd, extended);
+    const std::size_t uncounted = layout.osId == kOsOs9_68k ? kOs9_68kUncounted : 0;
+    le::Store16(h.data(), static_cast<std::uint16_t>(h.size() - uncounted));
+    FillCrcHeaders(h, kLzhLevel2BaseSize, h.size(), extended);
     return h;
   }
   h.push_back(static_cast<std::uint8_t>(layout.name.size()));
   Append(h, layout.name);
   AppendLe16(h, dataCrc);
   if (layout.level == 1) {
-    h.push_back(kOsUnix);
+    h.push_back(layout.osId);
     AppendLe16(h, FirstSize(extended));
   } else {
     Append(h, layout.level0Extra);
@@ -136,7 +142,7 @@ void FixLzhChecks(Bytes& bytes, std::size_t at) {
     bytes.at(at + 1) = *LzhHeaderChecksum(std::span(bytes).subspan(at, size));
     return;
   }
-  const std::size_t total = le::Load16(&bytes.at(at));
+  const std::size_t total = Level2Length(bytes, at);
   std::size_t crcField = 0;
   std::size_t p = at + 26;
   std::size_t size = le::Load16(&bytes.at(at + 24));
@@ -147,10 +153,34 @@ void FixLzhChecks(Bytes& bytes, std::size_t at) {
   }
   if (crcField == 0) return;
   bytes.at(crcField) = bytes.at(crcField + 1) = 0;
-  le::Store16(&bytes.at(crcField), Crc16(bytes, at, p - at));
+  le::Store16(&bytes.at(crcField), Crc16(bytes, at, std::min(total, bytes.size() - at)));
 }
 
 std::size_t LzhHeaderLength(const LzhFixture& layout) { return BuildHeader(layout).size(); }
+
+std::vector<Level2Shape> OtherArchiversLevel2Shapes() {
+  auto entry = [](std::uint8_t osId, bool crcHeader, std::size_t padding) {
+    LzhFixture layout;
+    layout.osId = osId;
+    layout.crcHeader = crcHeader;
+    layout.paddingInsideT = padding;
+    layout.time = 0x3A837B72;
+    Bytes unixTime(4);
+    le::Store32(unixTime.data(), layout.time);  // lhasa shows this one
+    layout.extended = {{kLzhExtendedName, NameData("shape.txt")}, {kLzhExtendedUnixTime, unixTime}};
+    layout.data = ToBytes("shape data\n");
+    return layout;
+  };
+  const std::vector<std::pair<const char*, LzhFixture>> shapes{
+      {"OS-9 LHa: a padding byte after the chain", entry('9', true, 1)},
+      {"OS-9/68k LHa: T two short, no 0x00 header", entry(kOsOs9_68k, false, 0)},
+      {"OS-9/68k LHa: T two short, a 0x00 header", entry(kOsOs9_68k, true, 0)},
+      {"Atari LHarc: no 0x00 header", entry('a', false, 0)},
+  };
+  std::vector<Level2Shape> out;
+  for (const auto& [what, layout] : shapes) out.push_back({what, layout, LzhHeaderLength(layout)});
+  return out;
+}
 
 Bytes BuildLzhEntry(const LzhFixture& layout) {
   Bytes entry = BuildHeader(layout);

@@ -32,6 +32,8 @@ struct LzhFixture {
   // Level 2: a 0x00 header holding the CRC first in the chain, unless the chain has one.
   bool crcHeader = true;
   std::size_t paddingInsideT = 0;  // level 2: bytes of T after the chain's end
+  // Levels 1 and 2. At level 2, 'K' (OS-9/68k LHa) makes T two short of the header's length.
+  std::uint8_t osId = 'U';
 };
 
 // Level 2 helpers for extended-header data.
@@ -39,13 +41,25 @@ Bytes NameData(const std::string& name);  // 0x01 and 0x02 data: the bytes as gi
 Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uint64_t lastAccess);
 
 // The header and its data. Levels 0 and 1 get a correct checksum. At levels 1 and 2 every 0x00
-// header whose data are zeros (two bytes or more) gets the header CRC, over the base header
-// and the chain; other data in a 0x00 header are kept as given (a wrong CRC on purpose).
+// header whose data are zeros (two bytes or more) gets the header CRC, over every byte of the
+// header (at level 2 the padding too, as lhasa checks it); other data in a 0x00 header are kept
+// as given (a wrong CRC on purpose).
 Bytes BuildLzhEntry(const LzhFixture& layout);
 // Entries one after another, then the end-of-archive zero byte.
 Bytes BuildLzhArchive(const std::vector<LzhFixture>& entries);
 // Just the header's length (without the data).
 std::size_t LzhHeaderLength(const LzhFixture& layout);
+
+// Level-2 entries as other archivers write them, named "shape.txt" in a 0x01 header, each as
+// lhasa reads it: a padding byte after the chain (OS-9 LHa), T two bytes short with the chain's
+// last extended header running past it (OS-9/68k LHa, with and without a 0x00 header), no
+// 0x00 header (Atari LHarc).
+struct Level2Shape {
+  const char* what;
+  LzhFixture entry;
+  std::size_t headerLength;  // as lhasa reads it: where the data begin
+};
+std::vector<Level2Shape> OtherArchiversLevel2Shapes();
 
 // Sets the level-0/1 checksum, or the level-2 CRC of the first 0x00 header, over `header`
 // (which starts at index `at` of `bytes`), after a test has changed bytes of it.

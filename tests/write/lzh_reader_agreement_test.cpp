@@ -2,7 +2,8 @@
 // the writer accepts, and every header it refuses, the writer refuses too. A table of headers at
 // the edges of the size rules (each level, each extended type at its minimum size and one byte
 // short, level-1 base headers around their minimum, a header running past the end of the file,
-// a level-1 chain longer than the compressed size that counts it, names with separators), each listed and written from a file; what is written passes lhasa.
+// a level-1 chain longer than the compressed size that counts it, names with separators, level-2
+// headers of other archivers), each listed and written from a file; what is written passes lhasa.
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ Bytes Level1WithRoom(std::uint32_t room) {
 }
 
 // A level-2 header whose T takes in padding after its chain that the file cuts short: the
-// CRC does not cover the padding, the header still runs past the end.
+// chain lies whole in the file, the header still runs past the end.
 Bytes Level2PastEnd() {
   LzhFixture entry = Entry(2, "", {{kLzhExtendedName, ToBytes("a.txt")}});
   entry.data.clear();
@@ -118,6 +119,10 @@ std::vector<HeaderCase> Cases() {
        "dir/a.txt"},
       {"level 2 running past the end of the file", Level2PastEnd(), false},
   };
+  // Level-2 headers of other archivers: padding after the chain, T two short, no 0x00 header.
+  for (const Level2Shape& shape : OtherArchiversLevel2Shapes()) {
+    cases.push_back({shape.what, BuildLzhArchive({shape.entry}), true, "shape.txt"});
+  }
   // Each extended type at its minimum size and one byte short, at levels 1 and 2.
   struct Minimum {
     std::uint8_t type;

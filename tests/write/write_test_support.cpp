@@ -84,7 +84,8 @@ std::vector<LzhHeaderAt> WalkLzh(const Bytes& lzh) {
       next = U16(lzh, ext - 2);
     }
     // Level 1 counts its extended headers in the compressed size.
-    at += h.level == 2 ? U16(lzh, at) + compressed : h.baseSize + compressed;
+    // OS-9/68k LHa ('K') leaves two bytes of a level-2 header out of T.
+    at += h.level == 2 ? U16(lzh, at) + (lzh[at + 23] == 'K' ? 2u : 0u) + compressed : h.baseSize + compressed;
     headers.push_back(h);
   }
   return headers;
