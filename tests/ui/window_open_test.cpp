@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -193,6 +194,43 @@ TEST(WindowOpening, FifoOrDeviceIsRefusedWithoutWaiting) {
   auto fromCommandLine = MakeWindow({Q(fifo)});
   EXPECT_EQ(fromCommandLine->State(), 1);
   EXPECT_TRUE(fromCommandLine->FArchiveName.isEmpty());
+}
+
+// A file cut inside its central directory: the records the end of the file cuts off are no
+// entries, and the window says why they are missing, whether or not others are listed.
+TEST(WindowOpening, ArchiveCutInsideItsDirectorySaysSo) {
+  TempDir dir;
+  const Bytes whole = ReadBytes(MakeNumberedZip(dir / "whole.zip", 3));
+  const Bytes central = {'P', 'K', 1, 2};
+  const auto first = std::search(whole.begin(), whole.end(), central.begin(), central.end());
+  ASSERT_NE(first, whole.end());
+  const auto second = std::search(first + 1, whole.end(), central.begin(), central.end());
+  ASSERT_NE(second, whole.end());
+  const QString cutOff = Q("書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。");
+  struct Case {
+    const char* what;
+    Bytes::const_iterator cutAt;
+    int rows;
+    QString text;
+  };
+  const Case cases[] = {
+      {"inside the first record", first + 20, 0, cutOff + Q("\n書庫内ファイルが見つかりません。")},
+      {"inside the second record", second + 20, 1, cutOff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path cut = dir / "cut.zip";
+    WriteBytes(cut, Bytes(whole.begin(), c.cutAt));
+    auto window = MakeWindow({});
+    BoxAnswerer answers;
+    window->OpenArchive(Q(cut));
+    ASSERT_TRUE(WaitForScanEnd(*window));
+    ASSERT_EQ(answers.seen().size(), 1u);
+    EXPECT_EQ(answers.seen()[0].text, c.text);
+    EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(window->Rows().rowCount(), c.rows);
+    EXPECT_EQ(window->State(), c.rows == 0 ? 1 : 3);
+  }
 }
 
 TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
