@@ -117,24 +117,23 @@ Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::in
     spans.push_back({*localPos, *end, recordPos});
   }
 
-  // Sorted by start, with the farthest end reached so far: a header lies inside another
-  // entry when some span that starts before it ends after it.
+  // In the order of the file: a header lies inside another entry when a span that starts
+  // before it ends after it, that is when the farthest end reached before it lies past it.
+  // Spans that start at one place (records that share a header) do not cover each other.
   std::ranges::sort(spans, {}, &Span::start);
-  std::vector<std::int64_t> starts(spans.size());
-  std::vector<std::int64_t> reach(spans.size());
-  std::int64_t farthest = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    starts[i] = spans[i].start;
-    farthest = std::max(farthest, spans[i].end);
-    reach[i] = farthest;
-  }
   ZipEntrySpans found;
-  for (const Span& span : spans) {
-    if (span.centralPos == kNoRecord) continue;
-    const auto before = std::ranges::lower_bound(starts, span.start) - starts.begin();
-    if (before > 0 && reach[static_cast<std::size_t>(before - 1)] > span.start) {
-      found.coveredRecords_.push_back(span.centralPos);
+  std::int64_t farthestBefore = 0;
+  for (std::size_t first = 0; first < spans.size();) {
+    std::size_t next = first;
+    std::int64_t farthestHere = farthestBefore;
+    for (; next < spans.size() && spans[next].start == spans[first].start; ++next) {
+      if (spans[next].centralPos != kNoRecord && farthestBefore > spans[next].start) {
+        found.coveredRecords_.push_back(spans[next].centralPos);
+      }
+      farthestHere = std::max(farthestHere, spans[next].end);
     }
+    farthestBefore = farthestHere;
+    first = next;
   }
   std::ranges::sort(found.coveredRecords_);
   return found;

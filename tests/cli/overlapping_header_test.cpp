@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 constexpr const char* kPicked = "2010/05/01 12:34:57";
 
 // a.txt, then b.txt. "copy": a.txt's data holds a copy of b.txt's header, name and data, and
-// b.txt's central record points at the copy ("copy64": through its ZIP64 field). "sound":
+// b.txt's central record points at the copy ("copy64": through its ZIP64 field); "comment":
+// the copy is a.txt's comment in the central directory. "sound":
 // it points at b.txt's own header. "unsigned"/"signed": both entries have data descriptors
 // (without or with their signature) and b.txt's header follows a.txt's descriptor.
 constexpr const char* kBuilder = R"(import struct, sys, zlib
@@ -33,11 +34,11 @@ def local(name, data):
     if described:
         descriptor = (b'PK\x07\x08' if shape == 'signed' else b'') + struct.pack('<III', zlib.crc32(data), len(data), len(data))
     return header + name + data + descriptor
-def central(name, data, offset, zip64):
+def central(name, data, offset, zip64, comment=b''):
     extra = struct.pack('<HHQ', 1, 8, offset) if zip64 else b''
     return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45 if zip64 else 20, 20, 8 if described else 0, 0,
-                       TIME, DATE, zlib.crc32(data), len(data), len(data), len(name), len(extra), 0, 0, 0, 0,
-                       0xFFFFFFFF if zip64 else offset) + name + extra
+                       TIME, DATE, zlib.crc32(data), len(data), len(data), len(name), len(extra), len(comment), 0, 0, 0,
+                       0xFFFFFFFF if zip64 else offset) + name + extra + comment
 b_data = b'bbbb'
 b_header = local(b'b.txt', b_data)
 a_data = b'aa' + b_header + b'aa' if shape.startswith('copy') else b'aaaa'
@@ -45,7 +46,10 @@ body = local(b'a.txt', a_data)
 copy_at = 30 + 5 + 2
 b_at = len(body)
 body += b_header
-cd = central(b'a.txt', a_data, 0, False) + central(b'b.txt', b_data, copy_at if shape.startswith('copy') else b_at, shape == 'copy64')
+if shape == 'comment':
+    cd = central(b'a.txt', a_data, 0, False, b_header) + central(b'b.txt', b_data, len(body) + 46 + 5, False)
+else:
+    cd = central(b'a.txt', a_data, 0, False) + central(b'b.txt', b_data, copy_at if shape.startswith('copy') else b_at, shape == 'copy64')
 end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 0)
 open(out, 'wb').write(body + cd + end)
 )";
@@ -91,6 +95,26 @@ TEST(OverlappingLocalHeader, ACopyInsideAnotherEntryIsRefusedAndTheRestWritten) 
     RunTool({"7zz", "t", archive.string()});
     EXPECT_EQ(List(archive)[0].time, "2010/05/01 12:34:56");
   }
+}
+
+TEST(OverlappingLocalHeader, ACopyInsideTheDirectoryIsRefused) {
+  VELMOR_REQUIRE_TOOL("python3");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = Build(dir, "comment");
+  const Bytes before = ReadBytes(archive);
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("ローカルヘッダーが他の書庫内ファイルの範囲内にある"), std::string::npos) << r.err;
+  // Only a.txt's two time fields changed; the comment that holds the copy did not.
+  const Bytes after = ReadBytes(archive);
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+  EXPECT_LE(changed, 8u);
+  EXPECT_GT(changed, 0u);
+  const std::size_t comment = before.size() - 22 - (46 + 5) - (46 + 5 + 35 + 4) + 46 + 5;
+  EXPECT_TRUE(std::equal(before.begin() + comment, before.begin() + comment + 39, after.begin() + comment));
 }
 
 TEST(OverlappingLocalHeader, HeadersThatFollowEachOtherAreAllWritten) {
