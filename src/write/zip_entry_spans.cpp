@@ -34,6 +34,8 @@ class SpanReader {
  public:
   SpanReader(ArchiveFile& file, std::int64_t fileSize) : file_(file), fileSize_(fileSize) {}
 
+  std::int64_t fileSize() const { return fileSize_; }
+
   Result<bool, EntryError> Read(std::int64_t headerPos, std::int64_t at, std::span<std::uint8_t> out) {
     if (at < 0 || at > fileSize_ || static_cast<std::uint64_t>(fileSize_ - at) < out.size()) return false;
     if (const FileStatus read = file_.ReadAt(at, out); !read) {
@@ -68,6 +70,29 @@ Result<std::int64_t, EntryError> EntryEnd(SpanReader& reader, std::int64_t heade
   return Advance(dataEnd, (hasSignature ? 4 : 0) + 4 + 2 * sizeWidth);
 }
 
+// Where "PK\1\2" begins inside the directory, read a block at a time.
+Result<std::vector<std::int64_t>, EntryError> CentralSignaturesIn(SpanReader& reader,
+                                                                  const ZipCentralDirectory& directory) {
+  constexpr std::int64_t kBlock = 1 << 16;
+  constexpr auto kOverlap = static_cast<std::int64_t>(kCentralHeaderSignature.size() - 1);
+  std::vector<std::int64_t> positions;
+  std::vector<std::uint8_t> block;
+  for (std::int64_t from = directory.start; from < directory.end; from += kBlock) {
+    // A signature that begins in this block may end in the next.
+    const std::int64_t length = std::min(kBlock + kOverlap, reader.fileSize() - from);
+    block.resize(static_cast<std::size_t>(length));
+    auto read = reader.Read(from, from, block);
+    if (!read) return Failure{read.error()};
+    const auto blockEnd = std::min<std::int64_t>(kBlock, directory.end - from);
+    for (auto at = block.begin();; ++at) {
+      at = std::search(at, block.end(), kCentralHeaderSignature.begin(), kCentralHeaderSignature.end());
+      if (at == block.end() || at - block.begin() >= blockEnd) break;
+      positions.push_back(from + (at - block.begin()));
+    }
+  }
+  return positions;
+}
+
 }  // namespace
 
 Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::int64_t fileSize,
@@ -82,23 +107,25 @@ Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::in
   std::vector<std::uint8_t> extra;
   std::array<std::uint8_t, kZipCentralHeaderSize> fixed{};
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
-  std::int64_t at = directory.start;
-  while (at < directory.end) {
-    auto read = reader.Read(at, at, fixed);
+  // Every central-record signature in the directory counts, not only the records a walk from
+  // record to record reaches: a listing that fell back to searching the file finds those
+  // too, and a record too many can only refuse, never write.
+  auto positions = CentralSignaturesIn(reader, directory);
+  if (!positions) return Failure{positions.error()};
+  for (const std::int64_t recordPos : *positions) {
+    auto read = reader.Read(recordPos, recordPos, fixed);
     if (!read) return Failure{read.error()};
-    if (!*read || !IsZipCentralRecord(fixed)) break;
+    if (!*read) continue;
     const std::size_t nameLength = le::Load16(fixed.data() + kCentralNameLengthOffset);
     const std::size_t extraLength = le::Load16(fixed.data() + kCentralExtraLengthOffset);
-    const std::size_t commentLength = le::Load16(fixed.data() + kCentralCommentLengthOffset);
     extra.clear();
     if (CentralRecordNeedsZip64(fixed)) {
       extra.resize(extraLength);
-      auto readExtra = reader.Read(at, at + static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength), extra);
+      const std::int64_t extraAt = recordPos + static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength);
+      auto readExtra = reader.Read(recordPos, extraAt, extra);
       if (!readExtra) return Failure{readExtra.error()};
-      if (!*readExtra) break;
+      if (!*readExtra) continue;
     }
-    const std::int64_t recordPos = at;
-    at += static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength + extraLength + commentLength);
     const auto values = CentralRecordValues(fixed, extra);
     if (!values) continue;
     std::optional<std::int64_t> localPos;

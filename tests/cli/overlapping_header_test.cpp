@@ -20,7 +20,8 @@ constexpr const char* kPicked = "2010/05/01 12:34:57";
 
 // a.txt, then b.txt. "copy": a.txt's data holds a copy of b.txt's header, name and data, and
 // b.txt's central record points at the copy ("copy64": through its ZIP64 field); "comment":
-// the copy is a.txt's comment in the central directory. "sound":
+// the copy is a.txt's comment in the central directory; "unwalkable": b.txt's record comes
+// first and claims two bytes more than it has. "sound":
 // it points at b.txt's own header. "unsigned"/"signed": both entries have data descriptors
 // (without or with their signature) and b.txt's header follows a.txt's descriptor.
 constexpr const char* kBuilder = R"(import struct, sys, zlib
@@ -34,19 +35,25 @@ def local(name, data):
     if described:
         descriptor = (b'PK\x07\x08' if shape == 'signed' else b'') + struct.pack('<III', zlib.crc32(data), len(data), len(data))
     return header + name + data + descriptor
-def central(name, data, offset, zip64, comment=b''):
+def central(name, data, offset, zip64, comment=b'', comment_length=None):
     extra = struct.pack('<HHQ', 1, 8, offset) if zip64 else b''
+    if comment_length is None:
+        comment_length = len(comment)
     return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45 if zip64 else 20, 20, 8 if described else 0, 0,
-                       TIME, DATE, zlib.crc32(data), len(data), len(data), len(name), len(extra), len(comment), 0, 0, 0,
+                       TIME, DATE, zlib.crc32(data), len(data), len(data), len(name), len(extra), comment_length, 0, 0, 0,
                        0xFFFFFFFF if zip64 else offset) + name + extra + comment
 b_data = b'bbbb'
 b_header = local(b'b.txt', b_data)
-a_data = b'aa' + b_header + b'aa' if shape.startswith('copy') else b'aaaa'
+a_data = b'aa' + b_header + b'aa' if shape.startswith('copy') or shape == 'unwalkable' else b'aaaa'
 body = local(b'a.txt', a_data)
 copy_at = 30 + 5 + 2
 b_at = len(body)
 body += b_header
-if shape == 'comment':
+if shape == 'unwalkable':
+    # b.txt's record claims a comment it does not have: a walk from record to record misses
+    # a.txt's record, which a search of the directory finds.
+    cd = central(b'b.txt', b_data, copy_at, False, b'', 2) + central(b'a.txt', a_data, 0, False)
+elif shape == 'comment':
     cd = central(b'a.txt', a_data, 0, False, b_header) + central(b'b.txt', b_data, len(body) + 46 + 5, False)
 else:
     cd = central(b'a.txt', a_data, 0, False) + central(b'b.txt', b_data, copy_at if shape.startswith('copy') else b_at, shape == 'copy64')
@@ -95,6 +102,21 @@ TEST(OverlappingLocalHeader, ACopyInsideAnotherEntryIsRefusedAndTheRestWritten) 
     RunTool({"7zz", "t", archive.string()});
     EXPECT_EQ(List(archive)[0].time, "2010/05/01 12:34:56");
   }
+}
+
+// The entry whose data holds the copy counts even where the listing does not reach it: its
+// record is found by a search of the directory.
+TEST(OverlappingLocalHeader, AnEntryOnlyASearchFindsStillCoversTheCopy) {
+  VELMOR_REQUIRE_TOOL("python3");
+  ScopedTimeZone tokyo("Asia/Tokyo");
+  TempDir dir;
+  const fs::path archive = Build(dir, "unwalkable");
+  const Bytes before = ReadBytes(archive);
+  ASSERT_EQ(ListedNames(archive), std::vector<std::string>{"b.txt"});
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
+  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("ローカルヘッダーが他の書庫内ファイルの範囲内にある"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(archive), before);
 }
 
 TEST(OverlappingLocalHeader, ACopyInsideTheDirectoryIsRefused) {

@@ -41,7 +41,9 @@ TEST(WriteFaults, ZipEntryIsWrittenWholeOrPutBack) {
       {"central record write comes up short", {FileOp::Write, 1, 0}, EntryWriteError::IoFailed, 2},
       {"local header write fails", {FileOp::Write, 2, ENOSPC}, EntryWriteError::IoFailed, 4},
       {"local header write comes up short", {FileOp::Write, 2, 0}, EntryWriteError::IoFailed, 4},
-      {"seek before the local header write fails", {FileOp::Seek, 10, EIO}, EntryWriteError::IoFailed, 3},
+      // After the seeks of every read that comes first (the records, the end of the archive,
+      // the entries' spans) and of the central record's write.
+      {"seek before the local header write fails", {FileOp::Seek, 11, EIO}, EntryWriteError::IoFailed, 3},
       {"reading the central record fails", {FileOp::Read, 1, EIO}, EntryWriteError::IoFailed, 0},
       {"reading the end of the archive fails", {FileOp::Read, 3, EIO}, EntryWriteError::IoFailed, 0},
       {"reading the local header fails", {FileOp::Read, 5, EIO}, EntryWriteError::IoFailed, 0},
