@@ -59,6 +59,7 @@ void ReadCachingFile::Take(std::int64_t position, std::span<const std::uint8_t> 
 }
 
 FileStatus ReadCachingFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+  if (into.empty()) return file_.ReadAt(position, into);  // no bytes to copy from a window
   const Window* window = lastHit_;
   if (!window->Holds(position, into.size())) {
     window = Switch(position, into.size());

@@ -47,6 +47,23 @@ TEST(ReadCachingFile, AnswersAsTheFileDoesThroughRandomReadsAndWrites) {
   EXPECT_EQ(direct.bytes(), underCache.bytes());
 }
 
+// Nothing to read is answered as the file answers it, inside a window held already too
+// (a header with an empty extra field reads zero bytes).
+TEST(ReadCachingFile, AnEmptyReadAnswersAsTheFileDoes) {
+  const std::size_t size = 3 * ReadCachingFile::kWindowSize;
+  MemoryArchiveFile direct(Pattern(size));
+  MemoryArchiveFile underCache(Pattern(size));
+  ReadCachingFile cached(underCache, static_cast<std::int64_t>(size));
+  Bytes one(1);
+  ASSERT_TRUE(cached.ReadAt(100, one).ok());  // a window is held from here on
+  for (const std::int64_t position : {std::int64_t{0}, std::int64_t{100}, static_cast<std::int64_t>(size),
+                                      static_cast<std::int64_t>(size) + 10}) {
+    SCOPED_TRACE(position);
+    std::vector<std::uint8_t> nothing;
+    EXPECT_EQ(cached.ReadAt(position, nothing).ok(), direct.ReadAt(position, nothing).ok());
+  }
+}
+
 TEST(ReadCachingFile, FewReadsReachTheFile) {
   const std::size_t size = 3 * ReadCachingFile::kWindowSize;
   MemoryArchiveFile file(Pattern(size));
