@@ -323,17 +323,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzArchiveFile file(Bytes(archive.begin(), archive.end()));
   std::map<std::int64_t, TDateTime> written;
   // Where each listed ZIP entry's data lies (with a directory to trust): a local header
-  // inside another entry's is a copy, which no change may write.
-  std::vector<ByteRange> dataSpans;
+  // inside another entry's is a copy, which no change may write. A refusal may also rest on a
+  // record the listing leaves out (one without a name, say): every central-record signature
+  // in the directory whose local header is there, with room for the longest descriptor.
+  std::vector<ByteRange> listedSpans;
+  std::vector<ByteRange> recordSpans;
   if (directory) {
     for (const TZipHeader& entry : listed.entries) {
-      if (IsZipEntry(entry)) dataSpans.push_back(ZipEntryDataSpan(archive, entry.HeaderPos, prefixShift));
+      if (IsZipEntry(entry)) listedSpans.push_back(ZipEntryDataSpan(archive, entry.HeaderPos, prefixShift));
+    }
+    for (std::int64_t at = directory->start; at + 4 <= directory->end; ++at) {
+      const auto p = static_cast<std::size_t>(at);
+      if (archive[p] != 'P' || archive[p + 1] != 'K' || archive[p + 2] != 1 || archive[p + 3] != 2) continue;
+      const ByteRange span = ZipEntryDataSpan(archive, at, prefixShift);
+      const auto local = static_cast<std::size_t>(span.first);
+      if (span.first >= 0 && local + 4 <= archive.size() && archive[local] == 'P' && archive[local + 1] == 'K' &&
+          archive[local + 2] == 3 && archive[local + 3] == 4) {
+        recordSpans.push_back({span.first, std::min(span.second, INT64_MAX / 4) + kLongestDescriptor});
+      }
     }
   }
-  auto insideAnother = [&](std::int64_t pos, std::int64_t slack) {
+  auto inside = [&](const std::vector<ByteRange>& spans, std::int64_t pos) {
     const std::int64_t local = ZipEntryDataSpan(archive, pos, prefixShift).first;
-    return std::ranges::any_of(dataSpans, [&](const ByteRange& span) {
-      return span.first < local && local < std::min(span.second, INT64_MAX / 4) + slack;
+    return std::ranges::any_of(spans, [&](const ByteRange& span) {
+      return span.first < local && local < std::min(span.second, INT64_MAX / 4);
     });
   };
 
@@ -375,7 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           kind == EntryWriteError::ZipEncryptedWithDescriptor ||
                           kind == EntryWriteError::ZipLocalNameMismatch ||
                           (zip && kind == EntryWriteError::ZipLocalHeaderOverlaps && directory &&
-                           (insideAnother(pos, kLongestDescriptor) ||
+                           (inside(recordSpans, pos) ||
                             ZipEntryDataSpan(archive, pos, prefixShift).first >= directory->start ||
                             ZipEntryDataSpan(archive, pos, prefixShift).first < directory->shift)) ||
                           (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos, prefixShift)));
@@ -385,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++tally.counts["entry written"];
     VELMOR_FUZZ_CHECK(pickable);
-    if (IsZipEntry(entry)) VELMOR_FUZZ_CHECK(!insideAnother(pos, 0));
+    if (IsZipEntry(entry)) VELMOR_FUZZ_CHECK(!inside(listedSpans, pos));
     for (std::size_t i = 0; i < after.size(); ++i) {
       if (after[i] != before[i]) VELMOR_FUZZ_CHECK(allowed[i]);
     }
