@@ -26,4 +26,10 @@ std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::st
   return kExitNothingFound;
 }
 
+std::string CodePageFailureText(const CodePageFailure& failure) {
+  return std::string(kCodePageVariable) + "=" + failure.name + ": " +
+         (failure.error == CodePageError::UnknownToIconv ? "iconv does not know this code page"
+                                                         : "not an ASCII-based code page");
+}
+
 }  // namespace velmor::cli

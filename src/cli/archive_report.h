@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/code_page.h"
 #include "scan/zip_thread.h"
 
 namespace velmor::cli {
@@ -23,5 +24,8 @@ std::optional<int> ReportReadFailure(const ScanOutcome& outcome, const std::stri
 // listed. Central records cut off by the end of the file are said first (kRecordsCutOffText),
 // whether or not anything was listed.
 std::optional<int> ReportNothingListed(const ScanOutcome& outcome, const std::string& prefix = {});
+
+// Why VELMOR_CODEPAGE cannot be used, in the same words for every command.
+std::string CodePageFailureText(const CodePageFailure& failure);
 
 }  // namespace velmor::cli

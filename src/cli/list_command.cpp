@@ -82,10 +82,7 @@ int RunList(const Arguments& args) {
 
   auto codePage = ArchiveCodePageFromEnvironment();
   if (!codePage) {
-    const CodePageFailure& failure = codePage.error();
-    std::fprintf(stderr, "velmor-cli list: %s=%s: %s\n", kCodePageVariable, failure.name.c_str(),
-                 failure.error == CodePageError::UnknownToIconv ? "iconv does not know this code page"
-                                                                : "not an ASCII-based code page");
+    std::fprintf(stderr, "velmor-cli list: %s\n", CodePageFailureText(codePage.error()).c_str());
     return kExitUsage;
   }
 

@@ -70,12 +70,29 @@ Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOpt
     picked = MakePickedTimeAt(*seconds, zone);
   } else {
     const auto local = ParseDateTimeText(options.timeText);
-    if (!local) return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\": '" + options.timeText + "'"};
+    if (!local && HasDateTimeTextForm(options.timeText)) {
+      return Failure{"no such date or time of day: '" + options.timeText + "'"};
+    }
+    if (!local) {
+      return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, "
+                     "UTC): '" + options.timeText + "'"};
+    }
     picked = MakePickedTime(*local, zone);
     // The local time as typed must lie in the range too, as it always had to.
     if (!IsPickableTime(*local)) return Failure{std::string(kRangeText)};
   }
-  if (!picked->Pickable()) return Failure{std::string(kRangeText)};
+  if (!picked->Pickable()) {
+    // An instant may lie in the range on one clock and not on the other: say which clock.
+    std::string text = kRangeText;
+    if (!writesDosFields) {
+      text += " in local time";
+    } else if (zone == DosZone::Utc) {
+      text += " on UTC's clock, which the MS-DOS fields take here";
+    } else {
+      text += " in local time, which the MS-DOS fields hold (--utc stores UTC in them)";
+    }
+    return Failure{text + ": " + FormatDateTimeText(picked->dosWall)};
+  }
   return *picked;
 }
 

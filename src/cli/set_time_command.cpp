@@ -172,6 +172,11 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
     options.names = std::move(operands);
   }
   const int kinds = (options.all ? 1 : 0) + (options.positions.empty() ? 0 : 1) + (options.names.empty() ? 0 : 1);
+  // One operand and nothing chosen: most likely an entry's name with the archive forgotten.
+  if (kinds == 0) {
+    return "choose the entries with --all, --pos or their names, then name the archive last: '" +
+           options.archives.back() + "' is taken for the archive";
+  }
   if (kinds != 1) return "choose the entries with exactly one of --all, --pos or names";
   auto time = PickTime(words, options.time, std::getenv(kSourceDateEpochVariable));
   if (!time) return time.error();
@@ -422,8 +427,7 @@ int RunSetTime(const Arguments& args) {
 
   auto codePage = ArchiveCodePageFromEnvironment();
   if (!codePage) {
-    std::fprintf(stderr, "velmor-cli set-time: %s=%s cannot be used as a code page\n", kCodePageVariable,
-                 codePage.error().name.c_str());
+    std::fprintf(stderr, "velmor-cli set-time: %s\n", CodePageFailureText(codePage.error()).c_str());
     return kExitUsage;
   }
 

@@ -122,7 +122,7 @@ int RunUndo(const Arguments& args) {
   if (archives.size() != 1) return UsageError(archives.empty() ? "no archive given" : "more than one archive given");
   const std::string& archive = archives.front();
   auto codePage = ArchiveCodePageFromEnvironment();
-  if (!codePage) return UsageError(std::string(kCodePageVariable) + " cannot be used as a code page");
+  if (!codePage) return UsageError(CodePageFailureText(codePage.error()));
 
   InterruptSignals signals;
   UserUndoStore undo;

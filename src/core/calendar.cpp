@@ -118,15 +118,20 @@ void AppendDateTimeText(std::string& out, const CalendarFields& f) {
   out.append(text, sizeof text - 1);
 }
 
-std::optional<TDateTime> ParseDateTimeText(const std::string& text) {
+bool HasDateTimeTextForm(const std::string& text) {
   // Exactly "yyyy/mm/dd hh:nn:ss": the separators where they stand, digits everywhere else.
   static constexpr char kPattern[] = "0000/00/00 00:00:00";
-  if (text.size() != sizeof kPattern - 1) return std::nullopt;
+  if (text.size() != sizeof kPattern - 1) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool digitWanted = kPattern[i] == '0';
     const bool isDigit = text[i] >= '0' && text[i] <= '9';
-    if (digitWanted != isDigit || (!digitWanted && text[i] != kPattern[i])) return std::nullopt;
+    if (digitWanted != isDigit || (!digitWanted && text[i] != kPattern[i])) return false;
   }
+  return true;
+}
+
+std::optional<TDateTime> ParseDateTimeText(const std::string& text) {
+  if (!HasDateTimeTextForm(text)) return std::nullopt;
   auto number = [&](std::size_t at, std::size_t width) {
     int value = 0;
     for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (text[i] - '0');

@@ -57,5 +57,8 @@ void AppendDateTimeText(std::string& out, const CalendarFields& f);
 
 // Reads "yyyy/mm/dd hh:nn:ss" exactly; nullopt for any other text or an impossible date.
 std::optional<TDateTime> ParseDateTimeText(const std::string& text);
+// Whether `text` has that form, digits where they stand, whatever date it names: a message
+// can then say the date is impossible rather than the form wrong.
+bool HasDateTimeTextForm(const std::string& text);
 
 }  // namespace velmor

@@ -68,12 +68,12 @@ TEST(CommandLine, EveryCommandReadsItsWordsAlike) {
       {{"set-time", "--time=", "--all", "--", kArchive},
        2,
        "",
-       "velmor-cli set-time: the time must read \"YYYY/MM/DD hh:mm:ss\": ''",
+       "velmor-cli set-time: the time must read \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, UTC): ''",
        false},
       {{"touch", "--time=", "--", kArchive},
        2,
        "",
-       "velmor-cli touch: the time must read \"YYYY/MM/DD hh:mm:ss\": ''",
+       "velmor-cli touch: the time must read \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, UTC): ''",
        false},
       // Given twice, the last time counts.
       {{"set-time", "--time", "1999/01/01 00:00:00", "--time=" + std::string(kPicked), "--all", "--", kArchive},
@@ -111,6 +111,73 @@ TEST(CommandLine, EveryCommandReadsItsWordsAlike) {
     const bool changed = ReadBytes(archive) != zip.bytes || ModificationTime(archive) != mtime;
     EXPECT_EQ(changed, c.changes);
   }
+}
+
+// A refused command line says what to do: which part of a time is wrong, which clock a
+// range is on, that the archive comes last, and one wording of a bad code page everywhere.
+TEST(CommandLine, RefusalsSayWhatToDo) {
+  const BuiltZip zip = BuildZip({{"a.txt", ToBytes("a")}});
+  struct Case {
+    const char* zone;
+    std::vector<std::string> args;
+    std::string errFirstLine;
+    const char* codePage = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"Asia/Tokyo",
+       {"set-time", "--time", "2023/02/29 00:00:00", "--all", "a.zip"},
+       "velmor-cli set-time: no such date or time of day: '2023/02/29 00:00:00'"},
+      {"Asia/Tokyo",
+       {"set-time", "--time", "now", "--all", "a.zip"},
+       "velmor-cli set-time: the time must read \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since "
+       "1970, UTC): 'now'"},
+      // 1980-01-01 00:00:00 UTC is the evening before in New York.
+      {"America/New_York",
+       {"set-time", "--time", "@315532800", "--all", "a.zip"},
+       "velmor-cli set-time: the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59 in local time, which the "
+       "MS-DOS fields hold (--utc stores UTC in them): 1979/12/31 19:00:00"},
+      {"America/New_York",
+       {"touch", "--time", "@315532800", "a.zip"},
+       "velmor-cli touch: the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59 in local time: 1979/12/31 "
+       "19:00:00"},
+      {"Asia/Tokyo",
+       {"set-time", "--time", "@315529200", "--utc", "--all", "a.zip"},
+       "velmor-cli set-time: the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59 on UTC's clock, which "
+       "the MS-DOS fields take here: 1979/12/31 23:00:00"},
+      {"Asia/Tokyo",
+       {"set-time", "--time", kPicked, "a.txt"},
+       "velmor-cli set-time: choose the entries with --all, --pos or their names, then name the archive last: "
+       "'a.txt' is taken for the archive"},
+      {"Asia/Tokyo", {"list", "a.zip"}, "velmor-cli list: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
+       "NO-SUCH"},
+      {"Asia/Tokyo",
+       {"set-time", "--time", kPicked, "--all", "a.zip"},
+       "velmor-cli set-time: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
+       "NO-SUCH"},
+      {"Asia/Tokyo", {"undo", "a.zip"}, "velmor-cli undo: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
+       "NO-SUCH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScopedTimeZone zone(c.zone);
+    TempDir dir;
+    WriteBytes(dir / "a.zip", zip.bytes);
+    std::vector<std::string> argv{"env"};
+    if (c.codePage != nullptr) argv.push_back(std::string("VELMOR_CODEPAGE=") + c.codePage);
+    argv.push_back(VELMOR_CLI_PATH);
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = test::Run(argv, dir.path());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(FirstLine(r.err), c.errFirstLine);
+    EXPECT_EQ(ReadBytes(dir / "a.zip"), zip.bytes);
+  }
+  // The same time with --utc is in range there.
+  ScopedTimeZone newYork("America/New_York");
+  TempDir dir;
+  WriteBytes(dir / "a.zip", zip.bytes);
+  const ProcessResult r =
+      test::Run({VELMOR_CLI_PATH, "set-time", "--time", "@315532800", "--utc", "--all", "a.zip"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace

@@ -176,7 +176,14 @@ TEST(Pipeline, BadTimesAreUsageErrorsAndWriteNothing) {
       const auto mtime = fs::last_write_time(archive);
       const ProcessResult r = Cli(args);
       EXPECT_EQ(r.exitCode, 2) << r.err;
-      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "velmor-cli " + std::string(command) + ": " + c.error);
+      // A range message goes on to say which clock and what time it found.
+      const std::string line = r.err.substr(0, r.err.find('\n'));
+      const std::string expected = "velmor-cli " + std::string(command) + ": " + c.error;
+      if (c.error == range) {
+        EXPECT_TRUE(line.starts_with(expected)) << line;
+      } else {
+        EXPECT_EQ(line, expected);
+      }
       EXPECT_EQ(ReadBytes(archive), original);
       EXPECT_EQ(fs::last_write_time(archive), mtime);
     }
