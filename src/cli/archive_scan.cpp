@@ -15,7 +15,8 @@ ArchiveScan::ArchiveScan(const std::string& archive, const CodePage& codePage, T
 Result<ScanOutcome, int> ArchiveScan::Run() {
   auto outcome = scanner_.Execute();
   progress_.Clear();
-  if (!outcome) return Failure{ReportCannotOpen(ScanFailureText(outcome.error()))};
+  // Named, as every command names an archive it cannot open.
+  if (!outcome) return Failure{ReportCannotOpen(ScanFailureText(outcome.error()), scanner_.FFileName + '\t')};
   return std::move(outcome.value());
 }
 

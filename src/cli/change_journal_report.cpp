@@ -13,12 +13,12 @@ void ReportRecovery(const RecoveryReport& report, const std::string& archive, co
   if (!text.empty()) std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
 }
 
-int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& prefix) {
+int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& archive, const std::string& prefix) {
   std::string reason = ChangeOpenErrorText(error);
   if (error.journal == JournalProblem::CannotCreate) {
     reason += std::string("\n") + kNoJournalHintText;
   }
-  return ReportCannotOpen(reason, prefix);
+  return ReportCannotOpen(reason, prefix.empty() ? archive + '\t' : prefix);
 }
 
 bool ReportCommit(const CommitReport& report, const std::string& archive, const std::string& prefix) {

@@ -364,7 +364,7 @@ int ChangeArchive(const std::string& archive, const SetTimeOptions& options, con
   setup.write = !options.change.dryRun;
   setup.undo = undo;
   auto locked = LockedArchive::Open(archive, setup);
-  if (!locked) return ReportCannotOpenForChange(locked.error(), prefix);
+  if (!locked) return ReportCannotOpenForChange(locked.error(), archive, prefix);
   ReportRecovery(locked.value().recovery(), archive, prefix);
 
   // The entries as `list` shows them; the writer reads every header again from the file and

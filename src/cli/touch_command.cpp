@@ -74,9 +74,9 @@ int RunTouch(const Arguments& args) {
         ReportCommit(failure.commit, archive, prefix);
         status = kExitUsage;
       } else if (failure.kind == ArchiveTimeError::FileFailed && failure.file.journal != JournalProblem::None) {
-        status = ReportCannotOpenForChange(failure.file, prefix);
+        status = ReportCannotOpenForChange(failure.file, archive, prefix);
       } else {
-        status = ReportCannotOpen(ArchiveTimeErrorText(failure), prefix);
+        status = ReportCannotOpen(ArchiveTimeErrorText(failure), prefix.empty() ? archive + '\t' : prefix);
       }
       continue;
     }

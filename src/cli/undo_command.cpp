@@ -135,7 +135,7 @@ int RunUndo(const Arguments& args) {
   setup.write = !dryRun;
   setup.undo = undo.get();
   auto locked = LockedArchive::Open(archive, setup);
-  if (!locked) return ReportCannotOpenForChange(locked.error(), "");
+  if (!locked) return ReportCannotOpenForChange(locked.error(), archive, "");
   ReportRecovery(locked.value().recovery(), archive, "");
   JournaledArchive& journaled = locked.value().journaled();
   const auto plan = PlanUndo(journaled, *undo.get(), journaled.undoKey());

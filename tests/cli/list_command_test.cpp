@@ -107,8 +107,11 @@ TEST(ListCommand, NothingFoundAndCannotOpen) {
   const std::vector<Case> cases{
       {"no entry", {plain.string()}, 1, "", "書庫内ファイルが見つかりません。\n"},
       {"no entry, JSON", {"--json", plain.string()}, 1, "[]\n", "書庫内ファイルが見つかりません。\n"},
-      {"missing file", {(dir / "missing.zip").string()}, 2, "", "ファイルが開けません。\nNo such file or directory\n"},
-      {"a folder", {dir.path().string()}, 2, "", "ファイルが開けません。\nIs a directory\n"},
+      {"missing file", {(dir / "missing.zip").string()}, 2, "",
+       (dir / "missing.zip").string() + "\tファイルが開けません。\n" + (dir / "missing.zip").string() +
+           "\tNo such file or directory\n"},
+      {"a folder", {dir.path().string()}, 2, "",
+       dir.path().string() + "\tファイルが開けません。\n" + dir.path().string() + "\tIs a directory\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = List(c.args);
@@ -156,8 +159,10 @@ TEST(ListCommand, OnlyRegularFilesAreOpened) {
   const fs::path zip = MixedZip(dir);
   const fs::path link = dir / "link.zip";
   fs::create_symlink(zip, link);
-  const std::string refused = "ファイルが開けません。\n通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。\n";
   for (const std::string& target : std::vector<std::string>{"/dev/zero", fifo.string()}) {
+    // Every line names the archive, also when it is the only one.
+    const std::string refused = target + "\tファイルが開けません。\n" + target +
+                                "\t通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。\n";
     for (const auto& args : {std::vector<std::string>{"list", target}, std::vector<std::string>{"list", "--json", target},
                              std::vector<std::string>{"set-time", "--time", "2010/05/01 12:34:57", "--all", target},
                              std::vector<std::string>{"touch", "--time", "2010/05/01 12:34:57", target}}) {
@@ -237,7 +242,7 @@ TEST(ListCommand, UsageHelpAndVersion) {
   // After "--" a name that looks like an option is an archive.
   const ProcessResult dashed = List({"--", "--bogus"});
   EXPECT_EQ(dashed.exitCode, 2);
-  EXPECT_TRUE(dashed.err.starts_with("ファイルが開けません。")) << dashed.err;
+  EXPECT_TRUE(dashed.err.starts_with("--bogus\tファイルが開けません。")) << dashed.err;
 }
 
 // Names that Linux tools store in UTF-8 without the flag print as UTF-8 with no setting, and

@@ -296,14 +296,16 @@ TEST(SetTimeCommand, ArchiveThatCannotBeOpenedIsRefusedWithTheOpenMessage) {
                              std::vector<std::string>{"touch", "--time", kPicked, archive.string()}}) {
       const ProcessResult r = Cli(args);
       EXPECT_EQ(r.exitCode, 2) << args[0];
-      EXPECT_EQ(r.err, "ファイルが開けません。\n他のプログラムが書庫を使用中です。\n") << args[0];
+      // The archive is named: the reason alone would not say which file is held.
+      const std::string named = archive.string() + "\t";
+      EXPECT_EQ(r.err, named + "ファイルが開けません。\n" + named + "他のプログラムが書庫を使用中です。\n") << args[0];
     }
   }
   EXPECT_EQ(ReadBytes(archive), original);
 
   const ProcessResult missing = Cli({"set-time", "--time", kPicked, "--all", (dir / "missing.zip").string()});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_EQ(missing.err.rfind("ファイルが開けません。\n", 0), 0u) << missing.err;
+  EXPECT_EQ(missing.err.rfind((dir / "missing.zip").string() + "\tファイルが開けません。\n", 0), 0u) << missing.err;
 }
 
 TEST(TouchCommand, SetsAccessAndModificationTimeOfTheArchive) {

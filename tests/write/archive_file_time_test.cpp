@@ -67,7 +67,8 @@ TEST(ArchiveFileTime, TouchCommandSetsTheTimesOrSaysWhyNot) {
   const ProcessResult missing =
       test::Run({VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", (dir / "missing.zip").string()});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_EQ(missing.err, "ファイルが開けません。\nNo such file or directory\n");
+  const std::string named = (dir / "missing.zip").string() + "\t";
+  EXPECT_EQ(missing.err, named + "ファイルが開けません。\n" + named + "No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir / "missing.zip"));
 
   const std::vector<std::vector<std::string>> usageErrors = {
