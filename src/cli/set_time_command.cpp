@@ -445,6 +445,7 @@ int RunSetTime(const Arguments& args) {
     // change was being committed let it end: either way no further archive is begun.
     if (InterruptSignals::Received() != 0) return status;
   }
+  if (options.change.dryRun) std::fprintf(stderr, "%s\n", kDryRunText);
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include "core/code_page.h"
 #include "core/entry_row.h"
 #include "scan/byte_source.h"
+#include "text/archive_messages.h"
 #include "text/journal_messages.h"
 #include "write/listing_recovery.h"
 #include "write/locked_archive.h"
@@ -160,6 +161,7 @@ int RunUndo(const Arguments& args) {
   }
   std::fputs(lines.c_str(), stdout);
   if (plan->times) std::fprintf(stderr, "%s\n", kArchiveTimesRestoredText);
+  if (dryRun) std::fprintf(stderr, "%s\n", kDryRunText);
   return kExitOk;
 }
 

@@ -20,6 +20,9 @@ inline constexpr const char* kNotRegularFileText =
 // Central records run past the end of the file: it was cut short, and they are not listed.
 inline constexpr const char* kRecordsCutOffText =
     "書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。";
+// After the output of a change run with --dry-run: the same lines as a real run, so that a
+// log of one is not taken for the other.
+inline constexpr const char* kDryRunText = "--dry-run のため、書庫には何も書き込んでいません。";
 // A read of the archive failed while it was listed: what is listed is not the whole archive.
 inline constexpr const char* kReadFailedText = "ファイルの読み込みに失敗しました。";
 // A picked time outside what the DOS time fields hold.

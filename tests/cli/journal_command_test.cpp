@@ -56,6 +56,7 @@ TEST(UndoCommand, TakesBackTheLastChangePrintsItsEntriesAndRedoes) {
   // A dry run prints the entries as they would be, and writes nothing.
   const ProcessResult dry = Cli({"undo", "--dry-run", zip.string()});
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(dry.err.ends_with("--dry-run のため、書庫には何も書き込んでいません。\n")) << dry.err;
   EXPECT_EQ(ReadBytes(zip), changed);
   const ProcessResult undone = Cli({"undo", zip.string()});
   EXPECT_EQ(undone.exitCode, 0) << undone.err;

@@ -151,6 +151,7 @@ TEST(SetTimeCommand, DryRunPrintsWhatWouldBeWrittenAndWritesNothing) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(List(archive).size()));
   EXPECT_NE(r.out.find("\t2010/05/01 12:34:56\treadme.txt\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "--dry-run のため、書庫には何も書き込んでいません。\n");
   EXPECT_EQ(ReadBytes(archive), original);
 }
 
@@ -219,7 +220,8 @@ TEST(SetTimeCommand, EntriesKeepingTimeFieldsOfTheirOwnAreNamed) {
   const ProcessResult dry = Cli({"set-time", "--dry-run", "--time", kPicked, "--all", archive.string()});
   EXPECT_EQ(dry.exitCode, 3);
   EXPECT_EQ(dry.out, expectedOut);
-  EXPECT_EQ(dry.err, expectedErr);
+  // The same report, then a line that marks the run as one that wrote nothing.
+  EXPECT_EQ(dry.err, expectedErr + "--dry-run のため、書庫には何も書き込んでいません。\n");
   EXPECT_EQ(ReadBytes(archive), original);
 
   const ProcessResult r = Cli({"set-time", "--time", kPicked, "--all", archive.string()});
