@@ -30,15 +30,14 @@ void SetUpApplication(QApplication& application) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(translator);
   }
-  const QStringList families = QFontDatabase::families();
-  for (const char* name : kJapaneseFonts) {
-    if (families.contains(QString::fromUtf8(name))) {
-      QFont font = QApplication::font();
-      font.setFamily(QString::fromUtf8(name));
-      QApplication::setFont(font);
-      break;
-    }
-  }
+  // The whole list goes to Qt, which takes the first one installed. Looking the names up in
+  // families() first fails under a Japanese locale, where that list holds the fonts' Japanese
+  // names (「IPA Pゴシック」) and so missed the proportional font.
+  QFont font = QApplication::font();
+  QStringList families;
+  for (const char* name : kJapaneseFonts) families.append(QString::fromUtf8(name));
+  font.setFamilies(families);
+  QApplication::setFont(font);
   QApplication::setWindowIcon(ApplicationIcon());
 }
 
