@@ -32,7 +32,9 @@ std::filesystem::path PathOf(const QString& path) { return std::filesystem::path
 }  // namespace
 
 void TfrmVelmor::actOpenExecute() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(kOpenFilter));
+  // The file-type box shows the filter's words only; the patterns still choose the files.
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(kOpenFilter), nullptr,
+                                                    QFileDialog::HideNameFilterDetails);
   if (!path.isEmpty()) OpenArchive(path);
 }
 

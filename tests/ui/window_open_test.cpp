@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDropEvent>
 #include <QMimeData>
@@ -239,13 +240,15 @@ TEST(WindowOpening, UnwritableArchiveIsRefusedAndTheListStays) {
 
 TEST(WindowOpeningAsUser, DISABLED_UnwritableArchive) { UnwritableArchiveIsRefusedAndTheListStays(); }
 
-// The open dialog: one filter, an existing file only; a cancelled dialog changes nothing.
+// The open dialog: one filter whose box shows its words without the patterns, an existing file
+// only; a cancelled dialog changes nothing.
 TEST(WindowOpening, OpenDialogOpensTheChosenFile) {
   TempDir dir;
   const fs::path zip = MakeNumberedZip(dir / "chosen.zip", 2);
   auto window = MakeWindow();
   for (const bool choose : {false, true}) {
     QStringList filters;
+    QString shownType;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     QTimer answer;
     answer.setInterval(5);
@@ -257,6 +260,7 @@ TEST(WindowOpening, OpenDialogOpensTheChosenFile) {
       if (dialog == nullptr) return;
       filters = dialog->nameFilters();
       mode = dialog->fileMode();
+      if (auto* type = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) shownType = type->currentText();
       if (choose) {
         // Typed as a user types it: selectFile() waits for the listing of the folder the
         // dialog started in, which offscreen may never come.
@@ -273,6 +277,7 @@ TEST(WindowOpening, OpenDialogOpensTheChosenFile) {
     window->actOpen->trigger();
     answer.stop();
     EXPECT_EQ(filters, QStringList{Q("zip, lzh 形式書庫, 自己解凍書庫 (*.zip *.lzh *.exe)")});
+    EXPECT_EQ(shownType, Q("zip, lzh 形式書庫, 自己解凍書庫"));
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
     ASSERT_TRUE(WaitForScanEnd(*window));
     EXPECT_EQ(window->FArchiveName, choose ? Q(zip) : QString());
