@@ -128,6 +128,7 @@ class TfrmVelmor : public QMainWindow {
   void BuildStatusBar();
   void BuildHelp();
   void SetPickersBlank();
+  void FocusFirstRow();
   void LoadPickers(TDateTime value);
   void SetStatusText(const QString& text);
   void HandleBatch(ScanRunner* sender, ScanBatch& batch);

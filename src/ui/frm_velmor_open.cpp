@@ -140,13 +140,23 @@ void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
   } else {
     LoadPickers(ArchiveLastWriteTime(PathOf(path)));
     SetState(3);
+    FocusFirstRow();
   }
-  SetStatusText(rows == 0 ? QString::fromUtf8(kNothingFoundStatus)
-                          : Text(SizeText(static_cast<std::uint32_t>(rows)) + kFoundStatusSuffix));
   // The worker has sent its last notification and is ending: joining it costs nothing.
   FZipThread.reset();
+  // The warning comes first; the count follows once it is read.
   if (!failure.empty()) ShowWarning(this, Text(failure));
+  SetStatusText(rows == 0 ? QString::fromUtf8(kNothingFoundStatus)
+                          : Text(SizeText(static_cast<std::uint32_t>(rows)) + kFoundStatusSuffix));
   emit ScanEnded();
+}
+
+void TfrmVelmor::FocusFirstRow() {
+  // The arrow keys then move through the rows instead of changing the picked year. The first
+  // row is current but neither selected nor ticked: the pickers keep the archive's own time.
+  ListView1->setFocus(Qt::OtherFocusReason);
+  ListView1->selectionModel()->setCurrentIndex(model_->index(0, EntryListModel::kNameColumn),
+                                               QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace velmor::ui

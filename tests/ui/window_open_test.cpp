@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -92,6 +93,30 @@ TEST(WindowListing, CaptionStatusAndPickersAfterAScan) {
   EXPECT_EQ(window->DateTimePicker2->displayFormat(), QStringLiteral("HH:mm:ss"));
   EXPECT_EQ(window->DateTimePicker1->text(), QStringLiteral("2011/06/07"));
   EXPECT_EQ(window->DateTimePicker2->text(), QStringLiteral("08:09:10"));
+}
+
+// After an open the arrow keys move through the list: it has the focus, its first row is
+// current with nothing selected or ticked, and the pickers keep the archive's own time until a
+// row is chosen.
+TEST(WindowListing, ListTakesTheFocusAfterAnOpen) {
+  TempDir dir;
+  const fs::path zip = MakeNumberedZip(dir / "three.zip", 3);
+  SetModificationTime(zip, "2011-06-07 08:09:10");
+  auto window = MakeWindow();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->OpenArchive(Q(zip));
+  ASSERT_TRUE(WaitForScanEnd(*window));
+  EXPECT_EQ(QApplication::focusWidget(), window->ListView1);
+  EXPECT_EQ(window->ListView1->currentIndex().row(), 0);
+  EXPECT_FALSE(window->ListView1->selectionModel()->hasSelection());
+  for (int row = 0; row < window->Rows().rowCount(); ++row) EXPECT_FALSE(window->Rows().Row(row).checked) << row;
+  EXPECT_EQ(window->DateTimePicker1->date(), QDate(2011, 6, 7));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(window->ListView1->currentIndex().row(), 1);
+  EXPECT_EQ(window->DateTimePicker1->date(), QDate(2001, 2, 3));
+  EXPECT_EQ(window->DateTimePicker2->time(), QTime(4, 5, 6));
 }
 
 TEST(WindowListing, ArchiveTimeOutsideThePickerRangeIsHeldAtItsEnd) {

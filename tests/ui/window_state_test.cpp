@@ -191,6 +191,7 @@ TEST(WindowStates, AtStartWhileScanningAndAfterBothOutcomes) {
   EXPECT_EQ(window->FZipThread, nullptr);
 
   // Blank again from the start of the next scan.
+  const QString statusBefore = window->StatusText();
   BoxAnswerer answers;
   window->OpenArchive(QString::fromStdString(nothing.string()));
   ExpectState(*window, 2, kScanning);
@@ -206,6 +207,8 @@ TEST(WindowStates, AtStartWhileScanningAndAfterBothOutcomes) {
   EXPECT_EQ(answers.seen()[0].text, Q("書庫内ファイルが見つかりません。"));
   EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(answers.seen()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  // The warning comes before the status text changes.
+  EXPECT_EQ(answers.seen()[0].statusBehind, statusBefore);
 }
 
 TEST(WindowStates, CommandLineOpensOnlyAnExistingFileNamedLast) {

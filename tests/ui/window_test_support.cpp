@@ -34,9 +34,10 @@ BoxAnswerer::~BoxAnswerer() { timer_.stop(); }
 void BoxAnswerer::Answer() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
-  Seen seen{box->text(), box->icon(), box->standardButtons(), {}, {}, box->windowTitle()};
+  Seen seen{box->text(), box->icon(), box->standardButtons(), {}, {}, box->windowTitle(), {}};
   if (auto* ok = box->button(QMessageBox::Ok)) seen.okText = ok->text();
   if (auto* cancel = box->button(QMessageBox::Cancel)) seen.cancelText = cancel->text();
+  if (auto* window = qobject_cast<ui::TfrmVelmor*>(box->parentWidget())) seen.statusBehind = window->StatusText();
   const std::size_t index = seen_.size();
   seen_.push_back(seen);
   const QMessageBox::StandardButton answer = index < answers_.size() ? answers_[index] : otherwise_;

@@ -29,7 +29,7 @@ std::unique_ptr<ui::TfrmVelmor> MakeWindow(const QStringList& arguments = {});
 bool WaitForScanEnd(ui::TfrmVelmor& window, int timeoutMs = 60000);
 
 // Answers every modal message box while it lives: the answers in turn, then `otherwise`.
-// Records each box's text, icon, buttons and caption.
+// Records each box's text, icon, buttons and caption, and the status text of the window behind it.
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(std::vector<QMessageBox::StandardButton> answers = {},
@@ -43,6 +43,7 @@ class BoxAnswerer {
     QString okText;
     QString cancelText;
     QString caption;
+    QString statusBehind;
   };
   const std::vector<Seen>& seen() const { return seen_; }
   std::vector<std::string> texts() const;
