@@ -136,11 +136,11 @@ void TfrmVelmor::BuildBars() {
   DateTimePicker1->setCalendarPopup(true);
   DateTimePicker1->setDateRange(QDate(1980, 1, 1), QDate(2107, 12, 31));
   DateTimePicker1->setMinimumSize(kDatePickerWidth, kPickerHeight);
-  DateTimePicker1->setAccessibleName(Text(kPickerBandText));
+  DateTimePicker1->setAccessibleName(Text(kDatePickerName));
   DateTimePicker2 = new QTimeEdit(Panel1);
   DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
   DateTimePicker2->setMinimumSize(kTimePickerWidth, kPickerHeight);
-  DateTimePicker2->setAccessibleName(Text(kPickerBandText));
+  DateTimePicker2->setAccessibleName(Text(kTimePickerName));
   pickers->addWidget(DateTimePicker1);
   pickers->addWidget(DateTimePicker2);
   CoolBand2->addWidget(Panel1);

@@ -32,6 +32,9 @@ inline constexpr const char* kAboutItem = "バージョン情報(&A)";
 
 // The band of the pickers and the list's columns.
 inline constexpr const char* kPickerBandText = "更新日時 :";
+// What a screen reader calls each picker: the band's one label would name both alike.
+inline constexpr const char* kDatePickerName = "日付";
+inline constexpr const char* kTimePickerName = "時刻";
 inline constexpr const char* kNameColumnCaption = "ファイル名";
 inline constexpr const char* kSizeColumnCaption = "サイズ";
 inline constexpr const char* kTimeColumnCaption = "更新日時";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -181,6 +182,30 @@ TEST(ListSelection, ARowWithoutATimeLeavesThePickersAlone) {
   EXPECT_EQ(QDateTime(window->DateTimePicker1->date(), window->DateTimePicker2->time()), before);
   QApplication::processEvents();
   EXPECT_TRUE(answers.seen().empty());
+}
+
+// What a screen reader is told: each picker by its own name, and whether a row is ticked.
+TEST(ListAccessibility, PickersHaveTheirOwnNamesAndRowsTellTheirTick) {
+  TempDir dir;
+  auto window = Listed(MakeNumberedZip(dir / "two.zip", 2));
+  const auto nameOf = [](QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+  };
+  EXPECT_EQ(nameOf(window->DateTimePicker1), Q("日付"));
+  EXPECT_EQ(nameOf(window->DateTimePicker2), Q("時刻"));
+
+  window->Rows().SetChecked(1, true);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->ListView1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->tableInterface(), nullptr);
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    QAccessibleInterface* cell = list->tableInterface()->cellAt(row, ui::EntryListModel::kNameColumn);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->state().checkable);
+    EXPECT_EQ(static_cast<bool>(cell->state().checked), row == 1);
+  }
 }
 
 }  // namespace
