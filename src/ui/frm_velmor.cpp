@@ -53,6 +53,7 @@ TfrmVelmor::TfrmVelmor(const QStringList& arguments, QWidget* parent) : QMainWin
   BuildList();
   BuildStatusBar();
   BuildHelp();
+  BuildWatcher();
   // The outer size, frame included, as far as the platform lets a window know its frame.
   resize(kOuterWidth, kOuterHeight);
   FormCreate(arguments);
@@ -97,6 +98,8 @@ void TfrmVelmor::SetState(int state) {
   actSelect->setEnabled(column.select);
   actChange->setEnabled(column.change);
   actArcChange->setEnabled(column.arcChange);
+  // Read again: an archive that was read, whatever the reading found, once no scan runs.
+  actReload->setEnabled(state != 2 && !FArchiveName.isEmpty());
   UpdateUndo();
   DateTimePicker1->setEnabled(column.datePicker);
   DateTimePicker2->setEnabled(column.timePicker);

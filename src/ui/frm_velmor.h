@@ -15,12 +15,15 @@
 
 #include "core/calendar.h"
 #include "core/code_page.h"
+#include "core/file_stamp.h"
 #include "scan/zip_thread.h"
+#include "ui/checked_entries.h"
 #include "ui/entry_list_model.h"
 #include "ui/scan_runner.h"
 
 class QAction;
 class QDateEdit;
+class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -61,6 +64,7 @@ class TfrmVelmor : public QMainWindow {
   QAction* actChange = nullptr;
   QAction* actArcChange = nullptr;
   QAction* actUndo = nullptr;
+  QAction* actReload = nullptr;
   QMenu* mnuFile = nullptr;
   QMenu* mnuEdit = nullptr;
   QMenu* mnuRefresh = nullptr;
@@ -76,6 +80,7 @@ class TfrmVelmor : public QMainWindow {
   std::unique_ptr<ScanRunner> FZipThread;
   QStringList FIconKeys;
   QProgressBar* FProgressBar = nullptr;
+  QFileSystemWatcher* FArchiveWatcher = nullptr;
 
   EntryListModel& Rows() { return *model_; }
   int State() const { return state_; }
@@ -101,6 +106,8 @@ class TfrmVelmor : public QMainWindow {
   void actArcChangeExecute();
   // 元に戻す: the open archive's last change taken back, then the archive listed again.
   void actUndoExecute();
+  // 再読み込み: the open archive read again, the entries still there keeping their ticks.
+  void actReloadExecute();
   void ListView1ColumnClick(int column);
   // Negative when item1 goes before item2, by the column and direction of the last header
   // click ("Col" and "Ord" on ListView1) and the column's alignment at this moment.
@@ -127,6 +134,13 @@ class TfrmVelmor : public QMainWindow {
   void BuildList();
   void BuildStatusBar();
   void BuildHelp();
+  void BuildWatcher();
+  // Watches the file last listed, and its folder, for changes by other programs.
+  void WatchArchive();
+  // After the window's own write: the file as it now is is no change by another program.
+  void NoteOwnWrite();
+  // Tells, once, that the archive on disk is no longer what the list shows.
+  void CheckArchiveOnDisk();
   void SetPickersBlank();
   void FocusFirstRow();
   void LoadPickers(TDateTime value);
@@ -143,6 +157,9 @@ class TfrmVelmor : public QMainWindow {
   EntryListModel* model_ = nullptr;
   CodePage codePage_ = CodePage::Default();
   std::optional<FileIdentity> listedFile_;  // the file the last scan read
+  std::optional<FileStamp> archiveStamp_;   // the archive as the list and the window's own writes left it
+  bool changedOutside_ = false;
+  std::optional<CheckedEntries> reloadTicks_;  // ticks to give the rows of a reading again
   int state_ = 0;
   bool pickersBlank_ = false;
   int sortColumn_ = 0;  // "Col" and "Ord" as the sort running reads them

@@ -85,6 +85,8 @@ void TfrmVelmor::actChangeExecute() {
 
   std::string problem;
   std::string recovered;
+  // A change by another program not told yet is told before this one hides it.
+  CheckArchiveOnDisk();
   {
     BusyCursor busy;
     const std::filesystem::path path(FArchiveName.toStdString());
@@ -123,6 +125,7 @@ void TfrmVelmor::actChangeExecute() {
       recovered = RecoveryText(report.recovery, JournalPathOf(path));
     }
   }
+  NoteOwnWrite();
   TellRecovery(recovered);
   if (!problem.empty()) ShowWarning(this, Text(problem));
   UpdateUndo();
@@ -135,7 +138,9 @@ void TfrmVelmor::actArcChangeExecute() {
   UserUndoStore undo;
   ChangeSetup setup;
   setup.undo = undo.get();
+  CheckArchiveOnDisk();
   const auto set = SetArchiveFileTime(path, picked, setup);
+  NoteOwnWrite();
   UpdateUndo();
   if (set) {
     TellRecovery(RecoveryText(set->recovery, JournalPathOf(path)));

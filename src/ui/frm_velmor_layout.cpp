@@ -64,12 +64,19 @@ void TfrmVelmor::BuildActions() {
   actUndo->setStatusTip(Text(kUndoHint));
   actUndo->setEnabled(false);
   connect(actUndo, &QAction::triggered, this, [this] { actUndoExecute(); });
+  actReload = new QAction(Text(kReloadCaption), this);
+  actReload->setObjectName(QStringLiteral("actReload"));
+  actReload->setShortcut(QKeySequence::Refresh);
+  actReload->setStatusTip(Text(kReloadHint));
+  actReload->setEnabled(false);
+  connect(actReload, &QAction::triggered, this, [this] { actReloadExecute(); });
 }
 
 void TfrmVelmor::BuildMenus() {
   mnuFile = menuBar()->addMenu(Text(kFileMenu));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
   mnuFile->addAction(actOpen);
+  mnuFile->addAction(actReload);
   mnuFile->addSeparator()->setObjectName(QStringLiteral("N1"));
   mnuFile->addAction(actExit);
 

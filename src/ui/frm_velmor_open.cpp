@@ -64,6 +64,11 @@ void TfrmVelmor::OpenArchive(const QString& path) {
   }
   TellRecovery(RecoveryText(recovered.report, recovered.journalPath));
   FArchiveName = path;
+  // The file as this scan starts: a change made while it runs is told at its end.
+  archiveStamp_ = StampAt(PathOf(path).c_str());
+  changedOutside_ = false;
+  reloadTicks_.reset();
+  StatusPanel1->clear();
   FIconKeys.clear();
   SetPickersBlank();
   model_->Clear();
@@ -86,7 +91,10 @@ void TfrmVelmor::HandleBatch(ScanRunner* sender, ScanBatch& batch) {
     while (nextProgress < batch.progress.size() && batch.progress[nextProgress].afterRows == i) {
       ZipProgress(scanner, batch.progress[nextProgress++].percent);
     }
-    if (i < batch.rows.size()) ZipItem(scanner, batch.rows[i]);
+    if (i < batch.rows.size()) {
+      ZipItem(scanner, batch.rows[i]);
+      if (reloadTicks_) reloadTicks_->Mark(batch.rows[i]);
+    }
   }
   FProgressBar->setUpdatesEnabled(true);
   // The batch's rows go into the list together: one insertion, not one per row.
@@ -144,6 +152,9 @@ void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
   }
   // The worker has sent its last notification and is ending: joining it costs nothing.
   FZipThread.reset();
+  reloadTicks_.reset();
+  WatchArchive();
+  CheckArchiveOnDisk();
   // The warning comes first; the count follows once it is read.
   if (!failure.empty()) ShowWarning(this, Text(failure));
   SetStatusText(rows == 0 ? QString::fromUtf8(kNothingFoundStatus)

@@ -42,6 +42,7 @@ void TfrmVelmor::actUndoExecute() {
   std::string problem = kNoUndoRecordText;
   std::string recovered;
   if (store.get()) {
+    CheckArchiveOnDisk();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ChangeSetup setup;
     setup.undo = store.get();
@@ -60,6 +61,7 @@ void TfrmVelmor::actUndoExecute() {
         problem = CommitText(locked.value().Close(), JournalPathOf(path));
       }
     }
+    NoteOwnWrite();
     QGuiApplication::restoreOverrideCursor();
   }
   TellRecovery(recovered);

@@ -17,6 +17,11 @@ inline constexpr const char* kSelectHint = "すべて選択";
 // 編集 → 元に戻す: takes back the open archive's last change, kept in the user's state folder.
 inline constexpr const char* kUndoCaption = "元に戻す(&U)";
 inline constexpr const char* kUndoHint = "最後の変更を元に戻す";
+inline constexpr const char* kReloadCaption = "再読み込み(&R)";
+inline constexpr const char* kReloadHint = "書庫を読み直す";
+// Status panel 1 when the open archive was changed, or removed, by another program.
+inline constexpr const char* kArchiveChangedStatus = "書庫が他のプログラムで変更されました。F5 キーで読み直せます。";
+inline constexpr const char* kArchiveGoneStatus = "書庫が移動または削除されました。";
 inline constexpr const char* kChangeCaption = "ミルトナ(&S)";
 inline constexpr const char* kChangeHint = "ミルトナ";
 inline constexpr const char* kArcChangeCaption = "書庫ファイル更新日時変更(&K)";

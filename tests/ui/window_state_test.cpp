@@ -77,10 +77,13 @@ TEST(WindowLayout, CaptionsHintsMenusAndColumnsAsTheFormGivesThem) {
   EXPECT_EQ(menus[2]->text(), Q("更新(&U)"));
   EXPECT_EQ(menus[3]->text(), Q("ヘルプ(&H)"));
   const QList<QAction*> file = window->mnuFile->actions();
-  ASSERT_EQ(file.size(), 3);
+  ASSERT_EQ(file.size(), 4);
   EXPECT_EQ(file[0], window->actOpen);
-  EXPECT_TRUE(file[1]->isSeparator());
-  EXPECT_EQ(file[2], window->actExit);
+  EXPECT_EQ(file[1], window->actReload);
+  EXPECT_EQ(file[1]->text(), Q("再読み込み(&R)"));
+  EXPECT_EQ(file[1]->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_TRUE(file[2]->isSeparator());
+  EXPECT_EQ(file[3], window->actExit);
   const QList<QAction*> edit = window->mnuEdit->actions();
   ASSERT_EQ(edit.size(), 3);
   EXPECT_EQ(edit[0], window->actUndo);
@@ -153,6 +156,8 @@ void ExpectState(const TfrmVelmor& window, int state, const StateRow& row) {
   EXPECT_EQ(window.DateTimePicker2->isEnabled(), row.timePicker) << state;
   EXPECT_EQ(window.ListView1->isEnabled(), row.list) << state;
   EXPECT_EQ(window.FProgressBar->isVisibleTo(&window), row.progress) << state;
+  // Reading again needs a file that was read, and no scan running.
+  EXPECT_EQ(window.actReload->isEnabled(), state != 2 && !window.FArchiveName.isEmpty()) << state;
   // Exit and the version information are always there.
   EXPECT_TRUE(window.actExit->isEnabled());
   EXPECT_TRUE(window.mnuAbout->isEnabled());
