@@ -69,6 +69,7 @@ void TfrmVelmor::OpenArchive(const QString& path) {
   changedOutside_ = false;
   reloadTicks_.reset();
   StatusPanel1->clear();
+  StatusPanel1->setToolTip(QString());
   FIconKeys.clear();
   SetPickersBlank();
   model_->Clear();

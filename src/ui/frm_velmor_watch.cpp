@@ -45,7 +45,9 @@ void TfrmVelmor::CheckArchiveOnDisk() {
   const auto now = StampOf(FArchiveName);
   if (now == archiveStamp_) return;
   changedOutside_ = true;
-  StatusPanel1->setText(QString::fromUtf8(now ? kArchiveChangedStatus : kArchiveGoneStatus));
+  const QString notice = QString::fromUtf8(now ? kArchiveChangedStatus : kArchiveGoneStatus);
+  StatusPanel1->setText(notice);
+  StatusPanel1->setToolTip(notice);  // whole, should a narrow window cut the panel
 }
 
 void TfrmVelmor::actReloadExecute() {

@@ -20,7 +20,7 @@ inline constexpr const char* kUndoHint = "最後の変更を元に戻す";
 inline constexpr const char* kReloadCaption = "再読み込み(&R)";
 inline constexpr const char* kReloadHint = "書庫を読み直す";
 // Status panel 1 when the open archive was changed, or removed, by another program.
-inline constexpr const char* kArchiveChangedStatus = "書庫が他のプログラムで変更されました。F5 キーで読み直せます。";
+inline constexpr const char* kArchiveChangedStatus = "書庫が変更されました。F5 で読み直せます。";
 inline constexpr const char* kArchiveGoneStatus = "書庫が移動または削除されました。";
 inline constexpr const char* kChangeCaption = "ミルトナ(&S)";
 inline constexpr const char* kChangeHint = "ミルトナ";

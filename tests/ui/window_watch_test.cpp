@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-const char* const kChanged = "書庫が他のプログラムで変更されました。F5 キーで読み直せます。";
+const char* const kChanged = "書庫が変更されました。F5 で読み直せます。";
 const char* const kGone = "書庫が移動または削除されました。";
 
 std::unique_ptr<TfrmVelmor> Listed(const fs::path& archive) {
