@@ -29,7 +29,7 @@ void EntryChanger::ChangeEach(std::size_t count, PositionOf positionOf, Plan pla
       outcomes_.push_back({position, planned->storedTime, planned->leftAlone});
     } else {
       // Filled in when the batch is sent.
-      outcomes_.push_back({position, Failure{EntryError{EntryWriteError::IoFailed, position, std::nullopt}}, {}});
+      outcomes_.push_back({position, FailEntry(EntryWriteError::IoFailed, position), {}});
       batch_.Add(i, std::move(planned.value()));  // value(): operator* gives a const reference
     }
   }
@@ -51,7 +51,7 @@ const std::vector<EntryOutcome>& EntryChanger::Change(const ListedArchive& liste
       listed.entries.size(), [&](std::size_t i) { return listed.entries[i].headerPos; },
       [&](std::size_t i) -> PlanResult {
         const ListedEntry& entry = listed.entries[i];
-        if (!sameFile) return Failure{EntryError{EntryWriteError::ChangedSinceListing, entry.headerPos, std::nullopt}};
+        if (!sameFile) return FailEntry(EntryWriteError::ChangedSinceListing, entry.headerPos);
         return planner_.PlanListed(entry, listed.codePage);
       });
   return outcomes_;

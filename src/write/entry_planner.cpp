@@ -6,19 +6,11 @@
 
 namespace velmor {
 
-namespace {
-
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
-  return Failure{EntryError{kind, position, std::nullopt}};
-}
-
-}  // namespace
-
 EntryPlanner::EntryPlanner(ArchiveFile& file, const PickedTime& picked, const WriteOptions& options)
     : file_(file), picked_(picked), options_(options), pickable_(picked.Pickable()), directory_(file) {}
 
 PlanResult EntryPlanner::Plan(std::int64_t headerPos) {
-  if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
+  if (!pickable_) return FailEntry(EntryWriteError::PickedTimeOutOfRange, headerPos);
   // Four bytes decide: an LZH header too may begin with "PK".
   auto central = ReadCentralRecordAt(file_, headerPos);
   if (!central) return Failure{central.error()};
@@ -31,7 +23,7 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
   auto central = ReadCentralRecordAt(file_, entry.headerPos);
   if (!central) {
     if (central.error().kind == EntryWriteError::NoHeaderAtPosition) {
-      return Fail(EntryWriteError::ChangedSinceListing, entry.headerPos);
+      return FailEntry(EntryWriteError::ChangedSinceListing, entry.headerPos);
     }
     return Failure{central.error()};
   }
@@ -39,7 +31,7 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
     // One reading of the header serves the check and the plan.
     auto header = ReadLzhHeader(file_, entry.headerPos, codePage);
     if (auto refused = CheckListedLzhHeader(header, entry)) return Failure{*refused};
-    if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, entry.headerPos);
+    if (!pickable_) return FailEntry(EntryWriteError::PickedTimeOutOfRange, entry.headerPos);
     return PlanLzhEntryTime(entry.headerPos, std::move(header.value()), picked_, options_);
   }
   if (auto refused = CheckListedZipEntry(file_, entry, **central, name_)) return Failure{*refused};
@@ -47,7 +39,7 @@ PlanResult EntryPlanner::PlanListed(const ListedEntry& entry, const CodePage& co
 }
 
 PlanResult EntryPlanner::PlanZip(std::int64_t headerPos, CentralRecordBytes central) {
-  if (!pickable_) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
+  if (!pickable_) return FailEntry(EntryWriteError::PickedTimeOutOfRange, headerPos);
   if (auto outside = directory_.Check(headerPos)) return Failure{*outside};
   const auto shift = directory_.PrefixShift(headerPos);
   if (!shift) return Failure{shift.error()};

@@ -21,10 +21,13 @@ class EntryPlanner {
   // Reads through `file` (which must outlive the planner).
   EntryPlanner(ArchiveFile& file, const PickedTime& picked, const WriteOptions& options);
 
-  // What PlanEntryTime gives for the entry at `headerPos`.
+  // Tells ZIP from LZH by the four bytes at `headerPos` and plans the rewrite of that entry;
+  // writes nothing. A ZIP central record is planned only when it lies in the archive's own
+  // central directory.
   PlanResult Plan(std::int64_t headerPos);
 
-  // The first failure of CheckListedEntry and then PlanEntryTime for the listed entry, or its plan.
+  // The first failure of the check against the listing (CheckListedZipEntry or
+  // CheckListedLzhHeader) and then of Plan for the listed entry, or its plan.
   PlanResult PlanListed(const ListedEntry& entry, const CodePage& codePage);
 
  private:

@@ -17,21 +17,4 @@ PatchBytes& PatchBytes::operator=(std::span<const std::uint8_t> bytes) {
   return *this;
 }
 
-EntryResult ApplyEntryRewrite(ArchiveFile& file, const EntryRewrite& rewrite) {
-  const auto& patches = rewrite.patches;
-  for (std::size_t i = 0; i < patches.size(); ++i) {
-    const FileStatus written = file.WriteAt(patches[i].position, patches[i].replacement);
-    if (written) continue;
-    // The failed write may have changed part of its run, so it is put back too.
-    for (std::size_t j = i + 1; j-- > 0;) {
-      const FileStatus restored = file.WriteAt(patches[j].position, patches[j].original);
-      if (!restored) {
-        return Failure{EntryError{EntryWriteError::HalfWritten, rewrite.headerPos, restored.error()}};
-      }
-    }
-    return Failure{EntryError{EntryWriteError::IoFailed, rewrite.headerPos, written.error()}};
-  }
-  return rewrite.storedTime;
-}
-
 }  // namespace velmor

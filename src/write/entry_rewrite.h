@@ -99,9 +99,4 @@ struct EntryRewrite {
 using EntryResult = Result<TDateTime, EntryError>;
 using PlanResult = Result<EntryRewrite, EntryError>;
 
-// Writes the patches in order. When one fails or comes up short, the patches written so far
-// and the failed one are put back as they were, last first, and the entry is reported
-// unchanged (IoFailed); when putting back fails too, the entry is HalfWritten.
-EntryResult ApplyEntryRewrite(ArchiveFile& file, const EntryRewrite& rewrite);
-
 }  // namespace velmor

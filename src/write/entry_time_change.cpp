@@ -8,10 +8,6 @@ namespace velmor {
 
 namespace {
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
-  return Failure{EntryError{kind, position, file}};
-}
-
 // Opens the archive as a change does; the header reads go through a few windows of it, the
 // writes through the journal.
 template <class Change>
@@ -30,19 +26,6 @@ Result<ChangeReport, ChangeOpenError> OpenAndChange(const std::filesystem::path&
 }
 
 }  // namespace
-
-PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
-                         const WriteOptions& options, ZipArchiveDirectory& directory) {
-  if (!picked.Pickable()) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
-  // Four bytes decide: an LZH header too may begin with "PK".
-  auto central = ReadCentralRecordAt(file, headerPos);
-  if (!central) return Failure{central.error()};
-  if (!central->has_value()) return PlanLzhEntryTime(file, headerPos, picked, options);
-  if (auto outside = directory.Check(headerPos)) return Failure{*outside};
-  const auto shift = directory.PrefixShift(headerPos);
-  if (!shift) return Failure{shift.error()};
-  return PlanZipEntryTime(file, headerPos, **central, *shift, picked, options);
-}
 
 std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, std::span<const std::int64_t> positions, TDateTime picked,
                                            const ChangeOptions& options) {

@@ -18,12 +18,6 @@
 
 namespace velmor {
 
-// Tells ZIP from LZH by the four bytes at `headerPos` and plans the rewrite of that entry;
-// writes nothing. A ZIP central record is planned only when it lies in the archive's own
-// central directory.
-PlanResult PlanEntryTime(ArchiveFile& file, std::int64_t headerPos, const PickedTime& picked,
-                         const WriteOptions& options, ZipArchiveDirectory& directory);
-
 struct EntryOutcome {
   std::int64_t headerPos = 0;
   EntryResult stored;  // the time the entry now holds (or would hold, in a dry run), or why not

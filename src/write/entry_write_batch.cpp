@@ -59,11 +59,11 @@ void EntryWriteBatch::Finish(const Waiting& entry, std::size_t failedPatch, cons
   for (std::size_t j = failedPatch + 1; j-- > 0;) {
     const FileStatus restored = file_.WriteAt(plan.patches[j].position, plan.patches[j].original);
     if (!restored) {
-      outcome.stored = Failure{EntryError{EntryWriteError::HalfWritten, plan.headerPos, restored.error()}};
+      outcome.stored = FailEntry(EntryWriteError::HalfWritten, plan.headerPos, restored.error());
       return;
     }
   }
-  outcome.stored = Failure{EntryError{EntryWriteError::IoFailed, plan.headerPos, error}};
+  outcome.stored = FailEntry(EntryWriteError::IoFailed, plan.headerPos, error);
 }
 
 void EntryWriteBatch::Send() {

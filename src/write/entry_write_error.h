@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/result.h"
 #include "write/archive_file.h"
 
 namespace velmor {
@@ -35,5 +36,11 @@ struct EntryError {
   std::int64_t position = 0;      // the entry's header position
   std::optional<FileError> file;  // for IoFailed and HalfWritten
 };
+
+// The failure of the entry at `position`, as a planner or reader returns it.
+inline Failure<EntryError> FailEntry(EntryWriteError kind, std::int64_t position,
+                                     std::optional<FileError> file = std::nullopt) {
+  return Failure{EntryError{kind, position, file}};
+}
 
 }  // namespace velmor

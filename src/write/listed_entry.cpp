@@ -37,19 +37,6 @@ void AssignListedEntry(ListedEntry& into, const TZipHeader& entry) {
   }
 }
 
-std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  auto central = ReadCentralRecordAt(file, entry.headerPos);
-  if (!central) {
-    if (central.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);
-    return central.error();
-  }
-  if (central->has_value()) {
-    std::vector<std::uint8_t> name;
-    return CheckListedZipEntry(file, entry, **central, name);
-  }
-  return CheckListedLzhEntry(file, entry, codePage);
-}
-
 std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
                                               std::vector<std::uint8_t>& name) {
   const std::size_t nameLength = le::Load16(central.data() + kCentralNameLengthOffset);
@@ -74,10 +61,6 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
     return Changed(entry.headerPos);
   }
   return std::nullopt;
-}
-
-std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage) {
-  return CheckListedLzhHeader(ReadLzhHeader(file, entry.headerPos, codePage), entry);
 }
 
 std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry) {

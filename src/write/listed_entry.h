@@ -36,18 +36,11 @@ struct ListedArchive {
   std::vector<ListedEntry> entries;       // the entries to change, in the order to write them
 };
 
-// Nothing when the header at the entry's position still says what was listed; otherwise why
-// not: ChangedSinceListing, or the reason the header cannot be read as one (the same a
-// rewrite would give).
-std::optional<EntryError> CheckListedEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
-
 // The same in two halves, for a writer that reads the central record anyway. A ZIP entry
 // whose central record's fixed part was read already: only its name and extra field are read,
 // in one piece into `name` (kept from entry to entry, so that no entry allocates).
 std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
                                               std::vector<std::uint8_t>& name);
-// An entry with no central record signature at its position: an LZH header must be there.
-std::optional<EntryError> CheckListedLzhEntry(ArchiveFile& file, const ListedEntry& entry, const CodePage& codePage);
 // The same on the outcome of ReadLzhHeader at the entry's position, read in the listing's code
 // page, which the writer then plans on.
 std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry);

@@ -9,10 +9,6 @@ namespace velmor {
 
 namespace {
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
-  return Failure{EntryError{kind, position, file}};
-}
-
 // What the writer says of a header the reader refuses.
 EntryWriteError WriteErrorOf(LzhHeaderError error) {
   switch (error) {
@@ -79,17 +75,8 @@ EntryError ReadFailure(const FileError& error, std::int64_t position) {
 
 }  // namespace
 
-std::size_t MinimumExtendedHeaderSize(std::uint8_t type) { return LzhExtendedMinimumSize(type); }
-
 std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
   return LzhHeaderCrc(header, layout.extended);
-}
-
-Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uint8_t> header) {
-  auto read = ParseLzhHeader(header, CodePage::Default());
-  if (!read) return Failure{WriteErrorOf(read.error().error)};
-  if (read->totalSize != header.size()) return Failure{EntryWriteError::LzhMalformed};
-  return LayoutOf(*read);
 }
 
 Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position) {
@@ -99,13 +86,13 @@ Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t 
 
 Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage) {
   const auto size = file.Size();
-  if (!size) return Fail(EntryWriteError::IoFailed, position, size.error());
+  if (!size) return FailEntry(EntryWriteError::IoFailed, position, size.error());
   FileHeaderSource source(file, position, *size);
   LzhHeaderReader reader;
   auto header = reader.Read(source, codePage, true);
   // A failed read may be what made the header fail: it is reported first.
   if (source.failure()) return Failure{ReadFailure(*source.failure(), position)};
-  if (!header) return Fail(WriteErrorOf(header.error().error), position);
+  if (!header) return FailEntry(WriteErrorOf(header.error().error), position);
 
   LzhHeaderRead read;
   read.bytes.resize(header->totalSize);

@@ -29,15 +29,8 @@ struct LzhHeaderLayout {
   std::vector<LzhExtendedHeader> extended;  // the chain in order
 };
 
-// The smallest size an extended header of `type` may have (LzhExtendedMinimumSize).
-std::size_t MinimumExtendedHeaderSize(std::uint8_t type);
-
 // The header CRC of levels 1 and 2 (LzhHeaderCrc) over `header`, the whole header as read.
 std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout);
-
-// Checks a whole header image as read from the file (levels 0, 1 and 2; level 1 with its
-// extended headers). The image must be exactly the header: no more, no less.
-Result<LzhHeaderLayout, EntryWriteError> CheckLzhHeader(std::span<const std::uint8_t> header);
 
 // Reads the header at `position` with the header reader, never a byte beyond it: its own size
 // fields (and, at level 1, the extended-header chain) say how far it goes. A header the reader

@@ -109,7 +109,7 @@ PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead read, const Pi
   }
   // Cutting the time to 32 bits would store a time in 1970: such an entry is left alone.
   if (NeedsUnixField(read.bytes, layout, options) && !picked.FitsUnixField()) {
-    return Failure{EntryError{EntryWriteError::UnixTimeOverflow, headerPos, std::nullopt}};
+    return FailEntry(EntryWriteError::UnixTimeOverflow, headerPos);
   }
 
   EntryRewrite rewrite;
@@ -126,16 +126,6 @@ PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead read, const Pi
   rewrite.patches.push_back(std::move(patch));
   rewrite.leftAlone = LeftAloneExtendedHeaders(layout, options);
   return rewrite;
-}
-
-EntryResult WriteLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, TDateTime picked,
-                              const WriteOptions& options) {
-  if (!IsPickableTime(picked)) {
-    return Failure{EntryError{EntryWriteError::PickedTimeOutOfRange, headerPos, std::nullopt}};
-  }
-  auto plan = PlanLzhEntryTime(file, headerPos, MakePickedTime(picked), options);
-  if (!plan) return Failure{plan.error()};
-  return ApplyEntryRewrite(file, *plan);
 }
 
 }  // namespace velmor

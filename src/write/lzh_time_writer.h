@@ -26,9 +26,4 @@ PlanResult PlanLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, const Pic
 PlanResult PlanLzhEntryTime(std::int64_t headerPos, LzhHeaderRead header, const PickedTime& picked,
                             const WriteOptions& options);
 
-// Plans and writes: the time the entry now holds (the DOS time at levels 0 and 1, the Unix
-// time at level 2, in local time), or why nothing was written.
-EntryResult WriteLzhEntryTime(ArchiveFile& file, std::int64_t headerPos, TDateTime picked,
-                              const WriteOptions& options = {});
-
 }  // namespace velmor

@@ -9,10 +9,6 @@ namespace velmor {
 
 namespace {
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position, std::optional<FileError> file = std::nullopt) {
-  return Failure{EntryError{kind, position, file}};
-}
-
 // A short read means the bytes asked for are not in the file (any more).
 EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteError whenShort) {
   if (error.op == FileOp::Read && error.cameShort()) return {whenShort, position, std::nullopt};
@@ -53,7 +49,7 @@ bool IsZipCentralRecord(std::span<const std::uint8_t> bytes) {
 
 Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
     ArchiveFile& file, std::int64_t headerPos) {
-  if (headerPos < 0) return Fail(EntryWriteError::NoHeaderAtPosition, headerPos);
+  if (headerPos < 0) return FailEntry(EntryWriteError::NoHeaderAtPosition, headerPos);
   // The signature is read alone so that a small LZH header near the end of the file is not
   // taken for one that runs past it.
   std::array<std::uint8_t, kZipCentralHeaderSize> central{};
@@ -91,7 +87,7 @@ Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t
       return *at;
     }
   }
-  return Fail(EntryWriteError::ZipLocalHeaderMissing, headerPos);
+  return FailEntry(EntryWriteError::ZipLocalHeaderMissing, headerPos);
 }
 
 std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,

@@ -39,7 +39,7 @@ class SpanReader {
   Result<bool, EntryError> Read(std::int64_t headerPos, std::int64_t at, std::span<std::uint8_t> out) {
     if (at < 0 || at > fileSize_ || static_cast<std::uint64_t>(fileSize_ - at) < out.size()) return false;
     if (const FileStatus read = file_.ReadAt(at, out); !read) {
-      return Failure{EntryError{EntryWriteError::IoFailed, headerPos, read.error()}};
+      return FailEntry(EntryWriteError::IoFailed, headerPos, read.error());
     }
     return true;
   }

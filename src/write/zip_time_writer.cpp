@@ -18,9 +18,6 @@ constexpr std::uint16_t kFlagEncrypted = 0x0001;
 // byte of the DOS time: a new time would make the entry unreadable with the right password.
 bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kZipFlagDataDescriptor); }
 
-Failure<EntryError> Fail(EntryWriteError kind, std::int64_t position) {
-  return Failure{EntryError{kind, position, std::nullopt}};
-}
 
 // The run from the DOS time to the last time value of the extra field, written in one write:
 // the bytes between are written back as they were read.
@@ -50,12 +47,6 @@ BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {
 }  // namespace
 
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                            std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options) {
-  ZipEntryRecords records;
-  return PlanZipEntryTime(file, headerPos, central, prefixShift, picked, options, records);
-}
-
-PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                             std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options,
                             ZipEntryRecords& records) {
   if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, prefixShift, !options.dosOnly, records)) {
@@ -77,12 +68,12 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
     }
   }
   if (TimeIsPasswordCheck(centralRecord.flags) || TimeIsPasswordCheck(localRecord.flags)) {
-    return Fail(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
+    return FailEntry(EntryWriteError::ZipEncryptedWithDescriptor, headerPos);
   }
   // A 32-bit Unix field would wrap to 1970: the entry is left alone rather than half right.
   if ((HasUnixSeconds(centralRecord.times.fields) || HasUnixSeconds(localRecord.times.fields)) &&
       !picked.FitsUnixField()) {
-    return Fail(EntryWriteError::UnixTimeOverflow, headerPos);
+    return FailEntry(EntryWriteError::UnixTimeOverflow, headerPos);
   }
 
   EntryRewrite rewrite;
@@ -96,14 +87,6 @@ PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRe
   AppendLeftAlone(rewrite.leftAlone, centralRecord.times.fields, centralRecord.times.record);
   AppendLeftAlone(rewrite.leftAlone, localRecord.times.fields, localRecord.times.record);
   return rewrite;
-}
-
-EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                              std::int64_t prefixShift, TDateTime picked, const WriteOptions& options) {
-  if (!IsPickableTime(picked)) return Fail(EntryWriteError::PickedTimeOutOfRange, headerPos);
-  auto plan = PlanZipEntryTime(file, headerPos, central, prefixShift, MakePickedTime(picked), options);
-  if (!plan) return Failure{plan.error()};
-  return ApplyEntryRewrite(file, *plan);
 }
 
 }  // namespace velmor

@@ -15,17 +15,10 @@ namespace velmor {
 // Checks the entry (central record signature, local header signature at its offset, no
 // traditional encryption with a data descriptor) and works out its rewrite; writes nothing.
 // `central` is the 46 bytes read at `headerPos`; `prefixShift` is what the archive's offsets
-// leave out (ZipCentralDirectory::shift).
-PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                            std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options = {});
-// The same on `records`, whose buffers are kept from entry to entry by a planner of many.
+// leave out (ZipCentralDirectory::shift). `records` holds buffers a planner of many entries
+// keeps from one entry to the next.
 PlanResult PlanZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
                             std::int64_t prefixShift, const PickedTime& picked, const WriteOptions& options,
                             ZipEntryRecords& records);
-
-// Plans and writes: the central record first, then the local header; the time now stored
-// (the DOS time, seconds even), or why nothing was written.
-EntryResult WriteZipEntryTime(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                              std::int64_t prefixShift, TDateTime picked, const WriteOptions& options = {});
 
 }  // namespace velmor
