@@ -4,6 +4,7 @@
 
 #include "cli/archive_report.h"
 #include "text/journal_messages.h"
+#include "text/messages.h"
 #include "write/listing_recovery.h"
 
 namespace velmor::cli {
@@ -16,7 +17,7 @@ void ReportRecovery(const RecoveryReport& report, const std::string& archive, co
 int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& archive, const std::string& prefix) {
   std::string reason = ChangeOpenErrorText(error);
   if (error.journal == JournalProblem::CannotCreate) {
-    reason += std::string("\n") + kNoJournalHintText;
+    reason += std::string("\n") + MessageText(MessageId::NoJournalHint);
   }
   return ReportCannotOpen(reason, prefix.empty() ? archive + '\t' : prefix);
 }

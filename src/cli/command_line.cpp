@@ -2,7 +2,22 @@
 
 #include <algorithm>
 
+#include "text/messages.h"
+
 namespace velmor::cli {
+
+namespace {
+
+std::string UnknownOptionText(const std::string& word) {
+  return FillMessage(MessageId::UnknownOption, {{"option", word}});
+}
+
+// CLI11's own words for what it could not read, in English; the message says so in the user's.
+std::string UnreadableText(const CLI::ParseError& error) {
+  return FillMessage(MessageId::OptionsUnreadable, {{"detail", error.what()}});
+}
+
+}  // namespace
 
 CommandLine::CommandLine() {
   // Each command prints its own usage text, so CLI11's help is replaced by a plain flag.
@@ -62,16 +77,16 @@ std::optional<std::string> CommandLine::Parse(const Arguments& args) {
       if (word == "--") break;
       const auto equals = word.find('=');
       if (equals != std::string::npos && flags_.contains(word.substr(0, equals))) {
-        return "unknown option '" + word + "'";
+        return UnknownOptionText(word);
       }
     }
-    return error.what();
+    return UnreadableText(error);
   } catch (const CLI::ParseError& error) {
-    return error.what();
+    return UnreadableText(error);
   }
   // CLI11 keeps the "--" that ended the options among the words it did not take.
   for (const std::string& word : app_.remaining()) {
-    if (word != "--") return "unknown option '" + word + "'";
+    if (word != "--") return UnknownOptionText(word);
   }
   return std::nullopt;
 }

@@ -30,7 +30,7 @@ class CommandLine {
   // The words that are not options, in order: before and after "--".
   void AddOperands(const std::string& name, std::vector<std::string>& operands);
 
-  // Reads `args`; the first thing wrong with them as a message ("unknown option '--x'"),
+  // Reads `args`; the first thing wrong with them as a message (MessageId::UnknownOption),
   // nullopt when all is well. Whether --help or -h came is known either way.
   std::optional<std::string> Parse(const Arguments& args);
   bool helpAsked() const { return help_; }

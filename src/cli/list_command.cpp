@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,8 @@
 #include "cli/time_fields_json.h"
 #include "core/code_page.h"
 #include "text/journal_messages.h"
+#include "text/messages.h"
+#include "text/system_error_messages.h"
 #include "write/entry_time_fields.h"
 #include "write/listing_recovery.h"
 #include "write/posix_archive_file.h"
@@ -28,31 +28,8 @@ namespace velmor::cli {
 
 namespace {
 
-constexpr const char* kListUsage =
-    "Usage: velmor-cli list [--json] ARCHIVE\n"
-    "\n"
-    "Lists the entries of a ZIP or LZH archive, plain or self-extracting, in the order\n"
-    "they are found: one line each with the header position, the size, the modification\n"
-    "time and the name, separated by tabs.\n"
-    "\n"
-    "Options:\n"
-    "  --json       print a JSON array of objects with pos, format, level (LZH only),\n"
-    "               size, time, name, name_hex and time_fields (the extended time fields\n"
-    "               an extractor applies: UT, NTFS, UX, PKWARE-Unix, level0-Unix, 0x41,\n"
-    "               0x54) instead; not_written, with the reason, for an entry a change\n"
-    "               would not write\n"
-    "  --help       show this help\n"
-    "  --version    show the version\n"
-    "\n"
-    "Names without the ZIP UTF-8 flag are read as UTF-8 when they plainly are (valid\n"
-    "UTF-8 with a multi-byte character), else as CP932; VELMOR_CODEPAGE set to an iconv\n"
-    "name (CP932, CP936, EUC-JP...) reads them in that code page only.\n"
-    "\n"
-    "Exit status: 0 entries listed, 1 no entry found, 2 bad usage, the archive cannot\n"
-    "be opened, or a read of it failed (the entries found before it are listed).\n";
-
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), kListUsage);
+  std::fprintf(stderr, "velmor-cli list: %s\n\n%s", what.c_str(), MessageText(MessageId::ListUsage));
   return kExitUsage;
 }
 
@@ -68,7 +45,7 @@ int RunList(const Arguments& args) {
   options.AddOperands("archive", archives);
   const auto usage = options.Parse(args);
   if (options.helpAsked()) {
-    std::fputs(kListUsage, stdout);
+    std::fputs(MessageText(MessageId::ListUsage), stdout);
     return kExitOk;
   }
   if (version) {
@@ -76,8 +53,8 @@ int RunList(const Arguments& args) {
     return kExitOk;
   }
   if (usage) return UsageError(*usage);
-  if (archives.empty()) return UsageError("no archive given");
-  if (archives.size() > 1) return UsageError("more than one archive given");
+  if (archives.empty()) return UsageError(MessageText(MessageId::NoArchiveGiven));
+  if (archives.size() > 1) return UsageError(MessageText(MessageId::MoreThanOneArchive));
   const std::string& archive = archives.front();
 
   auto codePage = ArchiveCodePageFromEnvironment();
@@ -132,7 +109,8 @@ int RunList(const Arguments& args) {
   if (!outcome) return outcome.error();
   if (json) out.Append(firstObject ? "[]\n" : "\n]\n");
   if (!out.Flush()) {
-    std::fprintf(stderr, "velmor-cli list: cannot write the listing: %s\n", std::strerror(out.error()));
+    std::fprintf(stderr, "velmor-cli list: %s\n",
+                 FillMessage(MessageId::CannotWriteListing, {{"reason", SystemErrorText(out.error())}}).c_str());
     return kExitUsage;
   }
   // The entries found before a failed read are printed; the failure is said after them.

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <optional>
 
+#include "text/messages.h"
+
 namespace velmor::cli {
 
 namespace {
-
-constexpr const char* kRangeText = "the time lies outside 1980/01/01 00:00:00 .. 2107/12/31 23:59:59";
 
 // A whole decimal number of seconds, digits only (a '-' first when `signAllowed`); nullopt
 // for anything else, "overflow" set when the digits do not fit 64 bits.
@@ -33,7 +33,7 @@ std::optional<std::int64_t> ParseSeconds(const std::string& text, bool signAllow
 }  // namespace
 
 void AddTimeOptions(CommandLine& words, TimeOptionWords& options) {
-  words.AddValue("--time", options.timeText, "--time needs a value");
+  words.AddValue("--time", options.timeText, MessageText(MessageId::TimeNeedsValue));
   words.AddFlag("--source-date-epoch", options.sourceDateEpoch);
   words.AddFlag("--utc", options.utc);
 }
@@ -42,9 +42,9 @@ Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOpt
                                          const char* sourceDateEpoch, bool writesDosFields) {
   const bool timeGiven = words.Count("--time") != 0;
   if (timeGiven && options.sourceDateEpoch) {
-    return Failure{std::string("give either --time or --source-date-epoch, not both")};
+    return Failure{std::string(MessageText(MessageId::TimeAndEpochBoth))};
   }
-  if (!timeGiven && !options.sourceDateEpoch) return Failure{std::string("--time is required")};
+  if (!timeGiven && !options.sourceDateEpoch) return Failure{std::string(MessageText(MessageId::TimeRequired))};
   // A reproducible archive is the same on every builder: its DOS fields must not depend on
   // the builder's zone.
   const DosZone zone = writesDosFields && (options.utc || options.sourceDateEpoch) ? DosZone::Utc : DosZone::Local;
@@ -52,46 +52,35 @@ Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOpt
   std::optional<PickedTime> picked;
   bool overflow = false;
   if (options.sourceDateEpoch) {
-    const std::string name = kSourceDateEpochVariable;
-    if (sourceDateEpoch == nullptr) return Failure{name + " is not set"};
+    const std::string_view name = kSourceDateEpochVariable;
+    if (sourceDateEpoch == nullptr) return Failure{FillMessage(MessageId::VariableNotSet, {{"variable", name}})};
     const std::string text = sourceDateEpoch;
-    if (text.empty()) return Failure{name + " is empty"};
+    if (text.empty()) return Failure{FillMessage(MessageId::VariableEmpty, {{"variable", name}})};
     const auto seconds = ParseSeconds(text, false, overflow);
-    if (overflow) return Failure{name + " is too large: '" + text + "'"};
-    if (!seconds) return Failure{name + " must be a whole number of seconds since 1970 (UTC): '" + text + "'"};
+    if (overflow) return Failure{FillMessage(MessageId::VariableTooLarge, {{"variable", name}, {"value", text}})};
+    if (!seconds) return Failure{FillMessage(MessageId::VariableNotSeconds, {{"variable", name}, {"value", text}})};
     picked = MakePickedTimeAt(*seconds, zone);
   } else if (options.timeText.starts_with('@')) {
     const auto seconds = ParseSeconds(options.timeText.substr(1), true, overflow);
-    if (overflow) return Failure{std::string(kRangeText)};
-    if (!seconds) {
-      return Failure{"the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '" +
-                     options.timeText + "'"};
-    }
+    if (overflow) return Failure{std::string(MessageText(MessageId::TimeOutsideRange))};
+    if (!seconds) return Failure{FillMessage(MessageId::TimeNotSeconds, {{"time", options.timeText}})};
     picked = MakePickedTimeAt(*seconds, zone);
   } else {
     const auto local = ParseDateTimeText(options.timeText);
     if (!local && HasDateTimeTextForm(options.timeText)) {
-      return Failure{"no such date or time of day: '" + options.timeText + "'"};
+      return Failure{FillMessage(MessageId::NoSuchDate, {{"time", options.timeText}})};
     }
-    if (!local) {
-      return Failure{"the time must read \"YYYY/MM/DD hh:mm:ss\" (local time) or \"@SECONDS\" (seconds since 1970, "
-                     "UTC): '" + options.timeText + "'"};
-    }
+    if (!local) return Failure{FillMessage(MessageId::TimeForm, {{"time", options.timeText}})};
     picked = MakePickedTime(*local, zone);
     // The local time as typed must lie in the range too, as it always had to.
-    if (!IsPickableTime(*local)) return Failure{std::string(kRangeText)};
+    if (!IsPickableTime(*local)) return Failure{std::string(MessageText(MessageId::TimeOutsideRange))};
   }
   if (!picked->Pickable()) {
     // An instant may lie in the range on one clock and not on the other: say which clock.
-    std::string text = kRangeText;
-    if (!writesDosFields) {
-      text += " in local time";
-    } else if (zone == DosZone::Utc) {
-      text += " on UTC's clock, which the MS-DOS fields take here";
-    } else {
-      text += " in local time, which the MS-DOS fields hold (--utc stores UTC in them)";
-    }
-    return Failure{text + ": " + FormatDateTimeText(picked->dosWall)};
+    const MessageId clock = !writesDosFields         ? MessageId::TimeOutsideRangeLocal
+                            : zone == DosZone::Utc ? MessageId::TimeOutsideRangeUtcDos
+                                                   : MessageId::TimeOutsideRangeLocalDos;
+    return Failure{FillMessage(clock, {{"time", FormatDateTimeText(picked->dosWall)}})};
   }
   return *picked;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "text/messages.h"
 
 namespace velmor::cli {
 
@@ -17,7 +20,9 @@ void ProgressLine::Update(int percent) {
   lastDrawn_ = now;
   shown_ = true;
   // A skip past the end of the file reports more than 100.
-  std::fprintf(stderr, "\rscanning... %3d%%", std::clamp(percent, 0, 100));
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%3d", std::clamp(percent, 0, 100));
+  std::fprintf(stderr, "\r%s", FillMessage(MessageId::Scanning, {{"percent", digits}}).c_str());
   std::fflush(stderr);
 }
 

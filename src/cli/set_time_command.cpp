@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -28,6 +27,8 @@
 #include "text/archive_messages.h"
 #include "text/entry_messages.h"
 #include "text/journal_messages.h"
+#include "text/messages.h"
+#include "text/system_error_messages.h"
 #include "write/listing_recovery.h"
 #include "write/entry_time_change.h"
 #include "write/locked_archive.h"
@@ -35,53 +36,6 @@
 namespace velmor::cli {
 
 namespace {
-
-constexpr const char* kSetTimeUsage =
-    "Usage: velmor-cli set-time (--time TIME | --source-date-epoch) [--utc] [--clamp]\n"
-    "                           (--all ARCHIVE... | --pos N... ARCHIVE | NAME... ARCHIVE)\n"
-    "                           [--dry-run] [--dos-only]\n"
-    "\n"
-    "Writes the time into the chosen entries, in place: the archive keeps its length and every\n"
-    "byte but the time fields and the LZH checksums and CRCs that cover them.\n"
-    "\n"
-    "  --time TIME  \"YYYY/MM/DD hh:mm:ss\" in local time, or \"@SECONDS\": an instant in seconds\n"
-    "               since 1970-01-01 00:00:00 UTC (as `date +%s` prints it)\n"
-    "  --source-date-epoch\n"
-    "               the instant in the SOURCE_DATE_EPOCH variable (whole seconds since 1970,\n"
-    "               UTC); implies --utc\n"
-    "  --utc        the MS-DOS fields (ZIP entries, LZH header levels 0 and 1) hold the UTC\n"
-    "               date and time of the instant instead of the local one, so that the bytes\n"
-    "               written do not depend on the zone; the Unix and NTFS fields (UT, UX, NTFS,\n"
-    "               LZH level 2, 0x54, 0x41) hold the instant itself, with or without it\n"
-    "  --clamp      write only entries whose time is later than the picked one; the others\n"
-    "               are left as they are (their Unix or NTFS time counts where one is\n"
-    "               written, else the MS-DOS time, read as UTC with --utc)\n"
-    "  --all        every entry that `velmor-cli list` shows; may be given several archives,\n"
-    "               each changed on its own\n"
-    "  --pos N      the entry whose header lies at N (the first column of the listing);\n"
-    "               may be given more than once\n"
-    "  NAME         the entry listed with exactly this name; may be given more than once\n"
-    "  --dry-run    check every entry and print what would be written, writing nothing\n"
-    "  --dos-only   write only the MS-DOS time of ZIP entries and the LZH header fields,\n"
-    "               leaving the extended time fields (UT, NTFS, UX, Unix) as they are\n"
-    "  --no-journal write without the rollback journal (ARCHIVE.velmor-journal beside the\n"
-    "               archive), for a folder that takes no new file: a crash may then leave\n"
-    "               the archive half changed\n"
-    "\n"
-    "Every change goes through a rollback journal beside the archive: after a crash, a power cut,\n"
-    "Ctrl-C or a hang-up the archive is as it was before the change, or as the change makes it.\n"
-    "The last change of each archive can be taken back with `velmor-cli undo ARCHIVE`.\n"
-    "\n"
-    "Prints one line per entry written: position, the time now stored (as `list` shows it),\n"
-    "name. Entries left unchanged, and entries written that keep a time field of their own\n"
-    "(damaged, or of a kind that is not written), are listed on standard error with the reason.\n"
-    "With several archives every line begins with the archive's name and a tab.\n"
-    "Exit status: 0 every chosen entry fully written (or left alone by --clamp), 3 some were\n"
-    "not (or the change was taken back after a failed sync, or the archive was replaced by\n"
-    "another file meanwhile), 1 no entry in the archive, 2 bad usage, the archive cannot be\n"
-    "opened, or a read of it failed (nothing more is written then). With several archives, the\n"
-    "worst of theirs, in the order 0, 1, 3, 2. Stopped by a signal: the change is taken back and\n"
-    "the status is 128 + the signal's number (130 for Ctrl-C).\n";
 
 struct SetTimeOptions {
   TimeOptionWords time;
@@ -126,7 +80,7 @@ class ChosenEntries {
 };
 
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "velmor-cli set-time: %s\n\n%s", why.c_str(), kSetTimeUsage);
+  std::fprintf(stderr, "velmor-cli set-time: %s\n\n%s", why.c_str(), MessageText(MessageId::SetTimeUsage));
   return kExitUsage;
 }
 
@@ -137,8 +91,6 @@ std::optional<std::int64_t> ParsePosition(const std::string& text) {
   return value;
 }
 
-constexpr const char* kPositionNeeded = "--pos needs a header position (a whole number of 0 or more)";
-
 // Fills `options`; an error text for bad usage, nullopt when all is well. `help` is set when
 // --help or -h came, whatever else is wrong.
 std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions& options, bool& help,
@@ -147,7 +99,8 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
   std::vector<std::string> positionTexts;
   std::vector<std::string> operands;
   AddTimeOptions(words, options.time);
-  words.AddValues("--pos", positionTexts, kPositionNeeded);
+  const std::string positionNeeded = MessageText(MessageId::PositionNeeded);
+  words.AddValues("--pos", positionTexts, positionNeeded);
   words.AddFlag("--all", options.all);
   words.AddFlag("--dry-run", options.change.dryRun);
   words.AddFlag("--dos-only", options.change.write.dosOnly);
@@ -159,11 +112,11 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
   if (usage) return usage;
   for (const std::string& text : positionTexts) {
     const auto pos = ParsePosition(text);
-    if (!pos) return kPositionNeeded;
+    if (!pos) return positionNeeded;
     options.positions.push_back(*pos);
   }
-  if (words.Count("--time") == 0 && !options.time.sourceDateEpoch) return "--time is required";
-  if (operands.empty()) return "no archive given";
+  if (words.Count("--time") == 0 && !options.time.sourceDateEpoch) return MessageText(MessageId::TimeRequired);
+  if (operands.empty()) return MessageText(MessageId::NoArchiveGiven);
   if (options.all) {
     options.archives = std::move(operands);  // names choose entries of one archive only
   } else {
@@ -174,10 +127,9 @@ std::optional<std::string> ParseArguments(const Arguments& args, SetTimeOptions&
   const int kinds = (options.all ? 1 : 0) + (options.positions.empty() ? 0 : 1) + (options.names.empty() ? 0 : 1);
   // One operand and nothing chosen: most likely an entry's name with the archive forgotten.
   if (kinds == 0) {
-    return "choose the entries with --all, --pos or their names, then name the archive last: '" +
-           options.archives.back() + "' is taken for the archive";
+    return FillMessage(MessageId::ArchiveTakenLast, {{"archive", options.archives.back()}});
   }
-  if (kinds != 1) return "choose the entries with exactly one of --all, --pos or names";
+  if (kinds != 1) return MessageText(MessageId::OneKindOfChoice);
   auto time = PickTime(words, options.time, std::getenv(kSourceDateEpochVariable));
   if (!time) return time.error();
   picked = *time;
@@ -228,10 +180,12 @@ class Selection {
   // An error text when a position or a name matched no listed entry.
   std::optional<std::string> Missing() const {
     for (const std::int64_t pos : positions_) {
-      if (!foundPositions_.contains(pos)) return "no entry is listed at position " + std::to_string(pos);
+      if (!foundPositions_.contains(pos)) {
+        return FillMessage(MessageId::NoEntryAtPosition, {{"position", std::to_string(pos)}});
+      }
     }
     for (const std::string& name : names_) {
-      if (!foundNames_.contains(name)) return "no entry is listed with the name '" + name + "'";
+      if (!foundNames_.contains(name)) return FillMessage(MessageId::NoEntryNamed, {{"name", name}});
     }
     return std::nullopt;
   }
@@ -296,7 +250,8 @@ class ChangePrinter {
       const EntryOutcome& outcome = changed[i];
       const std::string& name = chosen.name(i);
       if (outcome.kept) {
-        problems += prefix_ + std::to_string(outcome.headerPos) + '\t' + name + '\t' + kKeptNotLaterText + '\n';
+        problems += prefix_ + std::to_string(outcome.headerPos) + '\t' + name + '\t' +
+                    MessageText(MessageId::KeptNotLater) + '\n';
       } else if (outcome.stored) {
         out_.Append(prefix_);
         AppendPosition(outcome.headerPos);
@@ -319,7 +274,8 @@ class ChangePrinter {
     // Standard output first, then the reasons, as for the whole archive at once.
     if (!out_.Flush() && !printFailed_) {
       printFailed_ = true;
-      std::fprintf(stderr, "velmor-cli set-time: cannot print the results: %s\n", std::strerror(out_.error()));
+      std::fprintf(stderr, "velmor-cli set-time: %s\n",
+                   FillMessage(MessageId::CannotPrintResults, {{"reason", SystemErrorText(out_.error())}}).c_str());
       allWritten_ = false;
     }
     std::fputs(problems.c_str(), stderr);
@@ -346,7 +302,7 @@ int Interrupted(LockedArchive& locked, const std::string& archive, const std::st
   if (locked.journaled().journal() == nullptr) {
     // Written without a journal, as asked: what was written stays, and is said to.
     (void)locked.Close();
-    text = kInterruptedWithoutJournalText;
+    text = MessageText(MessageId::InterruptedWithoutJournal);
   } else {
     text = InterruptedText(locked.RollBack().ok(), JournalPathOf(archive));
   }
@@ -420,7 +376,7 @@ int RunSetTime(const Arguments& args) {
   std::optional<PickedTime> picked;
   const auto usage = ParseArguments(args, options, help, picked);
   if (help) {
-    std::fputs(kSetTimeUsage, stdout);
+    std::fputs(MessageText(MessageId::SetTimeUsage), stdout);
     return kExitOk;
   }
   if (usage) return UsageError(*usage);
@@ -445,7 +401,7 @@ int RunSetTime(const Arguments& args) {
     // change was being committed let it end: either way no further archive is begun.
     if (InterruptSignals::Received() != 0) return status;
   }
-  if (options.change.dryRun) std::fprintf(stderr, "%s\n", kDryRunText);
+  if (options.change.dryRun) std::fprintf(stderr, "%s\n", MessageText(MessageId::DryRun));
   return status;
 }
 

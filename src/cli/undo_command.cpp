@@ -17,6 +17,7 @@
 #include "scan/byte_source.h"
 #include "text/archive_messages.h"
 #include "text/journal_messages.h"
+#include "text/messages.h"
 #include "write/listing_recovery.h"
 #include "write/locked_archive.h"
 #include "write/undo_change.h"
@@ -25,19 +26,8 @@ namespace velmor::cli {
 
 namespace {
 
-constexpr const char* kUndoUsage =
-    "Usage: velmor-cli undo [--dry-run] ARCHIVE\n"
-    "Takes back the last change of the archive (set-time or touch): the old bytes of every\n"
-    "range it wrote go back, through the rollback journal, only when each range still holds\n"
-    "what the change wrote and the file is the one changed. Undoing an undo redoes the change.\n"
-    "  --dry-run    check and print what would be restored, writing nothing\n"
-    "Prints one line per entry restored: position, the time it now holds, name.\n"
-    "Exit status: 0 restored, 1 no change of this archive is kept, 2 the archive cannot be\n"
-    "opened or was changed since (nothing is written), 3 a write failed (what was written\n"
-    "is taken back).\n";
-
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "velmor-cli undo: %s\n%s", why.c_str(), kUndoUsage);
+  std::fprintf(stderr, "velmor-cli undo: %s\n%s", why.c_str(), MessageText(MessageId::UndoUsage));
   return kExitUsage;
 }
 
@@ -116,11 +106,13 @@ int RunUndo(const Arguments& args) {
   words.AddOperands("archive", archives);
   const auto usage = words.Parse(args);
   if (words.helpAsked()) {
-    std::fputs(kUndoUsage, stdout);
+    std::fputs(MessageText(MessageId::UndoUsage), stdout);
     return kExitOk;
   }
   if (usage) return UsageError(*usage);
-  if (archives.size() != 1) return UsageError(archives.empty() ? "no archive given" : "more than one archive given");
+  if (archives.size() != 1) {
+    return UsageError(MessageText(archives.empty() ? MessageId::NoArchiveGiven : MessageId::MoreThanOneArchive));
+  }
   const std::string& archive = archives.front();
   auto codePage = ArchiveCodePageFromEnvironment();
   if (!codePage) return UsageError(CodePageFailureText(codePage.error()));
@@ -128,7 +120,7 @@ int RunUndo(const Arguments& args) {
   InterruptSignals signals;
   UserUndoStore undo;
   if (!undo.get()) {
-    std::fprintf(stderr, "%s\n", kNoUndoRecordText);
+    std::fprintf(stderr, "%s\n", MessageText(MessageId::NoUndoRecord));
     return kExitNothingFound;
   }
   ChangeSetup setup;
@@ -160,8 +152,8 @@ int RunUndo(const Arguments& args) {
     if (!ReportCommit(locked.value().Close(), archive, "")) return kExitPartlyWritten;
   }
   std::fputs(lines.c_str(), stdout);
-  if (plan->times) std::fprintf(stderr, "%s\n", kArchiveTimesRestoredText);
-  if (dryRun) std::fprintf(stderr, "%s\n", kDryRunText);
+  if (plan->times) std::fprintf(stderr, "%s\n", MessageText(MessageId::ArchiveTimesRestored));
+  if (dryRun) std::fprintf(stderr, "%s\n", MessageText(MessageId::DryRun));
   return kExitOk;
 }
 

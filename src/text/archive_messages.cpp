@@ -1,38 +1,38 @@
 #include "text/archive_messages.h"
 
-#include <cstring>
-
 #include "text/journal_messages.h"
+#include "text/messages.h"
+#include "text/system_error_messages.h"
 
 namespace velmor {
 
 std::string FileErrorText(const FileError& error) {
-  if (LockedByAnotherProgram(error)) return "他のプログラムが書庫を使用中です。";
-  if (error.notRegularFile) return kNotRegularFileText;
+  if (LockedByAnotherProgram(error)) return MessageText(MessageId::LockedByAnotherProgram);
+  if (error.notRegularFile) return MessageText(MessageId::NotRegularFile);
   if (error.cameShort()) {
-    return error.op == FileOp::Read ? "ファイルの終わりに達しました。" : "書き込みが途中で止まりました。";
+    return MessageText(error.op == FileOp::Read ? MessageId::EndOfFileReached : MessageId::WriteStoppedShort);
   }
-  return std::strerror(error.sysErrno);
+  return SystemErrorText(error.sysErrno);
 }
 
 std::string ScanFailureText(const ScanFailure& failure) {
   switch (failure.error) {
     case ScanError::CannotOpen:
-      return failure.notRegularFile ? kNotRegularFileText : std::strerror(failure.systemError);
+      return failure.notRegularFile ? MessageText(MessageId::NotRegularFile) : SystemErrorText(failure.systemError);
   }
-  return kCannotOpenText;
+  return MessageText(MessageId::CannotOpen);
 }
 
-std::string ReadFailureText(const ReadFailure& failure) { return std::strerror(failure.systemError); }
+std::string ReadFailureText(const ReadFailure& failure) { return SystemErrorText(failure.systemError); }
 
 std::string FlushErrorText(const FileError& error) {
-  return "書き込んだ内容をディスクに書き出せませんでした: " + FileErrorText(error);
+  return FillMessage(MessageId::FlushFailed, {{"reason", FileErrorText(error)}});
 }
 
 std::string ArchiveTimeErrorText(const ArchiveTimeFailure& failure) {
   switch (failure.kind) {
     case ArchiveTimeError::PickedTimeOutOfRange:
-      return kPickedTimeRangeText;
+      return MessageText(MessageId::PickedTimeRange);
     case ArchiveTimeError::FileFailed:
       return ChangeOpenErrorText(failure.file);
   }

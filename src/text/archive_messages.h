@@ -1,6 +1,8 @@
 #pragma once
 // What the program says about the archive as a whole: it cannot be opened, it holds no entry,
 // a file operation failed. The command line and the window show the same words.
+// The constants are the Japanese words the window shows; every function speaks the language
+// of messages (messages.h), and the command line takes the constants' words from the table.
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the velmor-cli under test with the given arguments, output captured.
+// Runs the velmor-cli under test with the given arguments, output captured, in a language
+// every run names: the locale variables it reads are set for each run, whatever the test's.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,17 @@
 
 namespace velmor::test {
 
-inline ProcessResult Cli(const std::vector<std::string>& args) {
+// Runs argv (velmor-cli, or a program that runs it) in the given language.
+inline ProcessResult RunIn(const EnvironmentChanges& language, const std::vector<std::string>& argv,
+                           const std::filesystem::path& workDir = {}) {
+  return Run(argv, workDir, {}, language);
+}
+
+// velmor-cli with the arguments; in Japanese, the language of the messages most tests check.
+inline ProcessResult Cli(const std::vector<std::string>& args, const EnvironmentChanges& language = kJapanese) {
   std::vector<std::string> argv{VELMOR_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
+  return Run(argv, {}, {}, language);
 }
 
 // The names `velmor-cli list` prints, one per entry, in its order.

@@ -7,6 +7,7 @@
 
 #include "support/byte_fixtures.h"
 #include "support/tool_archives.h"
+#include "cli_runner.h"
 
 namespace velmor::test {
 namespace {
@@ -100,7 +101,7 @@ TEST(CommandLine, EveryCommandReadsItsWordsAlike) {
 
     std::vector<std::string> argv{VELMOR_CLI_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const ProcessResult r = test::Run(argv, dir.path());
+    const ProcessResult r = test::RunIn(kEnglish, argv, dir.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     if (c.outStart.empty()) {
       EXPECT_EQ(r.out, "");
@@ -166,7 +167,7 @@ TEST(CommandLine, RefusalsSayWhatToDo) {
     if (c.codePage != nullptr) argv.push_back(std::string("VELMOR_CODEPAGE=") + c.codePage);
     argv.push_back(VELMOR_CLI_PATH);
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const ProcessResult r = test::Run(argv, dir.path());
+    const ProcessResult r = test::RunIn(kEnglish, argv, dir.path());
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(FirstLine(r.err), c.errFirstLine);
     EXPECT_EQ(ReadBytes(dir / "a.zip"), zip.bytes);
@@ -176,7 +177,7 @@ TEST(CommandLine, RefusalsSayWhatToDo) {
   TempDir dir;
   WriteBytes(dir / "a.zip", zip.bytes);
   const ProcessResult r =
-      test::Run({VELMOR_CLI_PATH, "set-time", "--time", "@315532800", "--utc", "--all", "a.zip"}, dir.path());
+      RunIn(kEnglish, {VELMOR_CLI_PATH, "set-time", "--time", "@315532800", "--utc", "--all", "a.zip"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 

@@ -5,8 +5,10 @@
 # Also delivers SIGINT at each of those calls and at random moments: 130 means taken back.
 # Usage: crash_kill_test.sh VELMOR_CLI
 set -euo pipefail
-cli=$(realpath "$1")
 export TZ=Asia/Tokyo LC_ALL=C.UTF-8
+# velmor-cli in Japanese, the language of the texts checked below (LC_ALL would come before
+# LANG); the tools keep C.UTF-8. env makes none of the calls counted and interrupted here.
+cli=(env -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 "$(realpath "$1")")
 # A sanitizer build's leak check cannot run under ptrace, and strace is ptrace; the checks of
 # memory errors still run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -158,14 +160,14 @@ prepare() {
     touch) args=(touch --time "$when_text" "$arch") ;;
     undo)
       args=(undo "$arch")
-      quiet_rc "$work/p.out" "$work/p.err" "$cli" set-time --time "$when_text" --all "$arch"
+      quiet_rc "$work/p.out" "$work/p.err" "${cli[@]}" set-time --time "$when_text" --all "$arch"
       [ "$rc" = 0 ] || fail "$name: set-time before undo: exit $rc: $(cat "$work/p.err")" ;;
     recover)
       # A change killed halfway leaves a hot journal beside a half-written archive.
       args=(list "$arch")
       quiet_rc "$work/p.out" "$work/p.err" strace -f -qq -o /dev/null -e trace=pwrite64 \
         -e "inject=pwrite64:signal=KILL:when=${half_pwrite[$name]}" \
-        "$cli" set-time --time "$when_text" --all "$arch"
+        "${cli[@]}" set-time --time "$when_text" --all "$arch"
       if [ "$rc" != 137 ] || [ ! -e "$arch.velmor-journal" ]; then
         fail "$name: set-time killed halfway: exit $rc; beside it: $(ls "$here")"
       fi ;;
@@ -218,7 +220,7 @@ count_calls() {
   local name=$1 op=$2
   prepare "$name" "$op"
   quiet_rc "$work/c.out" "$work/c.err" strace -f -qq -c -o "$work/count" \
-    -e "trace=$(IFS=,; echo "${kinds[*]}")" "$cli" "${args[@]}"
+    -e "trace=$(IFS=,; echo "${kinds[*]}")" "${cli[@]}" "${args[@]}"
   [ "$rc" = 0 ] || fail "$name $op: uninterrupted run: exit $rc: $(cat "$work/c.err")"
   state_of "$name" "$op"
   [ "$state" = after ] || fail "$name $op: uninterrupted run leaves the archive $state"
@@ -239,11 +241,11 @@ kill_case() {
   local what="$name $op, killed at $kind #$n"
   prepare "$name" "$op"
   quiet_rc "$work/k.out" "$work/k.err" strace -f -qq -o /dev/null -e "trace=$kind" \
-    -e "inject=$kind:signal=KILL:when=$n" "$cli" "${args[@]}"
+    -e "inject=$kind:signal=KILL:when=$n" "${cli[@]}" "${args[@]}"
   [ "$rc" = 137 ] || fail "$what: exit $rc, the call was not reached"
   state_of "$name" "$op"
   pre=$state
-  quiet_rc "$work/l.out" "$work/l.err" "$cli" list "$arch"
+  quiet_rc "$work/l.out" "$work/l.err" "${cli[@]}" list "$arch"
   err=$(<"$work/l.err")
   [ "$rc" = 0 ] || fail "$what: list after the kill: exit $rc: $err"
   state_of "$name" "$op"
@@ -271,7 +273,7 @@ signal_case() {
   local what="$name $op, SIGINT at $kind #$n"
   prepare "$name" "$op"
   quiet_rc "$work/s.out" "$work/s.err" strace -f -q -o "$work/s.trace" -e "trace=$kind" \
-    -e "inject=$kind:signal=INT:when=$n" "$cli" "${args[@]}"
+    -e "inject=$kind:signal=INT:when=$n" "${cli[@]}" "${args[@]}"
   trace=$(<"$work/s.trace")
   err=$(<"$work/s.err")
   [[ $trace == *'SIGINT {si_signo=SIGINT'* ]] || fail "$what: the call was not reached"
@@ -331,13 +333,13 @@ for row in "${fixtures[@]}"; do
   witness "$name (fixture)" "$ref/$name.orig" "$format" "$entries"
   reset "$name"
   quiet_rc "$work/r.out" "$work/r.err" strace -f -qq -c -o "$work/count" -e trace=pwrite64 \
-    "$cli" set-time --time "$when_text" --all "$arch"
+    "${cli[@]}" set-time --time "$when_text" --all "$arch"
   [ "$rc" = 0 ] || { echo "FAIL: $name: set-time: exit $rc: $(cat "$work/r.err")" >&2; exit 1; }
   cp "$arch" "$ref/$name.changed"
   ! cmp -s "$ref/$name.orig" "$ref/$name.changed" || { echo "FAIL: $name: set-time changed nothing" >&2; exit 1; }
   witness "$name (changed)" "$ref/$name.changed" "$format" "$entries"
   for s in orig changed; do
-    listings[$name $s]=$("$cli" list "$ref/$name.$s")
+    listings[$name $s]=$("${cli[@]}" list "$ref/$name.$s")
   done
   # Where `recover` kills set-time: halfway through its pwrite64 calls.
   half_pwrite[$name]=$((($(awk '$NF == "pwrite64" { print $4 }' "$work/count") + 1) / 2))
@@ -354,7 +356,7 @@ done
 name=large.zip
 reset "$name"
 start=$(date +%s%N)
-"$cli" set-time --time "$when_text" --all "$arch" >/dev/null
+"${cli[@]}" set-time --time "$when_text" --all "$arch" >/dev/null
 # Only to spread the delays over the change; nothing is asserted on it.
 span_ms=$((($(date +%s%N) - start) * 12 / 10000000 + 5))
 seed=${VELMOR_CRASH_SEED:-$RANDOM}
@@ -370,7 +372,7 @@ for sig in INT INT INT INT INT INT INT INT INT INT TERM HUP; do
   what="$name set-time, SIG$sig ${delay_ms} ms after the handlers (seed $seed)"
   reset "$name"
   # The default action for the signals, not the ignored SIGINT a background job inherits.
-  env --default-signal=INT,TERM,HUP "$cli" set-time --time "$when_text" --all "$arch" >"$work/b.out" 2>"$work/b.err" &
+  env --default-signal=INT,TERM,HUP "${cli[@]}" set-time --time "$when_text" --all "$arch" >"$work/b.out" 2>"$work/b.err" &
   pid=$!
   # The delay counts from the moment velmor-cli catches SIGHUP, SIGINT and SIGTERM (mask 0x4003):
   # a signal before that would end it by the default action. Builtins only, to keep up with it.

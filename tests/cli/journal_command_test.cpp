@@ -38,7 +38,7 @@ ProcessResult CliAsNobody(const TempDir& state, const std::vector<std::string>& 
   std::vector<std::string> argv{"runuser", "-u", "nobody", "--", "env", "XDG_STATE_HOME=" + state.path().string(),
                                 program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
+  return RunIn(kJapanese, argv);
 }
 
 TEST(UndoCommand, TakesBackTheLastChangePrintsItsEntriesAndRedoes) {

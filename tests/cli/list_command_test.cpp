@@ -16,10 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult List(const std::vector<std::string>& args) {
+ProcessResult List(const std::vector<std::string>& args, const EnvironmentChanges& language = kJapanese) {
   std::vector<std::string> argv{VELMOR_CLI_PATH, "list"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return test::Run(argv);
+  return test::Run(argv, {}, {}, language);
 }
 
 // One archive with the cases a listing has to get right.
@@ -109,9 +109,10 @@ TEST(ListCommand, NothingFoundAndCannotOpen) {
       {"no entry, JSON", {"--json", plain.string()}, 1, "[]\n", "書庫内ファイルが見つかりません。\n"},
       {"missing file", {(dir / "missing.zip").string()}, 2, "",
        (dir / "missing.zip").string() + "\tファイルが開けません。\n" + (dir / "missing.zip").string() +
-           "\tNo such file or directory\n"},
+           "\tファイルまたはフォルダーがありません。\n"},
       {"a folder", {dir.path().string()}, 2, "",
-       dir.path().string() + "\tファイルが開けません。\n" + dir.path().string() + "\tIs a directory\n"},
+       dir.path().string() + "\tファイルが開けません。\n" + dir.path().string() +
+           "\tファイルではなくフォルダーです。\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = List(c.args);
@@ -144,7 +145,8 @@ TEST(ListCommand, RecordCutOffByTheEndIsNotListed) {
   EXPECT_EQ(listed.exitCode, 1);
   EXPECT_EQ(listed.out, "");
   EXPECT_EQ(listed.err, said);
-  const ProcessResult changed = test::Run({VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:57", "--all", cut.string()});
+  const ProcessResult changed = test::Run(
+      {VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:57", "--all", cut.string()}, {}, {}, kJapanese);
   EXPECT_EQ(changed.exitCode, 1);
   EXPECT_EQ(changed.err, said);
   EXPECT_EQ(ReadBytes(cut), bytes);
@@ -168,7 +170,7 @@ TEST(ListCommand, OnlyRegularFilesAreOpened) {
                              std::vector<std::string>{"touch", "--time", "2010/05/01 12:34:57", target}}) {
       std::vector<std::string> argv{"timeout", "20", VELMOR_CLI_PATH};
       argv.insert(argv.end(), args.begin(), args.end());
-      const ProcessResult r = test::Run(argv);
+      const ProcessResult r = test::Run(argv, {}, {}, kJapanese);
       EXPECT_EQ(r.exitCode, 2) << args[0] << " " << target;
       EXPECT_EQ(r.err, refused) << args[0] << " " << target;
     }
@@ -196,12 +198,12 @@ TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
                                   "-P", lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3+",
                                   VELMOR_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::Run(argv);
+    return test::Run(argv, {}, {}, kJapanese);
   };
   const ProcessResult listed = withFailingReads({"list", lzh.string()});
   EXPECT_EQ(listed.exitCode, 2);
   EXPECT_EQ(listed.out, "0\t700,000\t2001/02/03 04:05:06\ta.txt\n700029\t700,000\t2001/02/03 04:05:06\tb.txt\n");
-  EXPECT_EQ(listed.err, "ファイルの読み込みに失敗しました。\n" + std::string(std::strerror(EIO)) + "\n");
+  EXPECT_EQ(listed.err, "ファイルの読み込みに失敗しました。\n入出力エラーが発生しました。\n");
 
   const ProcessResult changed = withFailingReads({"set-time", "--time", "2010/05/01 12:34:57", "--all", lzh.string()});
   EXPECT_EQ(changed.exitCode, 2);
@@ -231,7 +233,7 @@ TEST(ListCommand, UsageHelpAndVersion) {
       {{"--help"}, 0, true, false}, {{"-h", zip}, 0, true, false},
   };
   for (const Case& c : cases) {
-    const ProcessResult r = List(c.args);
+    const ProcessResult r = List(c.args, kEnglish);
     EXPECT_EQ(r.exitCode, c.exitCode) << ::testing::PrintToString(c.args);
     EXPECT_EQ(r.out.find("Usage: velmor-cli list") != std::string::npos, c.usageOnStdout);
     EXPECT_EQ(r.err.find("Usage: velmor-cli list") != std::string::npos, c.usageOnStderr);
@@ -255,7 +257,8 @@ TEST(ListCommand, UnflaggedUtf8NamesPrintAsUtf8WithoutASetting) {
   const ProcessResult plain = List({path.string()});
   const ProcessResult json = List({"--json", path.string()});
   const ProcessResult chosen =
-      test::Run({VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:56", "--dry-run", "表示.txt", path.string()});
+      test::Run({VELMOR_CLI_PATH, "set-time", "--time", "2010/05/01 12:34:56", "--dry-run", "表示.txt", path.string()},
+                {}, {}, kJapanese);
   setenv("VELMOR_CODEPAGE", "CP932", 1);
   const ProcessResult cp932 = List({path.string()});
   unsetenv("VELMOR_CODEPAGE");

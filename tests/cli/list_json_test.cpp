@@ -122,7 +122,7 @@ TEST(ListJson, VariedArchivesPrintExactly) {
   };
   for (const Case& c : cases) {
     ScopedTimeZone zone(c.zone);
-    const ProcessResult r = test::Run({VELMOR_CLI_PATH, "list", "--json", c.archive});
+    const ProcessResult r = test::Run({VELMOR_CLI_PATH, "list", "--json", c.archive}, {}, {}, kJapanese);
     EXPECT_EQ(r.exitCode, 0) << c.golden << r.err;
     EXPECT_EQ(r.out, Golden(c.golden)) << c.golden;
   }

@@ -174,7 +174,7 @@ TEST(Pipeline, BadTimesAreUsageErrorsAndWriteNothing) {
       if (std::string(command) == "set-time") args.push_back("--all");
       args.push_back(archive.string());
       const auto mtime = fs::last_write_time(archive);
-      const ProcessResult r = Cli(args);
+      const ProcessResult r = Cli(args, kEnglish);
       EXPECT_EQ(r.exitCode, 2) << r.err;
       // A range message goes on to say which clock and what time it found.
       const std::string line = r.err.substr(0, r.err.find('\n'));
@@ -338,8 +338,8 @@ TEST(Pipeline, AReaderThatLeavesDoesNotStopTheChange) {
       "r, w = os.pipe()\n"
       "os.close(r)\n"
       "sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode % 256)\n";
-  const ProcessResult r = ::velmor::test::Run({"python3", "-c", closedPipe, VELMOR_CLI_PATH, "set-time",
-                                               "--source-date-epoch", "--all", a.string(), b.string()});
+  const ProcessResult r = ::velmor::test::RunIn(kEnglish, {"python3", "-c", closedPipe, VELMOR_CLI_PATH, "set-time",
+                                                          "--source-date-epoch", "--all", a.string(), b.string()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_NE(r.err.find("cannot print the results"), std::string::npos) << r.err;
   for (const fs::path& archive : {a, b}) {

@@ -329,7 +329,7 @@ TEST(TouchCommand, SetsAccessAndModificationTimeOfTheArchive) {
 ProcessResult CliAt(const char* present, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"faketime", present, VELMOR_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
+  return RunIn(kJapanese, argv);
 }
 
 std::time_t ModificationTime(const fs::path& file) {

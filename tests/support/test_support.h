@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmor::test {
@@ -31,10 +33,20 @@ struct ProcessResult {
   std::string err;
 };
 
+// Variables set in a child's environment over the test's own; nullopt removes one.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The locale variables of a velmor-cli run in Japanese and in English (the language of its
+// messages); LC_ALL and LC_MESSAGES, which would come before LANG, are removed.
+inline const EnvironmentChanges kJapanese{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+                                          {"LANG", "ja_JP.UTF-8"}};
+inline const EnvironmentChanges kEnglish{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C"}};
+
 // Runs argv[0] (looked up in PATH) with the arguments, in `workDir` when given, and
-// with `input` on its standard input. Output is captured.
+// with `input` on its standard input, its environment the test's with `changes` made.
+// Output is captured.
 ProcessResult Run(const std::vector<std::string>& argv, const std::filesystem::path& workDir = {},
-                  const std::string& input = {});
+                  const std::string& input = {}, const EnvironmentChanges& changes = {});
 
 // True when `tool` is on PATH. When it is missing, the test is skipped on a developer's
 // machine but fails under CI (CI=true), where every tool must be installed.

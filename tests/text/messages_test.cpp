@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +33,7 @@ TEST(EntryMessages, EveryWriteErrorHasItsText) {
     EntryWriteError value;
     std::string text;
   };
-  const std::string cause = std::strerror(ENOENT);
+  const std::string cause = "ファイルまたはフォルダーがありません。";
   const std::vector<Row> rows{
       {EntryWriteError::PickedTimeOutOfRange,
        "日時は 1980/01/01 00:00:00 から 2107/12/31 23:59:59 の範囲で指定してください。"},
@@ -110,22 +109,22 @@ TEST(ArchiveMessages, FileErrorsSayWhatFailed) {
   const Case cases[] = {
       {"lock held elsewhere", {FileOp::Lock, EWOULDBLOCK}, "他のプログラムが書庫を使用中です。"},
       {"lock held elsewhere (EAGAIN)", {FileOp::Lock, EAGAIN}, "他のプログラムが書庫を使用中です。"},
-      {"a lock that failed otherwise", {FileOp::Lock, ENOLCK}, std::strerror(ENOLCK)},
+      {"a lock that failed otherwise", {FileOp::Lock, ENOLCK}, "ロックを使用できません。"},
       {"not a regular file", NotRegularFileError(),
        "通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。"},
       {"short read", {FileOp::Read, 0}, "ファイルの終わりに達しました。"},
       {"short write", {FileOp::Write, 0}, "書き込みが途中で止まりました。"},
-      {"a failed call", {FileOp::Open, EACCES}, std::strerror(EACCES)},
+      {"a failed call", {FileOp::Open, EACCES}, "アクセスが拒否されました。"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text) << c.what;
   EXPECT_EQ(FlushErrorText({FileOp::Flush, EIO}),
-            std::string("書き込んだ内容をディスクに書き出せませんでした: ") + std::strerror(EIO));
+            "書き込んだ内容をディスクに書き出せませんでした: 入出力エラーが発生しました。");
 }
 
 TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
-  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, ENOENT, false}), std::strerror(ENOENT));
+  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, ENOENT, false}), "ファイルまたはフォルダーがありません。");
   EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, 0, true}), kNotRegularFileText);
-  EXPECT_EQ(ReadFailureText({4096, EIO}), std::strerror(EIO));
+  EXPECT_EQ(ReadFailureText({4096, EIO}), "入出力エラーが発生しました。");
   EXPECT_EQ(ScanFailureText({static_cast<ScanError>(1), 0, false}), kCannotOpenText);
 
   struct Row {

@@ -211,7 +211,8 @@ void ReadOnlyArchiveIsToldAndWrittenNowhere() {
   const std::string cell = TimeCell(*window, 0);
   Pick(*window, QDate(2010, 5, 1), QTime(12, 34, 57));
   ReadOnlyFile readOnly(zip);
-  const QString cannotOpen = Q("ファイルが開けません。\n") + QString::fromLocal8Bit(std::strerror(EACCES));
+  // The system's reason in Japanese too, whatever the locale.
+  const QString cannotOpen = Q("ファイルが開けません。\nアクセスが拒否されました。");
   BoxAnswerer answers({QMessageBox::Ok});
   window->actChangeExecute();
   window->actArcChangeExecute();

@@ -178,8 +178,8 @@ void UnwritableArchiveIsRefusedAndTheListStays() {
   window->OpenArchive(Q(locked));
   EXPECT_EQ(window->FZipThread, nullptr);
   ASSERT_EQ(answers.seen().size(), 1u);
-  EXPECT_EQ(answers.seen()[0].text, Q("ファイルが開けません。") + QLatin1Char('\n') +
-                                        QString::fromLocal8Bit(std::strerror(EACCES)));
+  // The system's reason is Japanese too, whatever the locale.
+  EXPECT_EQ(answers.seen()[0].text, Q("ファイルが開けません。\nアクセスが拒否されました。"));
   EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(window->FArchiveName, Q(listed));
   EXPECT_EQ(window->Rows().rowCount(), 3);
@@ -189,7 +189,8 @@ void UnwritableArchiveIsRefusedAndTheListStays() {
   // A missing file, and one named on the command line, the same way.
   window->OpenArchive(Q(dir / "missing.zip"));
   ASSERT_EQ(answers.seen().size(), 2u);
-  EXPECT_TRUE(answers.seen()[1].text.endsWith(QString::fromLocal8Bit(std::strerror(ENOENT))));
+  EXPECT_TRUE(answers.seen()[1].text.endsWith(Q("\nファイルまたはフォルダーがありません。")))
+      << answers.seen()[1].text.toStdString();
   auto refused = MakeWindow({Q(locked)});
   EXPECT_EQ(answers.seen().size(), 3u);
   EXPECT_EQ(refused->State(), 1);

@@ -87,7 +87,7 @@ ReadOnlyFile::~ReadOnlyFile() { ::chmod(path_.c_str(), 0644); }
 ProcessResult RunCli(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{VELMOR_CLI_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return Run(argv);
+  return Run(argv, {}, {}, kJapanese);
 }
 
 }  // namespace velmor::test

@@ -59,16 +59,18 @@ TEST(ArchiveFileTime, TouchCommandSetsTheTimesOrSaysWhyNot) {
   const fs::path file = dir / "a.zip";
   WriteBytes(file, ToBytes("x"));
   const ProcessResult ok =
-      test::Run({"env", "TZ=Asia/Tokyo", VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", file.string()});
+      test::Run({"env", "TZ=Asia/Tokyo", VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", file.string()}, {},
+                {}, kJapanese);
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(Stat(file).modification.tv_sec, kPickedUtc);
   EXPECT_EQ(Stat(file).access.tv_sec, kPickedUtc);
 
   const ProcessResult missing =
-      test::Run({VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", (dir / "missing.zip").string()});
+      test::Run({VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", (dir / "missing.zip").string()}, {}, {},
+                kJapanese);
   EXPECT_EQ(missing.exitCode, 2);
   const std::string named = (dir / "missing.zip").string() + "\t";
-  EXPECT_EQ(missing.err, named + "ファイルが開けません。\n" + named + "No such file or directory\n");
+  EXPECT_EQ(missing.err, named + "ファイルが開けません。\n" + named + "ファイルまたはフォルダーがありません。\n");
   EXPECT_FALSE(fs::exists(dir / "missing.zip"));
 
   const std::vector<std::vector<std::string>> usageErrors = {
@@ -80,7 +82,7 @@ TEST(ArchiveFileTime, TouchCommandSetsTheTimesOrSaysWhyNot) {
   };
   for (auto args : usageErrors) {
     args.insert(args.begin(), VELMOR_CLI_PATH);
-    const ProcessResult r = test::Run(args);
+    const ProcessResult r = test::Run(args, {}, {}, kEnglish);
     EXPECT_EQ(r.exitCode, 2) << args.back();
     EXPECT_NE(r.err.find("Usage: velmor-cli touch"), std::string::npos) << r.err;
   }
