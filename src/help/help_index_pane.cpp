@@ -28,6 +28,8 @@ HelpIndexPane::HelpIndexPane(QWidget* parent) : QWidget(parent) {
   Filter->setPlaceholderText(Text(kIndexFilterPlaceholder));
   Filter->setClearButtonEnabled(true);
   label->setBuddy(Filter);
+  // The tab, once chosen, takes what is typed.
+  setFocusProxy(Filter);
   Keywords = new QListWidget(this);
   Keywords->setObjectName(QStringLiteral("IndexKeywords"));
   TopicsLabel = new QLabel(this);

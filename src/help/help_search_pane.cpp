@@ -25,6 +25,7 @@ HelpSearchPane::HelpSearchPane(QWidget* parent) : QWidget(parent) {
   Query->setPlaceholderText(Text(kSearchPlaceholder));
   Query->setClearButtonEnabled(true);
   label->setBuddy(Query);
+  setFocusProxy(Query);
   Go = new QPushButton(Text(kSearchCaption), this);
   Go->setObjectName(QStringLiteral("SearchGo"));
   Status = new QLabel(this);

@@ -29,9 +29,9 @@ inline constexpr const char* kSearchCaption = "検索";
 inline constexpr const char* kIndexFilterLabel = "キーワードを入力してください(&W):";
 inline constexpr const char* kIndexFilterPlaceholder = "キーワード";
 inline constexpr const char* kNoIndexText = "このヘルプ ファイルには索引がありません。";
-inline constexpr const char* kChooseTopicText = "\"%1\" のトピックを選んでください:";
+inline constexpr const char* kChooseTopicText = "「%1」のトピックを選んでください:";
 inline constexpr const char* kSearchLabel = "検索する語を入力してください(&W):";
-inline constexpr const char* kSearchPlaceholder = "語をスペースで区切って入力";
+inline constexpr const char* kSearchPlaceholder = "例: 書庫 日時";
 inline constexpr const char* kSearchFoundText = "%1 件のトピックが見つかりました。";
 inline constexpr const char* kSearchNoneText = "見つかりませんでした。";
 

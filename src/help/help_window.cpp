@@ -131,6 +131,8 @@ HelpWindow::HelpWindow(const QString& key) : key_(key) {
   resize(kDefaultWidth, kDefaultHeight);
   connect(Contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
   connect(Contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
+  // A tab chosen from the mouse gives its page the keyboard: the user types at once.
+  connect(Tabs, &QTabWidget::currentChanged, this, [this] { Tabs->currentWidget()->setFocus(); });
   connect(Index, &HelpIndexPane::TopicChosen, this, [this](const QString& local) { ShowLocal(local); });
   connect(Search, &HelpSearchPane::TopicChosen, this, [this](const QString& local) { ShowLocal(local); });
   connect(Browser, &QTextBrowser::backwardAvailable, Back, &QAction::setEnabled);

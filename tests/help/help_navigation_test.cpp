@@ -153,6 +153,8 @@ TEST_F(NavigationTest, TheIndexNarrowsAsOneTypesAndShowsTheKeywordsPage) {
   EXPECT_EQ(window->Tabs->tabText(2), Q("検索"));
   window->Tabs->setCurrentWidget(window->Index);
   HelpIndexPane* index = window->Index;
+  // The tab chosen, typing goes to its line.
+  EXPECT_TRUE(index->Filter->hasFocus());
   // The keywords in the file's order, decoded from Shift-JIS by the file's language.
   const QStringList all = {Q("Picture"), Q("Second page"), Q("頁"), Q("日本語")};
   EXPECT_EQ(ShownRows(index->Keywords), all);
@@ -256,6 +258,7 @@ TEST_F(NavigationTest, SearchListsThePagesThatHoldEveryWordAndShowsTheOneClicked
   ASSERT_NE(window, nullptr);
   window->Tabs->setCurrentWidget(window->Search);
   HelpSearchPane* search = window->Search;
+  EXPECT_TRUE(search->Query->hasFocus());
   ASSERT_NE(search->Search(), nullptr);
   // Nothing read before the first search.
   EXPECT_FALSE(search->Search()->Built());
