@@ -129,13 +129,20 @@ std::string ChmFile::TopicForContext(std::uint32_t number) const {
   return {};
 }
 
-std::optional<std::vector<std::uint8_t>> ChmFile::ContentsBytes() const {
-  if (!system_.contentsFile.empty())
-    if (auto bytes = Read(ObjectPath(system_.contentsFile))) return bytes;
+std::optional<std::vector<std::uint8_t>> ChmFile::SitemapBytes(const std::string& named,
+                                                                std::string_view extension) const {
+  if (!named.empty())
+    if (auto bytes = Read(ObjectPath(named))) return bytes;
   for (const std::string& object : objects_)
-    if (EndsWithNoCase(object, ".hhc")) return Read(object);
+    if (EndsWithNoCase(object, extension)) return Read(object);
   return std::nullopt;
 }
+
+std::optional<std::vector<std::uint8_t>> ChmFile::ContentsBytes() const {
+  return SitemapBytes(system_.contentsFile, ".hhc");
+}
+
+std::optional<std::vector<std::uint8_t>> ChmFile::IndexBytes() const { return SitemapBytes(system_.indexFile, ".hhk"); }
 
 std::vector<SitemapEntry> ChmFile::Contents() const {
   const auto bytes = ContentsBytes();

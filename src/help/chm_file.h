@@ -1,6 +1,6 @@
 #pragma once
 // A compiled help file (.chm) opened with chmlib: its objects by path, what /#SYSTEM says
-// (default topic, title, language, contents file), the context map resolved to objects, the
+// (default topic, title, language, contents and index files), the context map resolved to objects, the
 // table of contents and the text pop-ups. Plain C++: the viewer decodes the texts.
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -56,6 +57,8 @@ class ChmFile {
   std::vector<SitemapEntry> Contents() const;
   // The bytes of that .hhc (for its charset), empty when there is none.
   std::optional<std::vector<std::uint8_t>> ContentsBytes() const;
+  // The bytes of the index: the .hhk that /#SYSTEM names, else the first .hhk inside.
+  std::optional<std::vector<std::uint8_t>> IndexBytes() const;
   // The pop-up text numbered `number` in the text file `object` ("/cshelp.txt"); symbolic ids
   // are looked up in the #define lines of every .h file inside.
   std::optional<std::string> PopupText(const std::string& object, std::uint32_t number) const;
@@ -66,6 +69,8 @@ class ChmFile {
  private:
   ChmFile(std::string path, chmFile* handle);
   void Load();
+  // The sitemap `named` when the file holds it, else the first object ending in `extension`.
+  std::optional<std::vector<std::uint8_t>> SitemapBytes(const std::string& named, std::string_view extension) const;
 
   std::string path_;
   chmFile* handle_ = nullptr;

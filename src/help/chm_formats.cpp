@@ -16,6 +16,8 @@ constexpr std::size_t kIvbCountSize = 4;
 constexpr std::size_t kIvbPairSize = 8;
 // Deeper lists than this are shown at this depth: a tree of the contents stays small.
 constexpr int kMaxSitemapDepth = 64;
+// An index keyword names a handful of pages; more than this are left out.
+constexpr std::size_t kMaxSitemapLocals = 256;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -114,6 +116,7 @@ std::optional<SystemInfo> ParseSystem(ByteSpan bytes) {
     const ByteSpan data = bytes.subspan(pos + kSystemRecordHeaderSize, *length);
     switch (*code) {
       case kSystemContentsFile: info.contentsFile = CString(data); break;
+      case kSystemIndexFile: info.indexFile = CString(data); break;
       case kSystemDefaultTopic: info.defaultTopic = CString(data); break;
       case kSystemTitle: info.title = CString(data); break;
       case kSystemLanguage:
@@ -188,12 +191,14 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view html) {
       depth = std::max(depth - 1, -1);
     } else if (tag.name == "object") {
       inSitemapObject = EqualsAsciiNoCase(Trim(tag.Attribute("type")), "text/sitemap");
-      current = SitemapEntry{std::max(depth, 0), {}, {}};
+      current = SitemapEntry{std::max(depth, 0), {}, {}, {}};
     } else if (tag.name == "param" && inSitemapObject) {
       const std::string_view name = Trim(tag.Attribute("name"));
       // The first Name and Local count, as a viewer shows one title and one page.
       if (EqualsAsciiNoCase(name, "name") && current.name.empty()) current.name = tag.Attribute("value");
       if (EqualsAsciiNoCase(name, "local") && current.local.empty()) current.local = tag.Attribute("value");
+      if (EqualsAsciiNoCase(name, "local") && current.locals.size() < kMaxSitemapLocals)
+        current.locals.emplace_back(tag.Attribute("value"));
     } else if (tag.name == "/object") {
       if (inSitemapObject && (!current.name.empty() || !current.local.empty())) entries.push_back(current);
       inSitemapObject = false;

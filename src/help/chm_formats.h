@@ -27,6 +27,7 @@ inline constexpr std::uint16_t kSystemLanguage = 4;
 
 struct SystemInfo {
   std::string contentsFile;  // the .hhc, as named in the project
+  std::string indexFile;     // the .hhk, likewise
   std::string defaultTopic;
   std::string title;
   std::uint32_t languageId = 0;  // 0 when the file names none
@@ -68,11 +69,14 @@ struct SitemapEntry {
   int depth = 0;  // 0 for the outermost list
   std::string name;
   std::string local;  // empty for a heading without a page
+  // Every Local of the entry, `local` first: a keyword of an index may lead to several pages.
+  std::vector<std::string> locals;
 };
 
 // The <OBJECT type="text/sitemap"> entries of a table of contents in document order, each
 // with the depth of the <UL> it stands in. Tag and attribute names in any case, attribute
-// values quoted with " or ' or bare; anything else is passed over.
+// values quoted with " or ' or bare; anything else is passed over. The same format serves the
+// index (.hhk): there the first Name is the keyword and each Local one of its pages.
 std::vector<SitemapEntry> ParseSitemap(std::string_view html);
 
 // Names the document's charset from its <meta> tags ("Shift_JIS", "utf-8"), empty when none.

@@ -3,7 +3,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
+#include <QAction>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -11,7 +15,10 @@
 
 #include <vector>
 
+#include "help/help_index_pane.h"
+#include "help/help_search_pane.h"
 #include "help/help_text_decoding.h"
+#include "help/help_texts.h"
 
 namespace velmor::help {
 
@@ -21,7 +28,9 @@ constexpr const char* kScheme = "chm";
 constexpr int kLocalRole = Qt::UserRole;
 constexpr int kDefaultWidth = 760;
 constexpr int kDefaultHeight = 540;
-constexpr int kContentsWidth = 220;
+constexpr int kContentsWidth = 240;
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
 
 QHash<QString, HelpWindow*>& Windows() {
   static QHash<QString, HelpWindow*> windows;
@@ -96,20 +105,57 @@ HelpWindow::HelpWindow(const QString& key) : key_(key) {
   // The help goes with the program: an open help window does not keep it running.
   setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("HelpWindow"));
+  BuildBar();
   auto* splitter = new QSplitter(Qt::Horizontal, this);
-  Contents = new QTreeWidget(splitter);
+  Tabs = new QTabWidget(splitter);
+  Tabs->setObjectName(QStringLiteral("Tabs"));
+  Contents = new QTreeWidget(Tabs);
   Contents->setHeaderHidden(true);
   Contents->setObjectName(QStringLiteral("Contents"));
+  Index = new HelpIndexPane(Tabs);
+  Index->setObjectName(QStringLiteral("Index"));
+  Search = new HelpSearchPane(Tabs);
+  Search->setObjectName(QStringLiteral("Search"));
+  Tabs->addTab(Contents, Text(kContentsTab));
+  Tabs->addTab(Index, Text(kIndexTab));
+  Tabs->addTab(Search, Text(kSearchTab));
   Browser = new HelpBrowser(splitter);
   Browser->setObjectName(QStringLiteral("Browser"));
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({kContentsWidth, kDefaultWidth - kContentsWidth});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Bar);
   layout->addWidget(splitter);
   resize(kDefaultWidth, kDefaultHeight);
   connect(Contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
   connect(Contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { ContentsClicked(item); });
+  // A tab chosen from the mouse gives its page the keyboard: the user types at once.
+  connect(Tabs, &QTabWidget::currentChanged, this, [this] { Tabs->currentWidget()->setFocus(); });
+  connect(Index, &HelpIndexPane::TopicChosen, this, [this](const QString& local) { ShowLocal(local); });
+  connect(Search, &HelpSearchPane::TopicChosen, this, [this](const QString& local) { ShowLocal(local); });
+  connect(Browser, &QTextBrowser::backwardAvailable, Back, &QAction::setEnabled);
+  connect(Browser, &QTextBrowser::forwardAvailable, Forward, &QAction::setEnabled);
+}
+
+void HelpWindow::BuildBar() {
+  Bar = new QToolBar(this);
+  Bar->setObjectName(QStringLiteral("Bar"));
+  Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  Back = Bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), Text(kBackCaption));
+  Back->setObjectName(QStringLiteral("Back"));
+  Back->setToolTip(Text(kBackTip));
+  Back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  Forward = Bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), Text(kForwardCaption));
+  Forward->setObjectName(QStringLiteral("Forward"));
+  Forward->setToolTip(Text(kForwardTip));
+  Forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  // Nowhere to go until a second page was shown.
+  Back->setEnabled(false);
+  Forward->setEnabled(false);
+  connect(Back, &QAction::triggered, this, [this] { Browser->backward(); });
+  connect(Forward, &QAction::triggered, this, [this] { Browser->forward(); });
 }
 
 HelpWindow::~HelpWindow() {
@@ -123,6 +169,8 @@ void HelpWindow::SetFile(std::shared_ptr<const ChmFile> file) {
   QString title = DecodeHelpText(QByteArray::fromStdString(file_->System().title), language);
   if (title.isEmpty()) title = QFileInfo(QString::fromStdString(file_->path())).fileName();
   setWindowTitle(title);
+  Index->SetFile(file_);
+  Search->SetFile(file_);
 
   Contents->clear();
   const auto bytes = file_->ContentsBytes();
@@ -144,8 +192,9 @@ void HelpWindow::SetFile(std::shared_ptr<const ChmFile> file) {
   Contents->expandAll();
 }
 
-void HelpWindow::ContentsClicked(QTreeWidgetItem* item) {
-  const QString local = item->data(0, kLocalRole).toString();
+void HelpWindow::ContentsClicked(QTreeWidgetItem* item) { ShowLocal(item->data(0, kLocalRole).toString()); }
+
+void HelpWindow::ShowLocal(const QString& local) {
   if (local.isEmpty()) return;
   std::string object = local.toStdString();
   if (const std::size_t inside = object.find("::"); inside != std::string::npos) object.erase(0, inside + 2);

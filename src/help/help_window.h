@@ -1,9 +1,10 @@
 #pragma once
-// The help viewer's window: one per help file, reused by every later request for that file. The
-// contents of the file on the left (from its .hhc; a click shows the page), the page on the
-// right in a QTextBrowser that reads pages, images and style sheets from the file itself
-// ("chm:///index.html"). Links out of the file (http, https, mailto) go to the desktop's
-// browser, never inside.
+// The help viewer's window: one per help file, reused by every later request for that file. On
+// the left three tabs: the contents of the file (from its .hhc; a click shows the page), its
+// index (.hhk) and a full-text search; the page on the right in a QTextBrowser that reads pages,
+// images and style sheets from the file itself ("chm:///index.html"). 戻る and 進む (Alt+Left,
+// Alt+Right) walk the pages shown, whichever way they came. Links out of the file (http, https,
+// mailto) go to the desktop's browser, never inside.
 
 #include <QStringList>
 #include <QTextBrowser>
@@ -14,10 +15,16 @@
 
 #include "help/chm_file.h"
 
+class QAction;
+class QTabWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velmor::help {
+
+class HelpIndexPane;
+class HelpSearchPane;
 
 class HelpBrowser : public QTextBrowser {
   Q_OBJECT
@@ -53,13 +60,22 @@ class HelpWindow : public QWidget {
   // The object shown ("/index.html").
   QString CurrentTopic() const;
 
+  QToolBar* Bar = nullptr;
+  QAction* Back = nullptr;
+  QAction* Forward = nullptr;
+  QTabWidget* Tabs = nullptr;  // 目次, 索引, 検索
   QTreeWidget* Contents = nullptr;
+  HelpIndexPane* Index = nullptr;
+  HelpSearchPane* Search = nullptr;
   HelpBrowser* Browser = nullptr;
 
  private:
   explicit HelpWindow(const QString& key);
   void SetFile(std::shared_ptr<const ChmFile> file);
+  void BuildBar();
   void ContentsClicked(QTreeWidgetItem* item);
+  // Shows a page named as the file's sitemaps name it ("sub\\page.html#part").
+  void ShowLocal(const QString& local);
 
   QString key_;
   std::shared_ptr<const ChmFile> file_;

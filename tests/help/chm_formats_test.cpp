@@ -32,6 +32,7 @@ Bytes SystemBytes() {
   Bytes b;
   Put32(b, 3);
   PutRecord(b, kSystemContentsFile, "toc.hhc");
+  PutRecord(b, kSystemIndexFile, "keys.hhk");
   PutRecord(b, kSystemDefaultTopic, "index.html");
   PutRecord(b, kSystemTitle, "Title");
   Put16(b, kSystemLanguage);
@@ -45,6 +46,7 @@ TEST(ChmSystem, ReadsTheRecordsChmcmdWrites) {
   const auto info = ParseSystem(SystemBytes());
   ASSERT_TRUE(info);
   EXPECT_EQ(info->contentsFile, "toc.hhc");
+  EXPECT_EQ(info->indexFile, "keys.hhk");
   EXPECT_EQ(info->defaultTopic, "index.html");
   EXPECT_EQ(info->title, "Title");
   EXPECT_EQ(info->languageId, 0x0411u);
@@ -157,6 +159,31 @@ TEST(ChmSitemap, ReadsNestedListsInTheUsualLooseHtml) {
   EXPECT_EQ(entries[2].depth, 0);
   EXPECT_EQ(entries[2].name, "Heading");
   EXPECT_EQ(entries[2].local, "");
+}
+
+TEST(ChmSitemap, AnIndexKeywordKeepsEveryPageItLeadsTo) {
+  // The .hhk of a keyword with two topics: the keyword, then a title and a page for each.
+  const std::string html =
+      "<UL><LI><OBJECT type=\"text/sitemap\">"
+      "<param name=\"Name\" value=\"Keyword\">"
+      "<param name=\"Name\" value=\"First topic\"><param name=\"Local\" value=\"a.html\">"
+      "<param name=\"Name\" value=\"Second topic\"><param name=\"Local\" value=\"b.html#x\">"
+      "</OBJECT>"
+      "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Single\">"
+      "<param name=\"Local\" value=\"c.html\"></OBJECT></UL>";
+  const std::vector<SitemapEntry> entries = ParseSitemap(html);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "Keyword");
+  EXPECT_EQ(entries[0].local, "a.html");
+  EXPECT_EQ(entries[0].locals, (std::vector<std::string>{"a.html", "b.html#x"}));
+  EXPECT_EQ(entries[1].locals, (std::vector<std::string>{"c.html"}));
+  // A keyword naming pages without end keeps a bounded number of them.
+  std::string many = "<OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Many\">";
+  for (int i = 0; i < 1000; ++i) many += "<param name=\"Local\" value=\"p.html\">";
+  const std::vector<SitemapEntry> bounded = ParseSitemap(many + "</OBJECT>");
+  ASSERT_EQ(bounded.size(), 1u);
+  EXPECT_LT(bounded[0].locals.size(), 1000u);
+  EXPECT_GE(bounded[0].locals.size(), 16u);
 }
 
 TEST(ChmSitemap, CharsetFromEitherFormOfMeta) {

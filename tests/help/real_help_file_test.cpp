@@ -7,14 +7,21 @@
 #include <QApplication>
 #include <QFile>
 #include <QMap>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "help/app_help.h"
 #include "help/content/help_contexts.h"
+#include "help/help_index_pane.h"
 #include "help/help_popup.h"
+#include "help/help_search_pane.h"
 #include "help/help_window.h"
 #include "help/help_window_handles.h"
 #include "help/html_help_api.h"
@@ -116,6 +123,8 @@ TEST_F(RealHelpFileTest, EachTopicNumberOpensItsPage) {
       {IDH_COMMAND_LINE, "/command_line.html", "コマンドライン"},
       {IDH_MESSAGES, "/messages.html", "メッセージ一覧"},
       {IDH_VERSION, "/version.html", "バージョン情報"},
+      {IDH_DATE_TIME, "/date_time.html", "日付と時刻の欄"},
+      {IDH_HELP_VIEWER, "/help_viewer.html", "ヘルプの使い方"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.context);
@@ -163,6 +172,60 @@ TEST_F(RealHelpFileTest, TheHooksContextPopupOfAPopupNumberShowsTheTextAtTheSetP
   EXPECT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->text(), SourcePopups().value(IDH_POPUP_LIST));
   EXPECT_EQ(popup->pos(), QPoint(80, 120));
+}
+
+QStringList Rows(const QListWidget* list) {
+  QStringList rows;
+  for (int row = 0; row < list->count(); ++row)
+    if (!list->item(row)->isHidden()) rows << list->item(row)->text();
+  return rows;
+}
+
+TEST_F(RealHelpFileTest, TheIndexLeadsToTheJapanesePagesAndAKeywordOfSeveralLetsOneChoose) {
+  HelpWindow* window = Shown(HtmlHelpA(0, file_.c_str(), HH_DISPLAY_TOPIC, 0));
+  ASSERT_NE(window, nullptr);
+  HelpIndexPane* index = window->Index;
+  index->Filter->setText(Q("ｆ１"));
+  EXPECT_EQ(Rows(index->Keywords), QStringList{Q("F1 キー")});
+  QTest::keyClick(index->Filter, Qt::Key_Return);
+  EXPECT_EQ(window->CurrentTopic(), Q("/help_viewer.html"));
+  index->Filter->setText(Q("日時"));
+  EXPECT_TRUE(Rows(index->Keywords).contains(Q("MS-DOS 形式の日時")));
+  const auto found = index->Keywords->findItems(Q("日時"), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  index->ChooseKeyword(found.front());
+  EXPECT_EQ(Rows(index->Topics),
+            (QStringList{Q("書庫内ファイルの日時を変更"), Q("書庫ファイルの日時を変更"), Q("日付と時刻の欄")}));
+  EXPECT_EQ(window->CurrentTopic(), Q("/help_viewer.html"));
+}
+
+TEST_F(RealHelpFileTest, SearchFindsThePagesWhoseSourceHoldsEveryWord) {
+  // The witness: the source pages, their tags taken out by a pattern, compared without case.
+  static const QRegularExpression tag(Q("<[^>]*>"));
+  static const QRegularExpression title(Q("<title>([^<]*)</title>"));
+  const QStringList pages = QDir(Q(kContent)).entryList({Q("*.html")}, QDir::Files, QDir::Name);
+  ASSERT_GE(pages.size(), 10);
+  HelpWindow* window = Shown(HtmlHelpA(0, file_.c_str(), HH_DISPLAY_TOPIC, 0));
+  ASSERT_NE(window, nullptr);
+  HelpSearchPane* search = window->Search;
+  for (const char* query : {"ZIP64", "書庫 日時", "索引 検索", "velmor-cli", "ミルトナ"}) {
+    SCOPED_TRACE(query);
+    const QStringList words = Q(query).split(QLatin1Char(' '));
+    QStringList expected;
+    for (const QString& page : pages) {
+      const QString html = ReadUtf8(kContent / page.toStdString());
+      const QString text = QString(html).remove(tag);
+      if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); }))
+        expected << title.match(html).captured(1);
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    search->Query->setText(Q(query));
+    search->RunSearch();
+    QStringList shown = Rows(search->Results);
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 }  // namespace
