@@ -30,6 +30,7 @@ constexpr PartTopic kPartTopics[] = {
     {"DateTimePicker2", IDH_DATE_TIME},
     {"Panel1", IDH_DATE_TIME},
     {"actOpen", IDH_OPEN},
+    {"actReload", IDH_OPEN},
     {"actSelect", IDH_LIST},
     {"SelectAll1", IDH_LIST},
     {"actChange", IDH_CHANGE_ENTRIES},

@@ -133,6 +133,7 @@ TEST_F(WindowHelpTest, F1InAnOpenMenuOpensTheTopicOfItsItemAndClosesTheMenu) {
     const char* topic;
   } cases[] = {
       {window->mnuFile, window->actOpen, "/open.html"},
+      {window->mnuFile, window->actReload, "/open.html"},
       {window->mnuRefresh, window->actArcChange, "/change_archive.html"},
       {window->mnuHelp, window->mnuContents, "/help_viewer.html"},
       {window->mnuHelp, window->mnuAbout, "/version.html"},
