@@ -8,19 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/ascii_text.h"
+
 namespace velmor::help {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[text.size() - suffix.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -134,7 +126,7 @@ std::optional<std::vector<std::uint8_t>> ChmFile::SitemapBytes(const std::string
   if (!named.empty())
     if (auto bytes = Read(ObjectPath(named))) return bytes;
   for (const std::string& object : objects_)
-    if (EndsWithNoCase(object, extension)) return Read(object);
+    if (EndsWithIgnoringAsciiCase(object, extension)) return Read(object);
   return std::nullopt;
 }
 
@@ -159,7 +151,7 @@ std::optional<std::string> ChmFile::PopupText(const std::string& object, std::ui
       std::any_of(popups.begin(), popups.end(), [](const auto& popup) { return !ParseNumber(popup.id); });
   if (symbolic) {
     for (const std::string& name : objects_) {
-      if (!EndsWithNoCase(name, ".h")) continue;
+      if (!EndsWithIgnoringAsciiCase(name, ".h")) continue;
       if (auto header = Read(name)) {
         std::vector<Define> more = ParseDefines(AsText(*header));
         defines.insert(defines.end(), more.begin(), more.end());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/ascii_text.h"
 #include "help/help_text_decoding.h"
 
 namespace velmor::help {
@@ -33,9 +34,7 @@ QString TagName(QStringView tag) {
 }
 
 bool IsHtml(const std::string& object) {
-  std::string lower = object;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.ends_with(".htm") || lower.ends_with(".html");
+  return EndsWithIgnoringAsciiCase(object, ".htm") || EndsWithIgnoringAsciiCase(object, ".html");
 }
 
 QString NameOf(const std::string& object) {

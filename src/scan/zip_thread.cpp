@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ascii_text.h"
 #include "scan/chunk_patterns.h"
 #include "scan/scan_mode.h"
 #include "scan/scan_steps.h"
@@ -19,14 +20,6 @@ using scan_detail::ScanContext;
 
 // A mark at file offset 0 or 1 has no room for a header before it.
 constexpr std::int64_t kFirstPossibleLzhHeader = 2;
-
-bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
-}
 
 // Position over size, then times 100, cut toward zero; held inside int.
 int ProgressPercent(std::int64_t position, std::int64_t size) {
@@ -93,8 +86,8 @@ std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std
 }  // namespace
 
 ScanMode ScanModeForName(const std::string& fileName) {
-  if (EndsWithIgnoringCase(fileName, ".zip")) return ScanMode::Zip;
-  if (EndsWithIgnoringCase(fileName, ".lzh")) return ScanMode::Lzh;
+  if (EndsWithIgnoringAsciiCase(fileName, ".zip")) return ScanMode::Zip;
+  if (EndsWithIgnoringAsciiCase(fileName, ".lzh")) return ScanMode::Lzh;
   return ScanMode::Undecided;
 }
 
