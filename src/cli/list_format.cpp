@@ -1,6 +1,5 @@
 #include "cli/list_format.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -9,15 +8,12 @@
 
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
-#include "core/utf8.h"
 
 namespace velmor::cli {
 
 using namespace std::string_view_literals;
 
 namespace {
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // The bytes a JSON string cannot hold as they are: control characters, the quote and the
 // backslash. Tables, as every name of a listing goes through these byte by byte.
@@ -111,19 +107,7 @@ void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& a
 }
 
 void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
-  const std::size_t nameStart = out.size();
-  AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
-  if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(nameStart), out.end(), IsControl)) {
-    const std::string name = out.substr(nameStart);
-    out.resize(nameStart);
-    for (const char c : name) {
-      if (IsControl(c)) {
-        out += utf8::kReplacementCharacter;
-      } else {
-        out += c;
-      }
-    }
-  }
+  AppendShownName(out, entry.FileName, NameCodePage(entry, archiveCodePage));
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {

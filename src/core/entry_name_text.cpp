@@ -1,5 +1,6 @@
 #include "core/entry_name_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -72,6 +73,22 @@ void AppendNameText(std::string& out, std::string_view bytes, const CodePage& co
 
 std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage) {
   return DecodeNameBytes(entry.FileName, NameCodePage(entry, archiveCodePage));
+}
+
+void AppendShownName(std::string& out, std::string_view bytes, const CodePage& codePage) {
+  const std::size_t start = out.size();
+  AppendNameText(out, bytes, codePage);
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), isControl)) return;
+  const std::string name = out.substr(start);
+  out.resize(start);
+  for (const char c : name) {
+    if (isControl(c)) {
+      out += utf8::kReplacementCharacter;
+    } else {
+      out += c;
+    }
+  }
 }
 
 }  // namespace velmor

@@ -32,6 +32,9 @@ const CodePage& UnflaggedNameCodePage(std::string_view nameBytes, const CodePage
 // it cannot read becoming U+FFFD.
 std::string DecodeNameBytes(std::string_view bytes, const CodePage& codePage);
 void AppendNameText(std::string& out, std::string_view bytes, const CodePage& codePage);
+// The same as a line of the list shows it: each control character (below 0x20, and DEL), which
+// would break the line or a tab-separated field, becomes U+FFFD.
+void AppendShownName(std::string& out, std::string_view bytes, const CodePage& codePage);
 
 // DecodeNameBytes of the name in its NameCodePage.
 std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage);

@@ -1,33 +1,10 @@
 #include "ui/list_row.h"
 
-#include <algorithm>
 
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
 
 namespace velmor::ui {
-
-namespace {
-
-constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-// A name with a line feed or a tab would break the row's one line, as in the listing.
-std::string WithoutControls(std::string text) {
-  if (std::none_of(text.begin(), text.end(), IsControl)) return text;
-  std::string shown;
-  for (const char c : text) {
-    if (IsControl(c)) {
-      shown += kReplacementCharacter;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-}  // namespace
 
 ListRow MakeListRow(const TZipHeader& entry, const CodePage& archiveCodePage) {
   ListRow row;
@@ -43,12 +20,13 @@ void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveC
   // Decoded in a text kept by the worker: a name that decodes to its own bytes is not copied.
   thread_local std::string caption;
   caption.clear();
-  AppendNameText(caption, entry.FileName, nameCodePage);
-  row.captionIsName = caption == entry.FileName && std::none_of(caption.begin(), caption.end(), IsControl);
+  // A name with a line feed or a tab would break the row's one line, as in the listing.
+  AppendShownName(caption, entry.FileName, nameCodePage);
+  row.captionIsName = caption == entry.FileName;
   if (row.captionIsName) {
     row.caption.clear();
   } else {
-    row.caption = WithoutControls(caption);
+    row.caption = caption;
   }
   if (!IsFolderName(entry.FileName)) AppendSizeText(row.sizeText, entry.UncompressedSize());
   // Formatted in a text kept by the worker, so that no row allocates for its time.
