@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/CRC16.h"
+#include "core/crc16.h"
 #include "core/byte_order.h"
 #include "core/entry_name_text.h"
 #include "core/lzh_checksum.h"

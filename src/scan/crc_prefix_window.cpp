@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
-#include "core/CRC16.h"
-#include "core/crc16_shift.h"
+#include "core/crc16.h"
+#include "scan/crc16_shift.h"
 
 namespace velmor {
 

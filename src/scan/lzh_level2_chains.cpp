@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/CRC16.h"
-#include "core/crc16_shift.h"
+#include "core/crc16.h"
+#include "scan/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
 

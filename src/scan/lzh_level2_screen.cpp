@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/crc16_shift.h"
+#include "scan/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/CRC16.h"
+#include "core/crc16.h"
 #include "core/byte_order.h"
 #include "core/calendar.h"
 #include "core/lzh_header_reader.h"

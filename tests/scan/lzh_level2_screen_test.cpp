@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "core/CRC16.h"
+#include "core/crc16.h"
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/CRC16.h"
+#include "core/crc16.h"
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
 #include "core/lzh_layout.h"

@@ -1,4 +1,4 @@
-#include "core/CRC16.h"
+#include "core/crc16.h"
 
 namespace velmor {
 

@@ -1,9 +1,9 @@
-#include "core/crc16_shift.h"
+#include "scan/crc16_shift.h"
 
 #include <array>
 #include <bit>
 
-#include "core/CRC16.h"
+#include "core/crc16.h"
 
 namespace velmor {
 
