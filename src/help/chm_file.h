@@ -20,12 +20,12 @@ namespace velmor::help {
 
 struct ChmOpenError {
   enum class Kind {
-    kMissing,     // no such file
-    kNotRegular,  // a folder, a FIFO, a device: never opened, so nothing blocks
-    kUnreadable,  // stat or open failed otherwise
-    kNotChm,      // chmlib does not take it
+    Missing,     // no such file
+    NotRegular,  // a folder, a FIFO, a device: never opened, so nothing blocks
+    Unreadable,  // stat or open failed otherwise
+    NotChm,      // chmlib does not take it
   };
-  Kind kind = Kind::kNotChm;
+  Kind kind = Kind::NotChm;
   int systemError = 0;  // errno where there was one
 };
 

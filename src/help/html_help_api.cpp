@@ -61,10 +61,10 @@ std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {
   auto opened = ChmFile::Open(path);
   if (opened) return std::shared_ptr<const ChmFile>(std::move(opened.value()));
   switch (opened.error().kind) {
-    case ChmOpenError::Kind::kMissing: Fail(HH_E_FILENOTFOUND, T(kFileMissingText).arg(shown)); break;
-    case ChmOpenError::Kind::kNotRegular: Fail(HH_E_INVALIDHELPFILE, T(kFileNotRegularText).arg(shown)); break;
-    case ChmOpenError::Kind::kUnreadable: Fail(HH_E_FILENOTFOUND, T(kFileUnreadableText).arg(shown)); break;
-    case ChmOpenError::Kind::kNotChm: Fail(HH_E_INVALIDHELPFILE, T(kFileNotChmText).arg(shown)); break;
+    case ChmOpenError::Kind::Missing: Fail(HH_E_FILENOTFOUND, T(kFileMissingText).arg(shown)); break;
+    case ChmOpenError::Kind::NotRegular: Fail(HH_E_INVALIDHELPFILE, T(kFileNotRegularText).arg(shown)); break;
+    case ChmOpenError::Kind::Unreadable: Fail(HH_E_FILENOTFOUND, T(kFileUnreadableText).arg(shown)); break;
+    case ChmOpenError::Kind::NotChm: Fail(HH_E_INVALIDHELPFILE, T(kFileNotChmText).arg(shown)); break;
   }
   return nullptr;
 }

@@ -10,6 +10,12 @@
 
 namespace velmor {
 
+ScanMode ScanModeForName(const std::string& fileName) {
+  if (EndsWithIgnoringAsciiCase(fileName, ".zip")) return ScanMode::Zip;
+  if (EndsWithIgnoringAsciiCase(fileName, ".lzh")) return ScanMode::Lzh;
+  return ScanMode::Undecided;
+}
+
 ScanMode StartScanMode(const std::string& fileName, ByteSource& source,
                        const std::optional<ZipCentralDirectory>& zipDirectory) {
   const ScanMode byName = ScanModeForName(fileName);

@@ -14,9 +14,13 @@
 
 #include "core/zip_central_directory.h"
 #include "scan/byte_source.h"
-#include "scan/zip_thread.h"
 
 namespace velmor {
+
+enum class ScanMode { Undecided, Zip, Lzh };
+
+// The scan mode a file name gives: ".zip" or ".lzh", in any letter case; else undecided.
+ScanMode ScanModeForName(const std::string& fileName);
 
 // `zipDirectory`: what FindZipCentralDirectory found. Reads the first four bytes of `source`
 // when the name leaves the mode open.

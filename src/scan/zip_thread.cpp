@@ -6,7 +6,6 @@
 #include <cmath>
 #include <optional>
 
-#include "core/ascii_text.h"
 #include "scan/chunk_patterns.h"
 #include "scan/scan_mode.h"
 #include "scan/scan_steps.h"
@@ -84,12 +83,6 @@ std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std
 }
 
 }  // namespace
-
-ScanMode ScanModeForName(const std::string& fileName) {
-  if (EndsWithIgnoringAsciiCase(fileName, ".zip")) return ScanMode::Zip;
-  if (EndsWithIgnoringAsciiCase(fileName, ".lzh")) return ScanMode::Lzh;
-  return ScanMode::Undecided;
-}
 
 Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
   auto source = FileByteSource::Open(FFileName);

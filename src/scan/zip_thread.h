@@ -19,6 +19,7 @@
 #include "core/zip_header.h"
 #include "scan/byte_source.h"
 #include "scan/chunk_reader.h"
+#include "scan/scan_mode.h"
 
 namespace velmor {
 
@@ -31,11 +32,6 @@ using TZipItemEvent = std::function<void(TZipThread& sender, const TZipHeader& h
 // toward zero, not capped (a skip past the end gives more than 100). A listing from the
 // central directory counts its position in the directory instead, up to 100.
 using TZipProgressEvent = std::function<void(TZipThread& sender, int percent)>;
-
-enum class ScanMode { Undecided, Zip, Lzh };
-
-// The scan mode a file name gives: ".zip" or ".lzh", in any letter case; else undecided.
-ScanMode ScanModeForName(const std::string& fileName);
 
 struct ScanOutcome {
   std::int64_t entriesReported = 0;

@@ -9,10 +9,10 @@ namespace velmor {
 std::string FileErrorText(const FileError& error) {
   if (LockedByAnotherProgram(error)) return MessageText(MessageId::LockedByAnotherProgram);
   if (error.notRegularFile) return MessageText(MessageId::NotRegularFile);
-  if (error.cameShort()) {
+  if (error.CameShort()) {
     return MessageText(error.op == FileOp::Read ? MessageId::EndOfFileReached : MessageId::WriteStoppedShort);
   }
-  return SystemErrorText(error.sysErrno);
+  return SystemErrorText(error.systemError);
 }
 
 std::string ScanFailureText(const ScanFailure& failure) {

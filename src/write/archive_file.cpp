@@ -5,7 +5,7 @@
 namespace velmor {
 
 bool LockedByAnotherProgram(const FileError& error) {
-  return error.op == FileOp::Lock && (error.sysErrno == EWOULDBLOCK || error.sysErrno == EAGAIN);
+  return error.op == FileOp::Lock && (error.systemError == EWOULDBLOCK || error.systemError == EAGAIN);
 }
 
 FileStatus ArchiveFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {

@@ -17,9 +17,9 @@ enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes, Remov
 
 struct FileError {
   FileOp op = FileOp::Open;
-  int sysErrno = 0;  // errno of the failed call; 0 when a read or write came up short
+  int systemError = 0;  // errno of the failed call; 0 when a read or write came up short
   bool notRegularFile = false;  // the open found a folder, a device, a FIFO or a socket
-  bool cameShort() const { return sysErrno == 0 && !notRegularFile; }
+  bool CameShort() const { return systemError == 0 && !notRegularFile; }
 };
 
 inline FileError NotRegularFileError() { return FileError{FileOp::Open, 0, true}; }

@@ -21,9 +21,9 @@ bool SameFile(const JournalHeader& header, ArchiveFile& archive) {
 JournalInspection InspectJournal(DurableFolder& folder, const std::string& journalName, ArchiveFile& archive) {
   auto opened = folder.OpenForReading(journalName);
   if (!opened) {
-    if (opened.error().sysErrno == ENOENT) return {JournalFound::None, std::nullopt};
+    if (opened.error().systemError == ENOENT) return {JournalFound::None, std::nullopt};
     // A FIFO, a folder or a symbolic link under the journal's name was never ours.
-    if (opened.error().notRegularFile || opened.error().sysErrno == ELOOP) return {JournalFound::NotAJournal, std::nullopt};
+    if (opened.error().notRegularFile || opened.error().systemError == ELOOP) return {JournalFound::NotAJournal, std::nullopt};
     return {JournalFound::Unreadable, opened.error()};
   }
   ArchiveFile& journal = *opened.value();

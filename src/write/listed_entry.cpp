@@ -43,7 +43,7 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
   name.resize(nameLength + le::Load16(central.data() + kCentralExtraLengthOffset));
   if (const FileStatus read = file.ReadAt(entry.headerPos + static_cast<std::int64_t>(central.size()), name); !read) {
     // As the rewrite would find it: a name running past the end of the file.
-    if (read.error().op == FileOp::Read && read.error().cameShort()) {
+    if (read.error().op == FileOp::Read && read.error().CameShort()) {
       return EntryError{EntryWriteError::HeaderPastEndOfFile, entry.headerPos, std::nullopt};
     }
     return EntryError{EntryWriteError::IoFailed, entry.headerPos, read.error()};

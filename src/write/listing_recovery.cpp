@@ -21,7 +21,7 @@ ListingRecovery RecoverBeforeListing(const std::filesystem::path& archive) {
   if (!folder) return outcome;
   const std::string name = JournalNameFor(absolute);
   // Most archives have none: then nothing is opened for writing.
-  if (auto journal = folder.value()->OpenForReading(name); !journal && journal.error().sysErrno == ENOENT) {
+  if (auto journal = folder.value()->OpenForReading(name); !journal && journal.error().systemError == ENOENT) {
     return outcome;
   }
   ChangeSetup setup;

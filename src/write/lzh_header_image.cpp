@@ -67,7 +67,7 @@ class FileHeaderSource final : public LzhHeaderSource {
 
 // A read that came up short means the file ended before the header: it shrank meanwhile.
 EntryError ReadFailure(const FileError& error, std::int64_t position) {
-  if (error.op == FileOp::Read && error.cameShort()) {
+  if (error.op == FileOp::Read && error.CameShort()) {
     return EntryError{EntryWriteError::HeaderPastEndOfFile, position, std::nullopt};
   }
   return EntryError{EntryWriteError::IoFailed, position, error};

@@ -19,14 +19,11 @@
 
 namespace velmor {
 
-// Offset (from the first byte of the header), size (type byte, data and next-size field), type.
-using LzhExtendedHeader = LzhChainLink;
-
 struct LzhHeaderLayout {
   int level = 0;
   std::size_t baseSize = 0;                 // H + 2 (levels 0, 1) or 26 (level 2)
   std::size_t nameLength = 0;               // levels 0 and 1
-  std::vector<LzhExtendedHeader> extended;  // the chain in order
+  std::vector<LzhChainLink> extended;  // the extended headers in chain order
 };
 
 // The header CRC of levels 1 and 2 (LzhHeaderCrc) over `header`, the whole header as read.

@@ -18,7 +18,7 @@ constexpr std::size_t kWindowsTimeCount = 3;  // creation, last write, last acce
 
 bool HasExtendedHeader(const LzhHeaderLayout& layout, std::uint8_t type) {
   return std::any_of(layout.extended.begin(), layout.extended.end(),
-                     [type](const LzhExtendedHeader& ext) { return ext.type == type; });
+                     [type](const LzhChainLink& ext) { return ext.type == type; });
 }
 
 // The Unix area of a level-0 header, when it is to be written.

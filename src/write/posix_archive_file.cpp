@@ -16,7 +16,7 @@ namespace velmor {
 
 namespace {
 
-Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
+Failure<FileError> Fail(FileOp op, int systemError) { return Failure{FileError{op, systemError}}; }
 
 // Repeats `call(done)` (a read or write of the bytes from `done` on) until all `size` bytes
 // have moved: on EINTR it tries again, a call that moves nothing is a short transfer.

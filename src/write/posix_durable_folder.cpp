@@ -13,7 +13,7 @@
 namespace velmor {
 
 namespace {
-Failure<FileError> Fail(FileOp op, int sysErrno) { return Failure{FileError{op, sysErrno}}; }
+Failure<FileError> Fail(FileOp op, int systemError) { return Failure{FileError{op, systemError}}; }
 }  // namespace
 
 Result<std::unique_ptr<PosixDurableFolder>, FileError> PosixDurableFolder::Open(const std::filesystem::path& path,

@@ -83,7 +83,7 @@ std::optional<InstantTicks> LzhEntryPresentTime(const LzhHeaderRead& read, DosZo
       OfferModifications(precise, {*area});
     }
   }
-  for (const LzhExtendedHeader& ext : layout.extended) {
+  for (const LzhChainLink& ext : layout.extended) {
     const std::size_t data = ext.offset + kLzhExtendedDataOffset;
     if (ext.type == kLzhExtendedUnixTime) {
       if (const auto unix = le::Read32(header, data)) precise.Offer(FromUnix(*unix));

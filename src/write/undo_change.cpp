@@ -79,7 +79,7 @@ Result<UndoPlan, UndoFailure> PlanUndo(JournaledArchive& archive, UndoStore& sto
     }
     now.resize(one.newBytes.size());
     if (FileStatus read = target.ReadAt(one.position, now); !read) {
-      refused = read.error().cameShort() ? UndoFailure{UndoError::ChangedSince, std::nullopt, one.position}
+      refused = read.error().CameShort() ? UndoFailure{UndoError::ChangedSince, std::nullopt, one.position}
                                          : UndoFailure{UndoError::WriteFailed, read.error(), -1};
       return false;
     }

@@ -11,7 +11,7 @@ namespace {
 
 // A short read means the bytes asked for are not in the file (any more).
 EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteError whenShort) {
-  if (error.op == FileOp::Read && error.cameShort()) return {whenShort, position, std::nullopt};
+  if (error.op == FileOp::Read && error.CameShort()) return {whenShort, position, std::nullopt};
   return {EntryWriteError::IoFailed, position, error};
 }
 

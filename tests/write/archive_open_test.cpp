@@ -40,12 +40,12 @@ TEST(ArchiveOpen, MissingArchiveVisitsNoEntry) {
   const auto report = ChangeEntryTimes(dir / "missing.lzh", std::vector<std::int64_t>{0}, PickedTestTime());
   ASSERT_FALSE(report.ok());
   EXPECT_EQ(report.error().op, FileOp::Open);
-  EXPECT_EQ(report.error().sysErrno, ENOENT);
+  EXPECT_EQ(report.error().systemError, ENOENT);
   EXPECT_FALSE(fs::exists(dir / "missing.lzh"));
 
   const auto folder = ChangeEntryTimes(dir.path(), std::vector<std::int64_t>{0}, PickedTestTime());
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().sysErrno, EISDIR);
+  EXPECT_EQ(folder.error().systemError, EISDIR);
 }
 
 TEST(ArchiveOpen, LockedArchiveIsRefusedAndUnchanged) {
@@ -80,12 +80,12 @@ TEST(ArchiveOpen, ReadOnlyArchiveIsRefusedAndUnchanged) {
   // Root may write to read-only files: the calls run as an ordinary user.
   const int entriesErrno = RunAsOrdinaryUser([&] {
     const auto report = ChangeEntryTimes(lzh, std::vector<std::int64_t>{0}, PickedTestTime());
-    return report.ok() ? 0 : (report.error().op == FileOp::Open ? report.error().sysErrno : 254);
+    return report.ok() ? 0 : (report.error().op == FileOp::Open ? report.error().systemError : 254);
   });
   EXPECT_EQ(entriesErrno, EACCES);
   const int timesErrno = RunAsOrdinaryUser([&] {
     const auto set = SetArchiveFileTime(lzh, PickedTestTime());
-    return set.ok() ? 0 : set.error().file.sysErrno;
+    return set.ok() ? 0 : set.error().file.systemError;
   });
   EXPECT_EQ(timesErrno, EACCES);
 

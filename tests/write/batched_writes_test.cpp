@@ -105,7 +105,7 @@ TEST(BatchedWrites, EachFailedWriteHasItsOwnOutcome) {
     const char* what;
     std::vector<Placed> writes;
     FileOp op;
-    int sysErrno;
+    int systemError;
   };
   const Case cases[] = {
       // Neighbours (one run) and one far away, on a file not open for writing.
@@ -122,7 +122,7 @@ TEST(BatchedWrites, EachFailedWriteHasItsOwnOutcome) {
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
       ASSERT_FALSE(outcomes[i].ok()) << "write " << i;
       EXPECT_EQ(outcomes[i].error().op, c.op);
-      EXPECT_EQ(outcomes[i].error().sysErrno, c.sysErrno);
+      EXPECT_EQ(outcomes[i].error().systemError, c.systemError);
     }
   }
   EXPECT_EQ(ReadBytes(dir / "a.bin"), original);

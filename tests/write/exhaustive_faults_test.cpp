@@ -220,7 +220,7 @@ class ExhaustiveFaults : public ::testing::TestWithParam<Fixture> {
 TEST_P(ExhaustiveFaults, EveryCallFailingOnceLeavesEachEntryOldOrNew) {
   struct Kind {
     FileOp op;
-    int sysErrno;  // 0: the call comes up short
+    int systemError;  // 0: the call comes up short
     int calls;
   };
   const Kind kinds[] = {{FileOp::Seek, EIO, ref_.seeks},
@@ -234,8 +234,8 @@ TEST_P(ExhaustiveFaults, EveryCallFailingOnceLeavesEachEntryOldOrNew) {
     // One past the last call: the command then completes cleanly.
     for (int k = 1; k <= kind.calls + 1; ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + " of op " + std::to_string(static_cast<int>(kind.op)) +
-                   (kind.sysErrno == 0 ? " comes up short" : " fails"));
-      auto [file, outcomes] = Run({{kind.op, k, kind.sysErrno}});
+                   (kind.systemError == 0 ? " comes up short" : " fails"));
+      auto [file, outcomes] = Run({{kind.op, k, kind.systemError}});
       const RunSummary summary = CheckRun(ref_, file, outcomes, false);
       ++runs;
       if (k <= kind.calls) {

@@ -78,17 +78,17 @@ TEST(ReadCachingFile, FewReadsReachTheFile) {
 }
 
 TEST(ReadCachingFile, RangeOfAFailedWriteIsReadFromTheFileAgain) {
-  for (const int sysErrno : {EIO, 0}) {  // fails, or comes up short having written half
+  for (const int systemError : {EIO, 0}) {  // fails, or comes up short having written half
     const Bytes original = Pattern(4096);
     MemoryArchiveFile file(original);
     ReadCachingFile cached(file, static_cast<std::int64_t>(original.size()));
     Bytes before(16);
     ASSERT_TRUE(cached.ReadAt(100, before).ok());  // the window now holds the range
-    file.AddFault({FileOp::Write, 1, sysErrno});
+    file.AddFault({FileOp::Write, 1, systemError});
     ASSERT_FALSE(cached.WriteAt(100, Bytes(16, 0xEE)).ok());
     Bytes after(16);
     ASSERT_TRUE(cached.ReadAt(100, after).ok());
-    EXPECT_EQ(after, Slice(file.bytes(), 100, 16)) << "errno " << sysErrno;
+    EXPECT_EQ(after, Slice(file.bytes(), 100, 16)) << "errno " << systemError;
   }
 }
 

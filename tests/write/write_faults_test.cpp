@@ -59,7 +59,7 @@ TEST(WriteFaults, ZipEntryIsWrittenWholeOrPutBack) {
     EXPECT_EQ(outcomes[0].stored.error().kind, c.expected);
     ASSERT_TRUE(outcomes[0].stored.error().file.has_value());
     EXPECT_EQ(outcomes[0].stored.error().file->op, c.fault.op);
-    EXPECT_EQ(outcomes[0].stored.error().file->sysErrno, c.fault.sysErrno);
+    EXPECT_EQ(outcomes[0].stored.error().file->systemError, c.fault.systemError);
     EXPECT_EQ(file.bytes(), zip);
     EXPECT_EQ(file.writes(), c.writesAfter);
   }
@@ -79,9 +79,9 @@ TEST(WriteFaults, FailedRestoreIsReportedAsHalfWritten) {
 TEST(WriteFaults, LzhHeaderWriteThatComesUpShortIsPutBack) {
   const Bytes lzh =
       BuildLzhArchive({{2, "", ToBytes("data"), 0x3A837B72, {{0x00, Bytes(2, 0)}, {0x01, ToBytes("a.txt")}}, {}}});
-  for (const int sysErrno : {0, EIO}) {
+  for (const int systemError : {0, EIO}) {
     MemoryArchiveFile file(lzh);
-    file.AddFault({FileOp::Write, 1, sysErrno});
+    file.AddFault({FileOp::Write, 1, systemError});
     const auto outcomes = ChangeEntryTimes(file, std::vector<std::int64_t>{0}, PickedTestTime());
     ASSERT_FALSE(outcomes.at(0).stored.ok());
     EXPECT_EQ(outcomes[0].stored.error().kind, EntryWriteError::IoFailed);

@@ -163,14 +163,14 @@ std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int ca
 }
 
 FileStatus MemoryArchiveFile::Seek(std::int64_t position) {
-  if (auto f = Due(FileOp::Seek, ++seeks_)) return Failure{FileError{FileOp::Seek, f->sysErrno ? f->sysErrno : EIO}};
+  if (auto f = Due(FileOp::Seek, ++seeks_)) return Failure{FileError{FileOp::Seek, f->systemError ? f->systemError : EIO}};
   position_ = position;
   return Done{};
 }
 
 FileStatus MemoryArchiveFile::Read(std::span<std::uint8_t> into) {
   const auto fault = Due(FileOp::Read, ++reads_);
-  if (fault && fault->sysErrno != 0) return Failure{FileError{FileOp::Read, fault->sysErrno}};
+  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Read, fault->systemError}};
   const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(position_), bytes_.size());
   std::size_t n = std::min(into.size(), bytes_.size() - start);
   if (fault) n /= 2;
@@ -182,7 +182,7 @@ FileStatus MemoryArchiveFile::Read(std::span<std::uint8_t> into) {
 
 FileStatus MemoryArchiveFile::Write(std::span<const std::uint8_t> bytes) {
   const auto fault = Due(FileOp::Write, ++writes_);
-  if (fault && fault->sysErrno != 0) return Failure{FileError{FileOp::Write, fault->sysErrno}};
+  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Write, fault->systemError}};
   const std::size_t n = fault ? bytes.size() / 2 : bytes.size();
   const std::size_t start = static_cast<std::size_t>(position_);
   if (start + n > bytes_.size()) bytes_.resize(start + n);

@@ -83,7 +83,7 @@ class MemoryArchiveFile final : public ArchiveFile {
   struct Fault {
     FileOp op = FileOp::Write;
     int call = 1;      // 1-based count of calls of that kind
-    int sysErrno = 0;  // 0: the call comes up short
+    int systemError = 0;  // 0: the call comes up short
   };
   void AddFault(Fault fault) { faults_.push_back(fault); }
 
