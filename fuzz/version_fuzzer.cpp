@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/byte_order.h"
-#include "core/version_file.h"
-#include "core/version_resource.h"
+#include "version/version_file.h"
+#include "version/version_resource.h"
 #include "fuzz_check.h"
 
 namespace velmor::fuzz {

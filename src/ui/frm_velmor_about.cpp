@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "help/file_ver_info.h"
+#include "ui/file_ver_info.h"
 #include "ui/about_text.h"
 #include "ui/frm_velmor.h"
 #include "ui/window_texts.h"
@@ -18,7 +18,7 @@ void TfrmVelmor::mnuAboutClick() {
   QString legalCopyright;
   {
     // Read afresh on every click, and freed before the box shows.
-    auto info = std::make_unique<help::TFileVerInfo>();
+    auto info = std::make_unique<TFileVerInfo>();
     info->SetFileName(QCoreApplication::applicationFilePath());
     productVersion = info->ProductVersion();
     legalCopyright = info->LegalCopyright();

@@ -7,14 +7,9 @@
 #include <QList>
 #include <QString>
 
-#include "shell/file_type_icons.h"
+#include "ui/file_type_icons.h"
 
 namespace velmor::ui {
-
-// The file-type icon lookup lives below the window, shared with the help component.
-using shell::AddSystemIconFolders;
-using shell::GetShellIcon;
-using shell::HasPicture;
 
 // The seven pictures of the commands, by index: 0 open, 1 select all, 2 change the entries'
 // times, 3 change the archive file's time, 4 exit, 5 version information, 6 help (the icon

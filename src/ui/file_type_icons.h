@@ -1,12 +1,12 @@
 #pragma once
 // Icons of file types from the desktop's icon theme: the stand-in for the shell's icon service,
-// shared by the window and the version-information component. A type is known by its name
+// for the window's rows and pictures and the About box's reader. A type is known by its name
 // pattern ("*.txt") through the MIME database.
 
 #include <QIcon>
 #include <QString>
 
-namespace velmor::shell {
+namespace velmor::ui {
 
 // Qt looks for theme icons nowhere by default: adds the "icons" folder of every
 // $XDG_DATA_DIRS entry to the search paths and prefers Breeze where the desktop names no
@@ -19,4 +19,4 @@ QIcon GetShellIcon(const QString& pattern, bool folder);
 // True when the icon has a picture at 16 x 16.
 bool HasPicture(const QIcon& icon);
 
-}  // namespace velmor::shell
+}  // namespace velmor::ui

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "core/version_file.h"
-#include "core/version_resource.h"
+#include "version/version_file.h"
+#include "version/version_resource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/version_user_language.h"
+#include "version/version_user_language.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "core/version_file.h"
+#include "version/version_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/byte_order.h"
-#include "core/version_resource.h"
+#include "version/version_resource.h"
 
 namespace velmor {
 

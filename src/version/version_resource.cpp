@@ -1,4 +1,4 @@
-#include "core/version_resource.h"
+#include "version/version_resource.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "shell/file_type_icons.h"
+#include "ui/file_type_icons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QStyle>
 
-namespace velmor::shell {
+namespace velmor::ui {
 
 namespace {
 
@@ -53,4 +53,4 @@ QIcon GetShellIcon(const QString& pattern, bool folder) {
   return style->standardIcon(QStyle::SP_FileIcon);
 }
 
-}  // namespace velmor::shell
+}  // namespace velmor::ui

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/byte_order.h"
-#include "core/version_resource.h"
-#include "core/version_user_language.h"
+#include "version/version_resource.h"
+#include "version/version_user_language.h"
 
 namespace velmor {
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "help/file_ver_info.h"
 #include "support/pe_fixtures.h"
 #include "support/test_support.h"
+#include "ui/file_ver_info.h"
 
 namespace velmor {
 namespace {
 
-using help::TFileVerInfo;
+using ui::TFileVerInfo;
 
 // The locale variables for the lifetime of the object: LC_ALL and LC_MESSAGES unset, LANG given.
 class ScopedLang {

@@ -1,4 +1,4 @@
-#include "help/file_ver_info.h"
+#include "ui/file_ver_info.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -7,12 +7,12 @@
 
 #include <span>
 
-#include "core/version_file.h"
-#include "core/version_resource.h"
-#include "core/version_user_language.h"
-#include "shell/file_type_icons.h"
+#include "ui/file_type_icons.h"
+#include "version/version_file.h"
+#include "version/version_resource.h"
+#include "version/version_user_language.h"
 
-namespace velmor::help {
+namespace velmor::ui {
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr const char* kStringTablePath = "\\StringFileInfo\\";
 
 // The file type's icon at one size; nullopt when the theme has no picture for it.
 std::optional<QIcon> TypeIcon(const QString& fileName, int size) {
-  const QIcon icon = shell::GetShellIcon(QFileInfo(fileName).fileName(), false);
+  const QIcon icon = GetShellIcon(QFileInfo(fileName).fileName(), false);
   const QPixmap picture = icon.pixmap(size, size);
   if (picture.isNull()) return std::nullopt;
   return QIcon(picture);
@@ -90,4 +90,4 @@ QString TFileVerInfo::GetStringValue(const QString& name) const {
   return QueryValue(QLatin1String(kStringTablePath) + key + QLatin1Char('\\') + name);
 }
 
-}  // namespace velmor::help
+}  // namespace velmor::ui

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/byte_order.h"
-#include "core/version_file.h"
-#include "core/version_resource.h"
+#include "version/version_file.h"
+#include "version/version_resource.h"
 #include "support/pe_fixtures.h"
 #include "support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace velmor::help {
+namespace velmor::ui {
 
 class TFileVerInfo : public QObject {
   Q_OBJECT
@@ -52,4 +52,4 @@ class TFileVerInfo : public QObject {
   QIcon FSmallIcon;
 };
 
-}  // namespace velmor::help
+}  // namespace velmor::ui
