@@ -95,7 +95,6 @@ struct TZipHeader {
   std::uint16_t LocalExtraLength() const {
     return le::Get16<kLocalExtraLengthOffset>(LocalHeader);
   }
-  bool LocalHeaderHasSignature() const;
 
   // LZH level byte of the 26-byte image.
   std::uint8_t LzhLevel() const { return LzhHeader[20]; }

@@ -31,7 +31,8 @@ struct ScanContext {
   std::int64_t entriesReported = 0;
   std::int64_t recordsCutOff = 0;
   std::vector<std::uint8_t> extraField;  // kept from record to record
-  std::vector<std::uint8_t> centralName, localName;  // the damaged-archive scan's name check
+  std::vector<std::uint8_t> centralName;  // the record's name as stored, zero bytes and all
+  std::vector<std::uint8_t> localName;    // the damaged-archive scan's name check
 
   // What the archive's offsets leave out in front of it (none without a checked directory).
   std::int64_t PrefixShift() const { return directory ? directory->shift : 0; }

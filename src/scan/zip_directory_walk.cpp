@@ -5,8 +5,10 @@
 #include "core/byte_order.h"
 #include "core/zip64_fields.h"
 #include "core/zip_header.h"
+#include "core/zip_local_header_search.h"
 #include "scan/chunk_patterns.h"
 #include "scan/source_window.h"
+#include "scan/zip_entry_record.h"
 
 namespace velmor::scan_detail {
 
@@ -91,18 +93,10 @@ void DirectoryWalk::Progress(std::int64_t position) {
 void DirectoryWalk::Report(std::int64_t position, std::span<const std::uint8_t> central,
                            std::span<const std::uint8_t> local, const ZipRecordValues& values, std::int64_t localPos) {
   // Only this walk fills the record: its LZH image and exact time stay zero.
-  TZipHeader& record = record_;
-  std::copy_n(central.begin(), kZipCentralHeaderSize, record.CentralHeader.begin());
-  // Zeros past the end of the file, as the full scan reads them.
-  std::fill(std::copy(local.begin(), local.end(), record.LocalHeader.begin()), record.LocalHeader.end(), 0);
-  record.HeaderPos = position;
-  record.Uncompressed = values.uncompressedSize;
-  record.Compressed = values.compressedSize;
-  record.LocalPos = localPos;
-  const std::span<const std::uint8_t> name = central.subspan(kZipCentralHeaderSize);
-  record.FileName.assign(name.begin(), std::find(name.begin(), name.end(), 0));  // up to the first zero byte
+  FillZipEntryRecord(record_, position, central.first<kZipCentralHeaderSize>(), central.subspan(kZipCentralHeaderSize),
+                     values, localPos, local);
   ++reported_;
-  if (thread_.FOnItem) thread_.FOnItem(thread_, record);
+  if (thread_.FOnItem) thread_.FOnItem(thread_, record_);
 }
 
 DirectoryWalk::End DirectoryWalk::Run(bool report) {
@@ -149,18 +143,16 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
         if (whole) extra = bytes.subspan(nameEnd, extraLength);
       }
       const auto values = whole ? CentralRecordValues(bytes.first<kZipCentralHeaderSize>(), extra) : std::nullopt;
-      // As the full scan: shifted, else unshifted when the shifted place holds no local header.
-      for (const std::int64_t shift : {directory_.shift, std::int64_t{0}}) {
-        const auto localPos = values ? LocalHeaderPosition(values->localHeaderOffset, shift) : std::nullopt;
-        if (!localPos) continue;
-        const std::span<const std::uint8_t> local = LocalHeaderBytes(locals, *localPos);
-        if (source_.Failed()) return End::ReadFailed;
-        if (local.size() >= kLocalHeaderSignature.size() &&
-            std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), local.begin())) {
-          if (report) Report(position, bytes.first(nameEnd), local, *values, *localPos);
-          break;
-        }
-        if (directory_.shift == 0) break;
+      if (values) {
+        // As the full scan finds it; a header the file cuts off is taken as far as it goes.
+        std::span<const std::uint8_t> local;
+        const LocalHeaderFound found =
+            FindZipLocalHeader(values->localHeaderOffset, directory_.shift, [&](std::int64_t at) {
+              local = LocalHeaderBytes(locals, at);
+              return LocalHeaderRead{local, static_cast<bool>(source_.Failed())};
+            });
+        if (found.readFailed) return End::ReadFailed;
+        if (found.position && report) Report(position, bytes.first(nameEnd), local, *values, *found.position);
       }
     }
     position = next;

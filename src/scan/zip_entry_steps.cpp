@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 #include "core/byte_order.h"
 #include "core/zip64_fields.h"
+#include "core/zip_local_header_search.h"
 #include "scan/scan_steps.h"
+#include "scan/zip_entry_record.h"
 
 namespace velmor::scan_detail {
 
@@ -25,14 +26,13 @@ std::span<const std::uint8_t> ReadExtraField(ScanContext& scan, std::int64_t off
 // Without a checked directory a record may be one of a stored archive's, met inside an entry
 // whose size is unknown: its offset counts from the stored archive's start and may well lead to
 // one of the outer archive's local headers. That header carries another name.
-bool LocalNameMatches(ScanContext& scan, std::int64_t nameAt, std::size_t nameLength) {
+bool LocalNameMatches(ScanContext& scan, std::span<const std::uint8_t, kZipLocalHeaderSize> local,
+                      std::int64_t localPos) {
   if (scan.directory) return true;
-  if (scan.record.LocalNameLength() != nameLength) return false;
-  scan.centralName.resize(nameLength);
+  const std::size_t nameLength = scan.centralName.size();
+  if (le::Load16(local.data() + kLocalNameLengthOffset) != nameLength) return false;
   scan.localName.resize(nameLength);
-  scan.reader.Read(nameAt, scan.centralName);
-  const std::size_t got =
-      scan.reader.Read(scan.record.LocalPos + static_cast<std::int64_t>(kZipLocalHeaderSize), scan.localName);
+  const std::size_t got = scan.reader.Read(localPos + static_cast<std::int64_t>(kZipLocalHeaderSize), scan.localName);
   return got == nameLength && scan.centralName == scan.localName;
 }
 
@@ -80,11 +80,12 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   if (scan.directory && !scan.directory->Contains(signatureOffset)) {
     return signatureOffset + static_cast<std::int64_t>(kCentralHeaderSignature.size());
   }
-  TZipHeader& record = scan.record;
-  scan.reader.Read(signatureOffset, record.CentralHeader);
+  std::array<std::uint8_t, kZipCentralHeaderSize> central{};
+  scan.reader.Read(signatureOffset, central);
   const std::int64_t afterRecord = signatureOffset + static_cast<std::int64_t>(kZipCentralHeaderSize);
-  const std::uint16_t nameLength = record.CentralNameLength();
-  const std::int64_t next = afterRecord + nameLength + record.CentralExtraLength() + record.CentralCommentLength();
+  const std::uint16_t nameLength = le::Get16<kCentralNameLengthOffset>(central);
+  const std::uint16_t extraLength = le::Get16<kCentralExtraLengthOffset>(central);
+  const std::int64_t next = afterRecord + nameLength + extraLength + le::Get16<kCentralCommentLengthOffset>(central);
   // A record the file cuts off is no entry: its name or values would be zeros read past the end.
   if (next > scan.reader.SourceSize()) {
     ++scan.recordsCutOff;
@@ -93,31 +94,26 @@ std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset) 
   // Whether anyone listens changes nothing here: the scan steps over the same bytes.
   if (nameLength == 0) return afterRecord;
 
-  record.HeaderPos = signatureOffset;
-  record.FileName.resize(nameLength);
-  scan.reader.Read(afterRecord, std::span(reinterpret_cast<std::uint8_t*>(record.FileName.data()), nameLength));
-  record.FileName.resize(std::strlen(record.FileName.c_str()));  // up to the first zero byte
-
+  scan.centralName.resize(nameLength);
+  scan.reader.Read(afterRecord, scan.centralName);
   std::span<const std::uint8_t> extra;
-  if (CentralRecordNeedsZip64(record.CentralHeader)) {
-    extra = ReadExtraField(scan, afterRecord + nameLength, record.CentralExtraLength());
-    if (extra.size() != record.CentralExtraLength()) return next;
+  if (CentralRecordNeedsZip64(central)) {
+    extra = ReadExtraField(scan, afterRecord + nameLength, extraLength);
+    if (extra.size() != extraLength) return next;
   }
-  const auto values = CentralRecordValues(record.CentralHeader, extra);
+  const auto values = CentralRecordValues(central, extra);
   if (!values) return next;  // a damaged ZIP64 field: not listed
-  record.Uncompressed = values->uncompressedSize;
-  record.Compressed = values->compressedSize;
-  // Where the prefix shift puts it, else (as unzip then tries) where the offset alone says.
-  for (const std::int64_t shift : {scan.PrefixShift(), std::int64_t{0}}) {
-    const auto local = LocalHeaderPosition(values->localHeaderOffset, shift);
-    if (!local) continue;
-    record.LocalPos = *local;
-    scan.reader.Read(*local, record.LocalHeader);
-    if (record.LocalHeaderHasSignature() && LocalNameMatches(scan, afterRecord, nameLength)) {
-      scan.ReportEntry();
-      break;
-    }
-    if (scan.PrefixShift() == 0) break;
+  std::array<std::uint8_t, kZipLocalHeaderSize> local{};
+  const LocalHeaderFound found =
+      FindZipLocalHeader(values->localHeaderOffset, scan.PrefixShift(), [&](std::int64_t at) {
+        scan.reader.Read(at, local);  // zeros past the end of the file: no signature
+        return LocalHeaderRead{local, false};
+      });
+  // The name is checked at the header found: without a checked directory there is no prefix
+  // shift, and so no other place to look.
+  if (found.position && LocalNameMatches(scan, local, *found.position)) {
+    FillZipEntryRecord(scan.record, signatureOffset, central, scan.centralName, *values, *found.position, local);
+    scan.ReportEntry();
   }
   return next;
 }

@@ -65,28 +65,19 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
   return std::optional{central};
 }
 
-bool IsZipLocalHeader(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kLocalHeaderSignature.size() &&
-         std::equal(kLocalHeaderSignature.begin(), kLocalHeaderSignature.end(), bytes.begin());
-}
-
-std::array<std::optional<std::int64_t>, 2> LocalHeaderCandidates(std::uint64_t localOffset, std::int64_t prefixShift) {
-  // Moved by the prefix shift, else where the offset alone says, as the scanner finds it.
-  if (prefixShift == 0) return {LocalHeaderPosition(localOffset, 0), std::nullopt};
-  return {LocalHeaderPosition(localOffset, prefixShift), LocalHeaderPosition(localOffset, 0)};
-}
-
 Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
                                                  std::int64_t prefixShift, LocalHeaderBytes local) {
-  for (const std::optional<std::int64_t> at : LocalHeaderCandidates(localOffset, prefixShift)) {
-    if (!at) continue;
-    if (const FileStatus read = file.ReadAt(*at, local); !read) {
-      const EntryError failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
-      if (failed.kind != EntryWriteError::ZipLocalHeaderMissing) return Failure{failed};
-    } else if (IsZipLocalHeader(local)) {
-      return *at;
+  std::optional<EntryError> failed;
+  const LocalHeaderFound found = FindZipLocalHeader(localOffset, prefixShift, [&](std::int64_t at) {
+    if (const FileStatus read = file.ReadAt(at, local); !read) {
+      // A place the file does not reach holds no header; any other failure ends the search.
+      failed = ReadError(read.error(), headerPos, EntryWriteError::ZipLocalHeaderMissing);
+      return LocalHeaderRead{{}, failed->kind != EntryWriteError::ZipLocalHeaderMissing};
     }
-  }
+    return LocalHeaderRead{local, false};
+  });
+  if (found.readFailed) return Failure{*failed};
+  if (found.position) return *found.position;
   return FailEntry(EntryWriteError::ZipLocalHeaderMissing, headerPos);
 }
 

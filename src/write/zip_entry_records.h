@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/zip_header.h"
+#include "core/zip_local_header_search.h"
 #include "write/entry_write_error.h"
 #include "write/extended_time_fields.h"
 
@@ -27,16 +28,10 @@ bool IsZipCentralRecord(std::span<const std::uint8_t> bytes);
 Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
     ArchiveFile& file, std::int64_t headerPos);
 
-bool IsZipLocalHeader(std::span<const std::uint8_t> bytes);
-
-// Where the local header of a central record whose offset is `localOffset` may lie, in the
-// order to look: moved by the prefix shift, then where the offset alone says. Nothing where
-// no file could hold it.
-std::array<std::optional<std::int64_t>, 2> LocalHeaderCandidates(std::uint64_t localOffset, std::int64_t prefixShift);
-
 // The position of the local header that a central record's `localOffset` leads to, with its
-// fixed part read into `local`: the first of LocalHeaderCandidates that holds one. Fails with ZipLocalHeaderMissing when neither holds "PK\3\4", IoFailed when a read
-// fails; `headerPos` (the central record's) names the entry in the error.
+// fixed part read into `local`: the first of LocalHeaderCandidates that holds one, found by
+// FindZipLocalHeader. Fails with ZipLocalHeaderMissing when neither holds "PK\3\4", IoFailed
+// when a read fails; `headerPos` (the central record's) names the entry in the error.
 Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
                                                  std::int64_t prefixShift, LocalHeaderBytes local);
 

@@ -6,6 +6,7 @@
 
 #include "core/byte_order.h"
 #include "core/zip64_fields.h"
+#include "core/zip_local_header_search.h"
 #include "write/zip_entry_records.h"
 
 namespace velmor {
@@ -128,16 +129,18 @@ Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::in
     }
     const auto values = CentralRecordValues(fixed, extra);
     if (!values) continue;
-    std::optional<std::int64_t> localPos;
-    for (const std::optional<std::int64_t> candidate : LocalHeaderCandidates(values->localHeaderOffset, directory.shift)) {
-      if (!candidate) continue;
-      auto readLocal = reader.Read(recordPos, *candidate, local);
-      if (!readLocal) return Failure{readLocal.error()};
-      if (*readLocal && IsZipLocalHeader(local)) {
-        localPos = candidate;
-        break;
+    std::optional<EntryError> failed;
+    const LocalHeaderFound found = FindZipLocalHeader(values->localHeaderOffset, directory.shift, [&](std::int64_t at) {
+      auto readLocal = reader.Read(recordPos, at, local);
+      if (!readLocal) {
+        failed = readLocal.error();
+        return LocalHeaderRead{{}, true};
       }
-    }
+      // A header the file cuts off is none.
+      return LocalHeaderRead{*readLocal ? std::span<const std::uint8_t>(local) : std::span<const std::uint8_t>(), false};
+    });
+    if (found.readFailed) return Failure{*failed};
+    const std::optional<std::int64_t> localPos = found.position;
     if (!localPos) continue;  // no header to write, nothing of it to cover
     auto end = EntryEnd(reader, recordPos, *localPos, local, values->compressedSize, extra);
     if (!end) return Failure{end.error()};

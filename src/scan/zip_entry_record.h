@@ -1,0 +1,21 @@
+#pragma once
+// The entry record of a ZIP central record whose local header was found: what the full scan
+// and the directory walk report alike, filled in one place.
+
+#include <cstdint>
+#include <span>
+
+#include "core/zip64_fields.h"
+#include "core/zip_header.h"
+
+namespace velmor::scan_detail {
+
+// Fills `record` from the central record at `headerPos` (its fixed part and its `name` bytes,
+// `values` read from it) and the local header at `localPos`, whose bytes past `local`'s end
+// (cut off by the end of the file) are zero. The name ends at its first zero byte. The LZH
+// image and exact time are left as they are.
+void FillZipEntryRecord(TZipHeader& record, std::int64_t headerPos,
+                        std::span<const std::uint8_t, kZipCentralHeaderSize> central, std::span<const std::uint8_t> name,
+                        const ZipRecordValues& values, std::int64_t localPos, std::span<const std::uint8_t> local);
+
+}  // namespace velmor::scan_detail
