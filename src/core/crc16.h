@@ -1,6 +1,8 @@
 #pragma once
 // CRC-16/ARC (reflected polynomial 0xA001, initial value 0, no final inversion), as LZH
-// headers and data use it. The caller holds the running value and starts it at 0.
+// headers and data use it. The caller holds the running value and starts it at 0. The byte
+// step is defined here once; the scanner's shortcuts (moving a register across zero bytes,
+// eight bytes at a time) are built from it.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +21,14 @@ constexpr std::array<std::uint16_t, 256> MakeCRC16Table() {
   return table;
 }
 
-extern const std::array<std::uint16_t, 256> kCRC16Table;
+inline constexpr std::array<std::uint16_t, 256> kCRC16Table = MakeCRC16Table();
+static_assert(kCRC16Table[0] == 0x0000 && kCRC16Table[1] == 0xC0C1 && kCRC16Table[2] == 0xC181 &&
+              kCRC16Table[3] == 0x0140 && kCRC16Table[255] == 0x4040);
+
+// The register after one more byte.
+constexpr std::uint16_t CRC16Step(std::uint16_t crc, std::uint8_t byte) {
+  return static_cast<std::uint16_t>(kCRC16Table[(crc ^ byte) & 0xFF] ^ (crc >> 8));
+}
 
 void CRC16Update(std::span<const std::uint8_t> bytes, std::uint16_t& crc);
 

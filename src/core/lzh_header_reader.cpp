@@ -59,11 +59,10 @@ struct ChainWalk {
   std::optional<std::size_t> lastWindowsTime;
 };
 
-// The one walk of an extended-header chain, from the header at `at` whose size is `size`: each
-// extended header must lie within `limit` (level 2's T; at level 1 the base header and the
-// compressed size) and be as long as its type needs (LzhExtendedMinimumSize). Only the type
-// byte, the first data byte and the next size are read, through `two(offset)`: from a source, or
-// from a level-2 header read in full.
+// The reader's walk of an extended-header chain, from the header at `at` whose size is `size`:
+// each extended header must lie within `limit` (level 2's T; at level 1 the base header and the
+// compressed size) and pass StepLzhChain. Only the type byte, the first data byte and the next
+// size are read, through `two(offset)`: from a source, or from a level-2 header read in full.
 template <class TwoBytesAt>
 ChainWalk WalkChain(TwoBytesAt two, std::size_t at, std::size_t size, std::size_t limit,
                     std::vector<LzhChainLink>* links) {
@@ -73,16 +72,15 @@ ChainWalk WalkChain(TwoBytesAt two, std::size_t at, std::size_t size, std::size_
       walk.failure = LzhHeaderFailure{LzhHeaderError::ChainOutsideHeader, at};
       return walk;
     }
-    const std::array<std::uint8_t, 2> first = size >= kLzhExtendedMinimumSize ? two(at) : std::array<std::uint8_t, 2>{};
-    const std::uint8_t type = first[0];
-    if (size < LzhExtendedMinimumSize(type)) {
+    const LzhChainStep step = StepLzhChain(static_cast<std::uint16_t>(size), [&] { return two(at); });
+    if (step.kind == LzhChainStep::Kind::TooShort) {
       walk.failure = LzhHeaderFailure{LzhHeaderError::ExtendedHeaderTooShort, at};
       return walk;
     }
+    const std::uint8_t type = step.type;
     if (type == kLzhExtendedName || type == kLzhExtendedDirectory) {
-      const bool empty = size == kLzhExtendedMinimumSize || first[1] == 0;
       (type == kLzhExtendedName ? walk.names.lastName : walk.names.lastDirectory) =
-          LzhNameLink{static_cast<std::int64_t>(at), static_cast<std::uint16_t>(size), empty};
+          LzhNameLink{static_cast<std::int64_t>(at), static_cast<std::uint16_t>(size), step.emptyName};
     } else if (type == kLzhExtendedCrc) {
       walk.lastCrc = at;
     } else if (type == kLzhExtendedWindowsTime) {

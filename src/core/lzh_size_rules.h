@@ -4,6 +4,7 @@
 // every byte the writer stores into, so that a header the scanner lists is one the writer can
 // change. Inline: the scanner asks for every candidate and every extended header it walks.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,31 @@ inline std::size_t LzhExtendedMinimumSize(std::uint8_t type) {
     if (rule.type == type) return rule.minimumSize;
   }
   return kLzhExtendedMinimumSize;
+}
+
+// An extended header as the chain rules see it: whether the chain ends before it, fails at it
+// or goes on through it, and what the reader takes from it.
+struct LzhChainStep {
+  enum class Kind : std::uint8_t { End, TooShort, Link };
+  Kind kind = Kind::End;
+  std::uint8_t type = 0;
+  bool emptyName = false;  // a name or directory header with no data, or data that starts with a zero byte
+};
+
+// The rules for the extended header whose size field (the two bytes before it) reads `size`, at
+// levels 1 and 2 alike: 0 ends the chain, a header shorter than its type needs fails it.
+// `firstTwo()` gives its type byte and first data byte; it is called only when the header has
+// them (size 3 or more), so that a caller reads no byte outside the header. Every walk of a
+// chain, the reader's and the scanner's shortcuts, steps through this one function.
+template <class FirstTwoBytes>
+inline LzhChainStep StepLzhChain(std::uint16_t size, FirstTwoBytes firstTwo) {
+  using Kind = LzhChainStep::Kind;
+  if (size == 0) return {Kind::End};
+  if (size < kLzhExtendedMinimumSize) return {Kind::TooShort};
+  const std::array<std::uint8_t, 2> two = firstTwo();
+  if (size < LzhExtendedMinimumSize(two[0])) return {Kind::TooShort, two[0]};
+  const bool named = two[0] == kLzhExtendedName || two[0] == kLzhExtendedDirectory;
+  return {Kind::Link, two[0], named && (size == kLzhExtendedMinimumSize || two[1] == 0)};
 }
 
 // The smallest base header of levels 0 and 1 (H + 2) with a name of `nameLength` bytes: level 1

@@ -18,20 +18,15 @@ constexpr std::uint64_t kZeroBytesCycle = 32767;
 constexpr int kLevels = 15;
 using Level = std::array<std::array<std::uint16_t, 256>, 2>;
 
-constexpr std::uint16_t OneZeroByte(std::uint16_t crc, const std::array<std::uint16_t, 256>& table) {
-  return static_cast<std::uint16_t>(table[crc & 0xFF] ^ (crc >> 8));
-}
-
 constexpr std::uint16_t Apply(const Level& level, std::uint16_t crc) {
   return static_cast<std::uint16_t>(level[0][crc & 0xFF] ^ level[1][crc >> 8]);
 }
 
 constexpr std::array<Level, kLevels> MakeLevels() {
-  constexpr std::array<std::uint16_t, 256> byteTable = MakeCRC16Table();
   std::array<Level, kLevels> levels{};
   for (unsigned b = 0; b < 256; ++b) {
-    levels[0][0][b] = OneZeroByte(static_cast<std::uint16_t>(b), byteTable);
-    levels[0][1][b] = OneZeroByte(static_cast<std::uint16_t>(b << 8), byteTable);
+    levels[0][0][b] = CRC16Step(static_cast<std::uint16_t>(b), 0);
+    levels[0][1][b] = CRC16Step(static_cast<std::uint16_t>(b << 8), 0);
   }
   for (int k = 1; k < kLevels; ++k) {
     for (unsigned b = 0; b < 256; ++b) {

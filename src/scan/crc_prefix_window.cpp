@@ -13,12 +13,9 @@ namespace {
 // kSlices[k][b]: the register after byte b, from a register of 0, and k zero bytes more.
 constexpr std::array<std::array<std::uint16_t, 256>, CrcPrefixWindow::kGroup> MakeSlices() {
   std::array<std::array<std::uint16_t, 256>, CrcPrefixWindow::kGroup> slices{};
-  slices[0] = MakeCRC16Table();
+  slices[0] = kCRC16Table;
   for (std::size_t k = 1; k < slices.size(); ++k) {
-    for (std::size_t b = 0; b < 256; ++b) {
-      const std::uint16_t before = slices[k - 1][b];
-      slices[k][b] = static_cast<std::uint16_t>(slices[0][before & 0xFF] ^ (before >> 8));
-    }
+    for (std::size_t b = 0; b < 256; ++b) slices[k][b] = CRC16Step(slices[k - 1][b], 0);
   }
   return slices;
 }
@@ -75,7 +72,7 @@ std::uint16_t CrcPrefixWindow::RegisterAt(std::size_t index) {
   }
   std::uint16_t value = registers_[group];
   for (std::size_t i = group * kGroup; i < index; ++i) {
-    value = static_cast<std::uint16_t>(kCRC16Table[(value ^ bytes_[i]) & 0xFF] ^ (value >> 8));
+    value = CRC16Step(value, bytes_[i]);
   }
   return value;
 }

@@ -134,20 +134,18 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
 
     bytes.Cover(at - static_cast<std::int64_t>(kLzhNextSizeWidth), at + 2);
     const std::uint16_t size = bytes.Load16(at - static_cast<std::int64_t>(kLzhNextSizeWidth));
-    // The reader's rules: 0 ends the chain, an extended header shorter than its type needs fails.
-    const std::uint8_t type = size >= kLzhExtendedMinimumSize ? bytes.At(at) : 0;
-    if (size < LzhExtendedMinimumSize(type)) {
+    const LzhChainStep step = StepLzhChain(size, [&] { return std::array{bytes.At(at), bytes.At(at + 1)}; });
+    if (step.kind != LzhChainStep::Kind::Link) {
       LzhChainSuffix rest;
-      rest.fails = size != 0;
+      rest.fails = step.kind == LzhChainStep::Kind::TooShort;
       rest.failsAt = at;
       rest.end = at;
       Finish(walk, rest);
       --inFlight;
       continue;
     }
-    if (type == kLzhExtendedName || type == kLzhExtendedDirectory) {
-      const bool empty = size == kLzhExtendedMinimumSize || bytes.At(at + 1) == 0;
-      (type == kLzhExtendedName ? w.name : w.directory) = LzhNameLink{at, size, empty};
+    if (step.type == kLzhExtendedName || step.type == kLzhExtendedDirectory) {
+      (step.type == kLzhExtendedName ? w.name : w.directory) = LzhNameLink{at, size, step.emptyName};
     }
     const std::int64_t next = at + size;
     if (LzhChainCheckpoints::CrossesFine(at, next)) {

@@ -35,24 +35,17 @@ bool LzhLevel1Chains::Walk(LzhHeaderSource& source, std::int64_t origin, std::si
   std::size_t size = le::Load16(TwoBytes(source, first - kLzhNextSizeWidth).data());
   for (int headers = 0;; ++headers) {
     const std::int64_t position = origin + static_cast<std::int64_t>(at);
-    if (size < kLzhExtendedMinimumSize) {
-      suffix.fails = size != 0;
+    const LzhChainStep step = StepLzhChain(static_cast<std::uint16_t>(size), [&] { return TwoBytes(source, at); });
+    if (step.kind != LzhChainStep::Kind::Link) {
+      suffix.fails = step.kind == LzhChainStep::Kind::TooShort;
       suffix.failsAt = position;
       suffix.end = position;
       return true;
     }
     if (headers == maxHeaders || (maxSpan >= 0 && static_cast<std::int64_t>(at + size - first) > maxSpan)) return false;
-    const std::array<std::uint8_t, 2> two = TwoBytes(source, at);  // the type byte and the data's first byte
-    if (size < LzhExtendedMinimumSize(two[0])) {
-      suffix.fails = true;
-      suffix.failsAt = position;
-      suffix.end = position;
-      return true;
-    }
-    if (two[0] == kLzhExtendedName || two[0] == kLzhExtendedDirectory) {
-      const bool empty = size == kLzhExtendedMinimumSize || two[1] == 0;
-      (two[0] == kLzhExtendedName ? suffix.lastName : suffix.lastDirectory) =
-          LzhNameLink{position, static_cast<std::uint16_t>(size), empty};
+    if (step.type == kLzhExtendedName || step.type == kLzhExtendedDirectory) {
+      (step.type == kLzhExtendedName ? suffix.lastName : suffix.lastDirectory) =
+          LzhNameLink{position, static_cast<std::uint16_t>(size), step.emptyName};
     }
     at += size;
     size = le::Load16(TwoBytes(source, at - kLzhNextSizeWidth).data());

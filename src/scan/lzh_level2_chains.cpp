@@ -25,17 +25,7 @@ std::uint8_t Marks(bool hasCrc, NameState name, NameState directory) {
                                    (static_cast<unsigned>(directory) << kDirectoryShift));
 }
 
-// The state a name or directory header gives: its data up to the first zero byte is empty or not.
-NameState StateOf(CrcPrefixWindow& bytes, std::int64_t position, std::uint16_t size) {
-  return size > kLzhExtendedMinimumSize && bytes.At(position + kLzhExtendedDataOffset) != 0 ? NameState::Named
-                                                                                            : NameState::Empty;
-}
-
-std::uint16_t CrcOfTwo(std::uint8_t first, std::uint8_t second) {
-  std::uint16_t crc = kCRC16Table[first];
-  crc = static_cast<std::uint16_t>(kCRC16Table[(crc ^ second) & 0xFF] ^ (crc >> 8));
-  return crc;
-}
+std::uint16_t CrcOfTwo(std::uint8_t first, std::uint8_t second) { return CRC16Step(CRC16Step(0, first), second); }
 
 constexpr std::size_t kCrcFieldEnd = kLzhExtendedDataOffset + 2;  // from the type byte
 
@@ -45,28 +35,28 @@ LzhLevel2Chains::Step LzhLevel2Chains::Look(CrcPrefixWindow& bytes, std::int64_t
   Step step{position, 0, Kind::End, 0, NameState::None, NameState::None, 0};
   bytes.NeedAhead(position);
   step.size = bytes.Load16(position - static_cast<std::int64_t>(kLzhNextSizeWidth));
-  if (step.size == 0) return step;
-  step.kind = Kind::TooShort;
-  if (step.size < kLzhExtendedMinimumSize) return step;
-  // The type byte, and the next two: a CRC header's field or a name's first byte.
-  bytes.NeedAhead(position + static_cast<std::int64_t>(kCrcFieldEnd));
-  step.type = bytes.At(position);
-  // The reader's rules: each type needs its minimum size (core/lzh_size_rules.h).
-  if (step.size < LzhExtendedMinimumSize(step.type)) return step;
+  const LzhChainStep rule = StepLzhChain(step.size, [&] {
+    // The type byte, and the next two: a CRC header's field or a name's first byte.
+    bytes.NeedAhead(position + static_cast<std::int64_t>(kCrcFieldEnd));
+    return std::array{bytes.At(position), bytes.At(position + 1)};
+  });
+  step.kind = rule.kind;
+  step.type = rule.type;
+  if (rule.kind != Kind::Link) return step;
+  const NameState state = rule.emptyName ? NameState::Empty : NameState::Named;
   switch (step.type) {
     case kLzhExtendedCrc:
       step.fieldCrc = CrcOfTwo(bytes.At(position + 1), bytes.At(position + 2));
       break;
     case kLzhExtendedName:
-      step.name = StateOf(bytes, position, step.size);
+      step.name = state;
       break;
     case kLzhExtendedDirectory:
-      step.directory = StateOf(bytes, position, step.size);
+      step.directory = state;
       break;
     default:
       break;
   }
-  step.kind = Kind::Link;
   return step;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/lzh_size_rules.h"
 #include "scan/crc_prefix_window.h"
 
 namespace velmor {
@@ -27,11 +28,8 @@ class LzhLevel2Chains {
   static constexpr int kBlockBits = 16;
   static constexpr std::int64_t kBlockSize = std::int64_t{1} << kBlockBits;
 
-  enum class Kind : std::uint8_t {
-    Link,      // an extended header; the chain goes on after it
-    End,       // no extended header: the size before it is 0, the chain ended
-    TooShort,  // an extended header below the minimum size of its type: the header fails
-  };
+  // Link: the chain goes on after it; End: the size before it is 0; TooShort: the header fails.
+  using Kind = LzhChainStep::Kind;
   // The last 0x01 (name) or 0x02 (directory) extended header on a stretch of chain.
   enum class NameState : std::uint8_t { None, Empty, Named };
 

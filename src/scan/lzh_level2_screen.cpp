@@ -49,8 +49,9 @@ std::optional<LzhHeaderFailure> LzhLevel2Screen::FirstFailure(LzhHeaderSource& s
   }
   const std::int64_t end = segments[count - 1].root;
 
-  // The CRC over the whole header (the bytes after the chain too), the CRC fields of 0x00
-  // headers counted as zero, against the last such field; none, no CRC to check.
+  // The value of LzhHeaderCrc, from registers: the CRC over the whole header (the bytes after
+  // the chain too), the CRC fields of 0x00 headers counted as zero, against the last such
+  // field; none, no CRC to check.
   std::uint16_t fields = 0;
   std::int64_t fieldsAt = origin;
   std::optional<std::uint16_t> stored;

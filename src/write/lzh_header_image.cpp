@@ -75,10 +75,6 @@ EntryError ReadFailure(const FileError& error, std::int64_t position) {
 
 }  // namespace
 
-std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout) {
-  return LzhHeaderCrc(header, layout.extended);
-}
-
 Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position) {
   // Only the emptiness of the name counts here, which no code page changes.
   return ReadLzhHeader(file, position, CodePage::Default());

@@ -26,9 +26,6 @@ struct LzhHeaderLayout {
   std::vector<LzhChainLink> extended;  // the extended headers in chain order
 };
 
-// The header CRC of levels 1 and 2 (LzhHeaderCrc) over `header`, the whole header as read.
-std::uint16_t ComputeLzhHeaderCrc(std::span<const std::uint8_t> header, const LzhHeaderLayout& layout);
-
 // Reads the header at `position` with the header reader, never a byte beyond it: its own size
 // fields (and, at level 1, the extended-header chain) say how far it goes. A header the reader
 // refuses is refused here: no listed method id (or an empty name, which no listing shows) is

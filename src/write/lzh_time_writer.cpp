@@ -72,7 +72,7 @@ void StampLzhHeader(std::vector<std::uint8_t>& header, const LzhHeaderLayout& la
   // The checksum covers the base header only, so the CRC stored below leaves it valid.
   if (layout.level != 2) header[kLzhChecksumOffset] = *LzhHeaderChecksum(header);
   if (layout.level == 0) return;
-  const std::uint16_t crc = ComputeLzhHeaderCrc(header, layout);
+  const std::uint16_t crc = LzhHeaderCrc(header, layout.extended);
   for (const auto& ext : layout.extended) {
     if (ext.type == kLzhExtendedCrc) le::Store16(h + ext.offset + kLzhExtendedDataOffset, crc);
   }
