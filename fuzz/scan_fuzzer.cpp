@@ -16,7 +16,7 @@
 #include "core/byte_order.h"
 #include "core/entry_row.h"
 #include "fuzz_check.h"
-#include "scan/lzh_scan_reader.h"
+#include "scan/crafted_lzh/lzh_scan_reader.h"
 
 namespace velmor::fuzz {
 namespace {

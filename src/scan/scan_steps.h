@@ -10,7 +10,7 @@
 #include "core/zip_header.h"
 #include "scan/chunk_patterns.h"
 #include "scan/chunk_reader.h"
-#include "scan/lzh_scan_reader.h"
+#include "scan/crafted_lzh/lzh_scan_reader.h"
 #include "scan/zip_thread.h"
 
 namespace velmor::scan_detail {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/lzh_size_rules.h"
-#include "scan/crc_prefix_window.h"
+#include "scan/crafted_lzh/crc_prefix_window.h"
 
 namespace velmor {
 

@@ -1,10 +1,10 @@
-#include "scan/crc_prefix_window.h"
+#include "scan/crafted_lzh/crc_prefix_window.h"
 
 #include <array>
 #include <span>
 
 #include "core/crc16.h"
-#include "scan/crc16_shift.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 
 namespace velmor {
 

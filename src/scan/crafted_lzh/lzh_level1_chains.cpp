@@ -1,4 +1,4 @@
-#include "scan/lzh_level1_chains.h"
+#include "scan/crafted_lzh/lzh_level1_chains.h"
 
 #include <algorithm>
 #include <array>

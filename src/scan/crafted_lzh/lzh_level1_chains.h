@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "scan/forward_bytes.h"
-#include "scan/lzh_chain_checkpoints.h"
+#include "scan/crafted_lzh/forward_bytes.h"
+#include "scan/crafted_lzh/lzh_chain_checkpoints.h"
 #include "core/lzh_chain_suffix.h"
-#include "scan/lzh_chain_sweep.h"
+#include "scan/crafted_lzh/lzh_chain_sweep.h"
 #include "core/lzh_header_source.h"
 
 namespace velmor {

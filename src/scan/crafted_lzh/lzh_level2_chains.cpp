@@ -1,9 +1,9 @@
-#include "scan/lzh_level2_chains.h"
+#include "scan/crafted_lzh/lzh_level2_chains.h"
 
 #include <algorithm>
 
 #include "core/crc16.h"
-#include "scan/crc16_shift.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
 

@@ -1,8 +1,8 @@
-#include "scan/lzh_level2_screen.h"
+#include "scan/crafted_lzh/lzh_level2_screen.h"
 
 #include <array>
 
-#include "scan/crc16_shift.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
 

@@ -3,7 +3,7 @@
 // order and in any order, it reports the same failure at the same offset, passes exactly the
 // candidates a full reading accepts, and reads each byte of a crafted file about once.
 
-#include "scan/lzh_level2_screen.h"
+#include "scan/crafted_lzh/lzh_level2_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
-#include "file_header_source.h"
-#include "scan/lzh_scan_reader.h"
+#include "../file_header_source.h"
+#include "scan/crafted_lzh/lzh_scan_reader.h"
 #include "support/byte_fixtures.h"
 
 namespace velmor::test {

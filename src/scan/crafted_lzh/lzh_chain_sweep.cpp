@@ -1,4 +1,4 @@
-#include "scan/lzh_chain_sweep.h"
+#include "scan/crafted_lzh/lzh_chain_sweep.h"
 
 #include <algorithm>
 #include <bit>

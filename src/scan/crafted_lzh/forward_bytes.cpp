@@ -1,4 +1,4 @@
-#include "scan/forward_bytes.h"
+#include "scan/crafted_lzh/forward_bytes.h"
 
 #include <algorithm>
 #include <span>

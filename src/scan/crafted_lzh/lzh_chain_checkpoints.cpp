@@ -1,4 +1,4 @@
-#include "scan/lzh_chain_checkpoints.h"
+#include "scan/crafted_lzh/lzh_chain_checkpoints.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/crc16.h"
-#include "scan/crc16_shift.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 #include "support/test_support.h"
 
 namespace velmor {

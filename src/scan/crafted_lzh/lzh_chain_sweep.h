@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "scan/forward_bytes.h"
-#include "scan/lzh_chain_checkpoints.h"
+#include "scan/crafted_lzh/forward_bytes.h"
+#include "scan/crafted_lzh/lzh_chain_checkpoints.h"
 #include "core/lzh_chain_suffix.h"
 
 namespace velmor {

@@ -12,8 +12,8 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
-#include "file_header_source.h"
-#include "scan/lzh_scan_reader.h"
+#include "../file_header_source.h"
+#include "scan/crafted_lzh/lzh_scan_reader.h"
 #include "support/test_support.h"
 
 namespace velmor {

@@ -1,4 +1,4 @@
-#include "scan/crc16_shift.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 
 #include <array>
 #include <bit>
