@@ -69,19 +69,4 @@ std::string IconKey(std::string_view nameBytes, const CodePage& codePage) {
   return "*" + std::string(nameBytes.substr(lastDelimiter));
 }
 
-EntryRow MakeEntryRow(const TZipHeader& entry, const CodePage& archiveCodePage) {
-  const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
-  EntryRow row;
-  row.headerPos = entry.HeaderPos;
-  row.format = FormatOf(entry);
-  if (row.format == EntryFormat::Lzh) row.lzhLevel = entry.LzhLevel();
-  row.isFolder = IsFolderName(entry.FileName);
-  row.name = DecodeNameBytes(entry.FileName, nameCodePage);
-  if (!row.isFolder) row.sizeText = SizeText(entry.UncompressedSize());
-  row.time = EntryTime(entry);
-  row.timeText = TimeText(row.time);
-  row.iconKey = DecodeNameBytes(IconKey(entry.FileName, nameCodePage), nameCodePage);
-  return row;
-}
-
 }  // namespace velmor

@@ -1,6 +1,6 @@
 #pragma once
-// What one list row shows for an entry, worked out the same way for the window and the
-// command line: name, size text, time and time text, folder test and icon key.
+// The pieces of what one list row shows for an entry, worked out the same way for the window
+// and the command line: size text, time and time text, folder test and icon key.
 
 #include <cstdint>
 #include <optional>
@@ -42,19 +42,5 @@ bool AppendEntryTimeText(std::string& out, const TZipHeader& entry);
 // never taken for ".", "\" or ":". The key is in the name's own bytes.
 std::string IconKey(std::string_view nameBytes, const CodePage& codePage);
 
-struct EntryRow {
-  std::int64_t headerPos = 0;
-  EntryFormat format = EntryFormat::Zip;
-  std::optional<int> lzhLevel;  // LZH entries only
-  bool isFolder = false;
-  std::string name;      // UTF-8
-  std::string sizeText;  // empty for a folder
-  std::optional<TDateTime> time;
-  std::string timeText;  // empty when there is no time
-  std::string iconKey;   // UTF-8
-};
-
-// The row of one scanned entry; `archiveCodePage` reads names without the UTF-8 flag.
-EntryRow MakeEntryRow(const TZipHeader& entry, const CodePage& archiveCodePage);
 
 }  // namespace velmor

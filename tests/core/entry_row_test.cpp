@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/entry_name_text.h"
 #include "core/time_stamps.h"
 #include "support/test_support.h"
 
 namespace velmor {
 namespace {
+
+// The icon key as the window and the list show it: in the characters the name is read in.
+std::string IconKeyText(const TZipHeader& entry, const CodePage& archiveCodePage) {
+  const CodePage& names = NameCodePage(entry, archiveCodePage);
+  return DecodeNameBytes(IconKey(entry.FileName, names), names);
+}
 
 TEST(EntryRow, SizeTextGroupsDigitsByThrees) {
   // ZIP64 sizes go past 32 bits.
@@ -71,7 +78,7 @@ TEST(EntryRow, IconKeyIsTheExtensionFromTheLastDot) {
   for (const Case& c : cases) EXPECT_EQ(IconKey(c.name, CodePage::Cp932()), c.key) << c.name;
 }
 
-TEST(EntryRow, RowOfAFlaggedZipFolderAndOfAnLzhFile) {
+TEST(EntryRow, PiecesOfAFlaggedZipFolderAndOfAnLzhFile) {
   test::ScopedTimeZone tokyo("Asia/Tokyo");
   TZipHeader folder;
   folder.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
@@ -79,28 +86,29 @@ TEST(EntryRow, RowOfAFlaggedZipFolderAndOfAnLzhFile) {
   folder.SetUncompressedSize(77);
   folder.HeaderPos = 1234;
   folder.FileName = "\xE8\xA1\xA8/";  // 表/ in UTF-8
-  const EntryRow row = MakeEntryRow(folder, CodePage::Cp932());
-  EXPECT_EQ(row.format, EntryFormat::Zip);
-  EXPECT_FALSE(row.lzhLevel);
-  EXPECT_TRUE(row.isFolder);
-  EXPECT_EQ(row.sizeText, "");
-  EXPECT_EQ(row.iconKey, "/");
-  EXPECT_EQ(row.name, "表/");
-  EXPECT_EQ(row.timeText, "");  // date and time 0
-  EXPECT_EQ(row.headerPos, 1234);
+  EXPECT_EQ(FormatOf(folder), EntryFormat::Zip);
+  EXPECT_TRUE(IsFolderName(folder.FileName));
+  EXPECT_EQ(IconKeyText(folder, CodePage::Cp932()), "/");
+  EXPECT_EQ(EntryNameText(folder, CodePage::Cp932()), "表/");
+  std::string noTime;
+  EXPECT_FALSE(AppendEntryTimeText(noTime, folder));  // date and time 0
+  EXPECT_EQ(noTime, "");
 
   TZipHeader file;
   file.LzhHeader[20] = 1;
   file.SetUncompressedSize(1234567);
   file.SetDosDateTime(0x46CF'645C);
   file.FileName = "\x95\x5C.Txt";  // 表.Txt in CP932
-  const EntryRow lzh = MakeEntryRow(file, CodePage::Cp932());
-  EXPECT_EQ(lzh.format, EntryFormat::Lzh);
-  EXPECT_EQ(lzh.lzhLevel, 1);
-  EXPECT_EQ(lzh.name, "表.Txt");
-  EXPECT_EQ(lzh.sizeText, "1,234,567");
-  EXPECT_EQ(lzh.timeText, "2015/06/15 12:34:56");
-  EXPECT_EQ(lzh.iconKey, "*.Txt");
+  EXPECT_EQ(FormatOf(file), EntryFormat::Lzh);
+  EXPECT_EQ(file.LzhLevel(), 1);
+  EXPECT_FALSE(IsFolderName(file.FileName));
+  EXPECT_EQ(EntryNameText(file, CodePage::Cp932()), "表.Txt");
+  EXPECT_EQ(SizeText(file.UncompressedSize()), "1,234,567");
+  EXPECT_EQ(TimeText(EntryTime(file)), "2015/06/15 12:34:56");
+  std::string timeText;
+  EXPECT_TRUE(AppendEntryTimeText(timeText, file));
+  EXPECT_EQ(timeText, "2015/06/15 12:34:56");
+  EXPECT_EQ(IconKeyText(file, CodePage::Cp932()), "*.Txt");
 }
 
 // A name read as UTF-8 is taken in UTF-8 characters for its icon key too: in CP932 the
@@ -119,9 +127,8 @@ TEST(EntryRow, UnflaggedUtf8NameAndItsIconKeyReadAsUtf8) {
     TZipHeader entry;
     entry.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
     entry.FileName = c.name;
-    const EntryRow row = MakeEntryRow(entry, CodePage::Default());
-    EXPECT_EQ(row.name, c.text);
-    EXPECT_EQ(row.iconKey, c.iconKey) << c.text;
+    EXPECT_EQ(EntryNameText(entry, CodePage::Default()), c.text);
+    EXPECT_EQ(IconKeyText(entry, CodePage::Default()), c.iconKey) << c.text;
   }
 }
 

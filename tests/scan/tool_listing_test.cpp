@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "core/code_page.h"
+#include "core/entry_name_text.h"
 #include "core/entry_row.h"
 #include "scan/zip_thread.h"
 #include "support/tool_archives.h"
@@ -30,8 +31,8 @@ Listing OurListing(const fs::path& archive, const CodePage& codePage = CodePage:
   scanner.FFileName = archive.string();
   scanner.FCodePage = codePage;
   scanner.FOnItem = [&](TZipThread&, const TZipHeader& entry) {
-    const EntryRow row = MakeEntryRow(entry, codePage);
-    listing.entries.push_back({row.name, std::to_string(entry.UncompressedSize()), row.timeText});
+    listing.entries.push_back(
+        {EntryNameText(entry, codePage), std::to_string(entry.UncompressedSize()), TimeText(EntryTime(entry))});
     listing.positions.push_back(entry.HeaderPos);
   };
   EXPECT_TRUE(scanner.Execute());
