@@ -6,16 +6,13 @@
 
 #include "core/crc16.h"
 #include "core/lzh_checksum.h"
+#include "support/byte_fixtures.h"
 #include "support/test_support.h"
 
 namespace velmor {
 namespace {
 
-std::uint16_t Crc(std::span<const std::uint8_t> bytes, std::uint16_t start = 0) {
-  std::uint16_t crc = start;
-  CRC16Update(bytes, crc);
-  return crc;
-}
+using test::Crc16Of;
 
 TEST(CRC16, StandardTableAndCheckValue) {
   EXPECT_EQ(kCRC16Table[0], 0x0000);
@@ -24,9 +21,9 @@ TEST(CRC16, StandardTableAndCheckValue) {
   EXPECT_EQ(kCRC16Table[3], 0x0140);
 
   const test::Bytes digits = test::ToBytes("123456789");
-  EXPECT_EQ(Crc(digits), 0xBB3D);
+  EXPECT_EQ(Crc16Of(digits), 0xBB3D);
   // Empty input leaves the running value alone.
-  EXPECT_EQ(Crc({}, 0x1234), 0x1234);
+  EXPECT_EQ(Crc16Of({}, 0x1234), 0x1234);
   // In pieces gives the same as whole.
   std::uint16_t crc = 0;
   CRC16Update(std::span(digits).first(4), crc);
@@ -36,7 +33,7 @@ TEST(CRC16, StandardTableAndCheckValue) {
   for (std::size_t i = 0; i < digits.size() * 8; ++i) {
     test::Bytes flipped = digits;
     flipped[i / 8] ^= static_cast<std::uint8_t>(1u << (i % 8));
-    EXPECT_NE(Crc(flipped), 0xBB3D) << "bit " << i;
+    EXPECT_NE(Crc16Of(flipped), 0xBB3D) << "bit " << i;
   }
 }
 

@@ -250,4 +250,10 @@ BuiltZip BuildZip(const std::vector<ZipFixtureEntry>& entries, const Bytes& pref
   return zip;
 }
 
+std::uint16_t Crc16Of(std::span<const std::uint8_t> bytes, std::uint16_t start) {
+  std::uint16_t crc = start;
+  CRC16Update(bytes, crc);
+  return crc;
+}
+
 }  // namespace velmor::test

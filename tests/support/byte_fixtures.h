@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct LzhFixture {
 };
 
 // Level 2 helpers for extended-header data.
+// CRC-16 of `bytes`, the register started at `start`.
+std::uint16_t Crc16Of(std::span<const std::uint8_t> bytes, std::uint16_t start = 0);
+
 Bytes NameData(const std::string& name);  // 0x01 and 0x02 data: the bytes as given
 Bytes WindowsTimesData(std::uint64_t creation, std::uint64_t lastWrite, std::uint64_t lastAccess);
 

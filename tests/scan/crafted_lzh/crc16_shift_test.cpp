@@ -7,16 +7,13 @@
 
 #include "core/crc16.h"
 #include "scan/crafted_lzh/crc16_shift.h"
+#include "support/byte_fixtures.h"
 #include "support/test_support.h"
 
 namespace velmor {
 namespace {
 
-std::uint16_t Crc(std::span<const std::uint8_t> bytes, std::uint16_t start = 0) {
-  std::uint16_t crc = start;
-  CRC16Update(bytes, crc);
-  return crc;
-}
+using test::Crc16Of;
 
 TEST(CRC16, MovingAcrossZerosIsFeedingZeros) {
   std::mt19937 rng(3);
@@ -57,7 +54,7 @@ TEST(CRC16, RangeFollowsFromTheRegistersAtItsEnds) {
     std::size_t from = rng() % (bytes.size() + 1);
     std::size_t to = rng() % (bytes.size() + 1);
     if (from > to) std::swap(from, to);
-    EXPECT_EQ(CRC16OfRange(prefix[from], prefix[to], to - from), Crc(std::span(bytes).subspan(from, to - from)))
+    EXPECT_EQ(CRC16OfRange(prefix[from], prefix[to], to - from), Crc16Of(std::span(bytes).subspan(from, to - from)))
         << from << ".." << to;
   }
 }

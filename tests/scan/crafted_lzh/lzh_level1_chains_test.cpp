@@ -12,7 +12,7 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
-#include "../file_header_source.h"
+#include "scan/file_header_source.h"
 #include "scan/crafted_lzh/lzh_scan_reader.h"
 #include "support/test_support.h"
 

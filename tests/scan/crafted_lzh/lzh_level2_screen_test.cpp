@@ -17,7 +17,7 @@
 #include "core/byte_order.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
-#include "../file_header_source.h"
+#include "scan/file_header_source.h"
 #include "scan/crafted_lzh/lzh_scan_reader.h"
 #include "support/byte_fixtures.h"
 
