@@ -9,6 +9,7 @@
 #include "help/help_search.h"
 #include "help/help_text_decoding.h"
 #include "help/help_texts.h"
+#include "help/utf8_text.h"
 
 namespace velmor::help {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kLocalsRole = Qt::UserRole;
 constexpr int kFoldedRole = Qt::UserRole + 1;
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "help/help_texts.h"
+#include "help/utf8_text.h"
 
 namespace velmor::help {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kObjectRole = Qt::UserRole;
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

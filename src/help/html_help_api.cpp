@@ -18,6 +18,7 @@
 #include "help/help_texts.h"
 #include "help/help_window.h"
 #include "help/help_window_handles.h"
+#include "help/utf8_text.h"
 
 namespace velmor::help {
 
@@ -38,7 +39,6 @@ HWND Fail(std::int32_t hr, const QString& description) {
   return 0;
 }
 
-QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // "file.chm::/topic.html#part" as the file's path and the object after "::" with its anchor
 // ("/topic.html#part"; empty without "::").
@@ -61,10 +61,10 @@ std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {
   auto opened = ChmFile::Open(path);
   if (opened) return std::shared_ptr<const ChmFile>(std::move(opened.value()));
   switch (opened.error().kind) {
-    case ChmOpenError::Kind::Missing: Fail(HH_E_FILENOTFOUND, T(kFileMissingText).arg(shown)); break;
-    case ChmOpenError::Kind::NotRegular: Fail(HH_E_INVALIDHELPFILE, T(kFileNotRegularText).arg(shown)); break;
-    case ChmOpenError::Kind::Unreadable: Fail(HH_E_FILENOTFOUND, T(kFileUnreadableText).arg(shown)); break;
-    case ChmOpenError::Kind::NotChm: Fail(HH_E_INVALIDHELPFILE, T(kFileNotChmText).arg(shown)); break;
+    case ChmOpenError::Kind::Missing: Fail(HH_E_FILENOTFOUND, Text(kFileMissingText).arg(shown)); break;
+    case ChmOpenError::Kind::NotRegular: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotRegularText).arg(shown)); break;
+    case ChmOpenError::Kind::Unreadable: Fail(HH_E_FILENOTFOUND, Text(kFileUnreadableText).arg(shown)); break;
+    case ChmOpenError::Kind::NotChm: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotChmText).arg(shown)); break;
   }
   return nullptr;
 }
@@ -72,7 +72,7 @@ std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {
 HWND ShowTopic(const std::shared_ptr<const ChmFile>& file, const std::string& object) {
   if (!file->Has(ChmFile::ObjectPath(object)))
     return Fail(HH_E_TOPICNOTFOUND,
-                T(kTopicMissingText).arg(QString::fromStdString(object), QString::fromStdString(file->path())));
+                Text(kTopicMissingText).arg(QString::fromStdString(object), QString::fromStdString(file->path())));
   HelpWindow* window = HelpWindow::ForFile(file);
   window->ShowTopic(object);
   return HandleOf(window);
@@ -83,7 +83,7 @@ HWND DisplayTopic(const char* fileArgument) {
   const auto file = OpenOrFail(argument.path);
   if (!file) return 0;
   const std::string topic = argument.object.empty() ? file->DefaultTopic() : argument.object;
-  if (topic.empty()) return Fail(HH_E_TOPICNOTFOUND, T(kNoDefaultTopicText).arg(QString::fromStdString(file->path())));
+  if (topic.empty()) return Fail(HH_E_TOPICNOTFOUND, Text(kNoDefaultTopicText).arg(QString::fromStdString(file->path())));
   return ShowTopic(file, topic);
 }
 
@@ -92,18 +92,18 @@ HWND HelpContext(const char* fileArgument, std::uint32_t number) {
   const auto file = OpenOrFail(argument.path);
   if (!file) return 0;
   const QString shown = QString::fromStdString(file->path());
-  if (!file->HasContextMap()) return Fail(HH_E_NOCONTEXTIDS, T(kNoContextMapText).arg(shown));
+  if (!file->HasContextMap()) return Fail(HH_E_NOCONTEXTIDS, Text(kNoContextMapText).arg(shown));
   const std::string topic = file->TopicForContext(number);
-  if (topic.empty()) return Fail(HH_E_CONTEXTIDDOESNTEXIT, T(kUnknownContextText).arg(number).arg(shown));
+  if (topic.empty()) return Fail(HH_E_CONTEXTIDDOESNTEXIT, Text(kUnknownContextText).arg(number).arg(shown));
   return ShowTopic(file, topic);
 }
 
 HWND TextPopup(HWND owner, const char* fileArgument, const HH_POPUP* record) {
-  if (record == nullptr || record->cbStruct < kHhPopupSize) return Fail(HH_E_INVALIDARG, T(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
+  if (record == nullptr || record->cbStruct < kHhPopupSize) return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
   QString text;
   if (record->idString == 0) {
     // No number: the record's own text.
-    if (record->pszText == nullptr) return Fail(HH_E_INVALIDARG, T(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
+    if (record->pszText == nullptr) return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
     text = QString::fromUtf8(record->pszText);
   } else {
     const FileArgument argument = SplitFile(fileArgument);
@@ -113,7 +113,7 @@ HWND TextPopup(HWND owner, const char* fileArgument, const HH_POPUP* record) {
     const auto found = file->PopupText(object, record->idString);
     if (!found)
       return Fail(HH_E_CONTEXTIDDOESNTEXIT,
-                  T(kPopupMissingText).arg(record->idString).arg(QString::fromStdString(argument.path) + QStringLiteral("::") +
+                  Text(kPopupMissingText).arg(record->idString).arg(QString::fromStdString(argument.path) + QStringLiteral("::") +
                                                                   QString::fromStdString(object)));
     text = DecodeHelpText(QByteArray::fromStdString(*found), file->System().languageId);
   }
@@ -145,7 +145,7 @@ HWND HtmlHelpA(HWND owner, const char* file, unsigned command, std::uintptr_t da
   switch (command) {
     case HH_INITIALIZE: {
       auto* cookie = reinterpret_cast<std::uint32_t*>(data);
-      if (cookie == nullptr) return Fail(HH_E_INVALIDARG, T(kBadArgumentText).arg(command));
+      if (cookie == nullptr) return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(command));
       static std::uint32_t next = 0;
       *cookie = ++next;
       return 1;
@@ -153,7 +153,7 @@ HWND HtmlHelpA(HWND owner, const char* file, unsigned command, std::uintptr_t da
     case HH_DISPLAY_TOPIC: return DisplayTopic(file);
     case HH_HELP_CONTEXT: return HelpContext(file, static_cast<std::uint32_t>(data));
     case HH_DISPLAY_TEXT_POPUP: return TextPopup(owner, file, reinterpret_cast<const HH_POPUP*>(data));
-    default: return Fail(HH_E_INVALIDARG, T(kBadArgumentText).arg(command));
+    default: return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(command));
   }
 }
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "ui/window_texts.h"
+#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
 namespace {
 
-QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
 

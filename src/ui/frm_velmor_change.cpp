@@ -23,12 +23,12 @@
 #include "write/entry_time_change.h"
 #include "write/listing_recovery.h"
 #include "write/undo_store.h"
+#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The wait cursor for as long as a command works.
 class BusyCursor {

@@ -19,6 +19,7 @@
 #include "ui/frm_velmor.h"
 #include "ui/shell_icons.h"
 #include "ui/window_texts.h"
+#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
@@ -32,7 +33,6 @@ constexpr int kDatePickerWidth = 89;
 constexpr int kTimePickerWidth = 77;
 constexpr int kPickerHeight = 22;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& picture) {
   auto* action = new QAction(picture, Text(caption), owner);

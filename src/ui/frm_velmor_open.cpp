@@ -20,12 +20,12 @@
 #include "ui/shell_icons.h"
 #include "ui/window_texts.h"
 #include "write/listing_recovery.h"
+#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 std::filesystem::path PathOf(const QString& path) { return std::filesystem::path(path.toStdString()); }
 

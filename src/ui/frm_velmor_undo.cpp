@@ -13,12 +13,9 @@
 #include "write/locked_archive.h"
 #include "write/undo_change.h"
 #include "write/undo_store.h"
+#include "ui/utf8_text.h"
 
 namespace velmor::ui {
-
-namespace {
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-}  // namespace
 
 void TfrmVelmor::UpdateUndo() {
   if (!actUndo) return;
