@@ -80,9 +80,9 @@ Result<std::vector<std::uint8_t>, VersionFileFailure> ReadBlock(VersionByteSourc
                                                                 std::uint64_t size) {
   if (size > kMaxVersionBlockSize) size = kMaxVersionBlockSize;
   std::vector<std::uint8_t> block(size);
-  if (size < 6 || !source.ReadAt(offset, block)) return Fail(VersionFileError::kBadHeaders);
+  if (size < 6 || !source.ReadAt(offset, block)) return Fail(VersionFileError::BadHeaders);
   const std::uint16_t length = le::Load16(block.data());
-  if (length < 6 || length > block.size()) return Fail(VersionFileError::kBadHeaders);
+  if (length < 6 || length > block.size()) return Fail(VersionFileError::BadHeaders);
   block.resize(length);
   return block;
 }
@@ -142,37 +142,37 @@ std::optional<std::uint32_t> DirectoryEntry(VersionByteSource& source, const Fil
 Result<std::vector<std::uint8_t>, VersionFileFailure> FindPeBlock(VersionByteSource& source) {
   const std::uint64_t fileSize = source.Size();
   const auto lfanewField = ReadFixed<4>(source, kLfanewOffset);
-  if (!lfanewField) return Fail(VersionFileError::kBadHeaders);
+  if (!lfanewField) return Fail(VersionFileError::BadHeaders);
   const std::uint64_t peAt = le::Get32<0>(*lfanewField);
   const auto coff = ReadFixed<4 + kCoffSize>(source, peAt);
-  if (!coff || le::Get32<0>(*coff) != kPeSignature) return Fail(VersionFileError::kUnknownFormat);
+  if (!coff || le::Get32<0>(*coff) != kPeSignature) return Fail(VersionFileError::UnknownFormat);
   const std::uint16_t sectionCount = le::Get16<4 + kCoffSectionCountOffset>(*coff);
   const std::uint16_t optionalSize = le::Get16<4 + kCoffOptionalSizeOffset>(*coff);
   const std::uint64_t optionalAt = peAt + 4 + kCoffSize;
   std::vector<std::uint8_t> optional(optionalSize);
-  if (!source.ReadAt(optionalAt, optional)) return Fail(VersionFileError::kBadHeaders);
+  if (!source.ReadAt(optionalAt, optional)) return Fail(VersionFileError::BadHeaders);
   const std::optional<std::uint16_t> magic = le::Read16(optional, 0);
-  if (!magic || (*magic != kPe32Magic && *magic != kPe32PlusMagic)) return Fail(VersionFileError::kBadHeaders);
+  if (!magic || (*magic != kPe32Magic && *magic != kPe32PlusMagic)) return Fail(VersionFileError::BadHeaders);
   const std::size_t countAt = *magic == kPe32Magic ? kPe32DirectoryCountOffset : kPe32PlusDirectoryCountOffset;
   const std::optional<std::uint32_t> directoryCount = le::Read32(optional, countAt);
-  if (!directoryCount) return Fail(VersionFileError::kBadHeaders);
-  if (*directoryCount <= kResourceDirectoryIndex) return Fail(VersionFileError::kNoVersionResource);
+  if (!directoryCount) return Fail(VersionFileError::BadHeaders);
+  if (*directoryCount <= kResourceDirectoryIndex) return Fail(VersionFileError::NoVersionResource);
   const std::size_t resourceAt = countAt + 4 + kResourceDirectoryIndex * kDataDirectorySize;
   const std::optional<std::uint32_t> resourceRva = le::Read32(optional, resourceAt);
   const std::optional<std::uint32_t> resourceSize = le::Read32(optional, resourceAt + 4);
-  if (!resourceRva || !resourceSize) return Fail(VersionFileError::kBadHeaders);
-  if (*resourceRva == 0 || *resourceSize == 0) return Fail(VersionFileError::kNoVersionResource);
-  if (sectionCount > kMaxPeSections) return Fail(VersionFileError::kBadHeaders);
+  if (!resourceRva || !resourceSize) return Fail(VersionFileError::BadHeaders);
+  if (*resourceRva == 0 || *resourceSize == 0) return Fail(VersionFileError::NoVersionResource);
+  if (sectionCount > kMaxPeSections) return Fail(VersionFileError::BadHeaders);
 
   std::vector<PeSection> sections;
   for (std::uint16_t i = 0; i < sectionCount; ++i) {
     const auto header = ReadFixed<kSectionHeaderSize>(source, optionalAt + optionalSize + i * kSectionHeaderSize);
-    if (!header) return Fail(VersionFileError::kBadHeaders);
+    if (!header) return Fail(VersionFileError::BadHeaders);
     sections.push_back({le::Get32<kSectionAddressOffset>(*header), le::Get32<kSectionVirtualSizeOffset>(*header),
                         le::Get32<kSectionRawSizeOffset>(*header), le::Get32<kSectionRawOffsetOffset>(*header)});
   }
   const std::optional<FileSpan> resources = MapAddress(sections, *resourceRva, fileSize);
-  if (!resources) return Fail(VersionFileError::kBadHeaders);
+  if (!resources) return Fail(VersionFileError::BadHeaders);
 
   // Three levels, type, name, language: a subdirectory at the first two, a data entry at the
   // third. The depth is fixed, so a tree that points back at itself cannot loop.
@@ -180,42 +180,42 @@ Result<std::vector<std::uint8_t>, VersionFileFailure> FindPeBlock(VersionByteSou
   for (int level = 0; level < 3; ++level) {
     const std::optional<std::uint32_t> next =
         DirectoryEntry(source, *resources, at, level == 0 ? std::optional<std::uint32_t>(kRtVersion) : std::nullopt);
-    if (!next) return Fail(level == 0 ? VersionFileError::kNoVersionResource : VersionFileError::kBadHeaders);
+    if (!next) return Fail(level == 0 ? VersionFileError::NoVersionResource : VersionFileError::BadHeaders);
     const bool subdirectory = (*next & kResourceHighBit) != 0;
-    if (subdirectory != (level < 2)) return Fail(VersionFileError::kBadHeaders);
+    if (subdirectory != (level < 2)) return Fail(VersionFileError::BadHeaders);
     at = *next & ~kResourceHighBit;
   }
   const auto data = ReadResource<kResourceDataEntrySize>(source, *resources, at);
-  if (!data) return Fail(VersionFileError::kBadHeaders);
+  if (!data) return Fail(VersionFileError::BadHeaders);
   const std::optional<FileSpan> block = MapAddress(sections, le::Get32<0>(*data), fileSize);
-  if (!block) return Fail(VersionFileError::kBadHeaders);
+  if (!block) return Fail(VersionFileError::BadHeaders);
   return ReadBlock(source, block->offset, std::min<std::uint64_t>(le::Get32<4>(*data), block->size));
 }
 
 Result<std::vector<std::uint8_t>, VersionFileFailure> FindElfBlock(VersionByteSource& source) {
   const auto header = ReadFixed<kElf64HeaderSize>(source, 0);
   if (!header || (*header)[kElfIdentClass] != kElfClass64 || (*header)[kElfIdentData] != kElfDataLittle) {
-    return Fail(VersionFileError::kUnknownFormat);
+    return Fail(VersionFileError::UnknownFormat);
   }
   const std::uint64_t tableAt = le::Load64(header->data() + kElfShoffOffset);
   const std::uint16_t entrySize = le::Get16<kElfShentsizeOffset>(*header);
   const std::uint16_t count = le::Get16<kElfShnumOffset>(*header);
   const std::uint16_t namesIndex = le::Get16<kElfShstrndxOffset>(*header);
-  if (count == 0 || tableAt == 0) return Fail(VersionFileError::kNoVersionResource);
+  if (count == 0 || tableAt == 0) return Fail(VersionFileError::NoVersionResource);
   if (entrySize < kElf64SectionHeaderSize || namesIndex >= count || namesIndex == kElfExtendedIndex) {
-    return Fail(VersionFileError::kBadHeaders);
+    return Fail(VersionFileError::BadHeaders);
   }
   auto sectionHeader = [&](std::uint16_t index) {
     return ReadFixed<kElf64SectionHeaderSize>(source, tableAt + std::uint64_t{index} * entrySize);
   };
   const auto names = sectionHeader(namesIndex);
-  if (!names) return Fail(VersionFileError::kBadHeaders);
+  if (!names) return Fail(VersionFileError::BadHeaders);
   const std::uint64_t namesAt = le::Load64(names->data() + kElfSectionOffsetOffset);
   const std::uint64_t namesSize = le::Load64(names->data() + kElfSectionSizeOffset);
   const std::string_view wanted = kVersionSectionName;
   for (std::uint16_t i = 0; i < count; ++i) {
     const auto section = sectionHeader(i);
-    if (!section) return Fail(VersionFileError::kBadHeaders);
+    if (!section) return Fail(VersionFileError::BadHeaders);
     const std::uint32_t nameAt = le::Get32<kElfSectionNameOffset>(*section);
     // The name and its zero must lie inside the name table.
     if (nameAt >= namesSize || namesSize - nameAt < wanted.size() + 1) continue;
@@ -223,11 +223,11 @@ Result<std::vector<std::uint8_t>, VersionFileFailure> FindElfBlock(VersionByteSo
     static_assert(std::string_view(kVersionSectionName).size() + 1 <= name.size());
     if (!source.ReadAt(namesAt + nameAt, std::span(name).first(wanted.size() + 1))) continue;
     if (std::memcmp(name.data(), wanted.data(), wanted.size()) != 0 || name[wanted.size()] != 0) continue;
-    if (le::Get32<kElfSectionTypeOffset>(*section) == kElfNoBits) return Fail(VersionFileError::kBadHeaders);
+    if (le::Get32<kElfSectionTypeOffset>(*section) == kElfNoBits) return Fail(VersionFileError::BadHeaders);
     return ReadBlock(source, le::Load64(section->data() + kElfSectionOffsetOffset),
                      le::Load64(section->data() + kElfSectionSizeOffset));
   }
-  return Fail(VersionFileError::kNoVersionResource);
+  return Fail(VersionFileError::NoVersionResource);
 }
 
 class PosixVersionSource final : public VersionByteSource {
@@ -266,30 +266,30 @@ bool MemoryVersionSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> o
 
 Result<std::vector<std::uint8_t>, VersionFileFailure> FindVersionBlock(VersionByteSource& source) {
   const auto magic = ReadFixed<4>(source, 0);
-  if (!magic) return Fail(VersionFileError::kUnknownFormat);
+  if (!magic) return Fail(VersionFileError::UnknownFormat);
   if (le::Get16<0>(*magic) == kMzSignature) return FindPeBlock(source);
   if (*magic == kElfMagic) return FindElfBlock(source);
-  return Fail(VersionFileError::kUnknownFormat);
+  return Fail(VersionFileError::UnknownFormat);
 }
 
 Result<std::vector<std::uint8_t>, VersionFileFailure> ReadFileVersionBlock(const std::string& path) {
   // O_NONBLOCK: opening a FIFO without a writer must not wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(VersionFileError::kCannotOpen, errno);
+  if (fd < 0) return Fail(VersionFileError::CannotOpen, errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
-    return Fail(VersionFileError::kCannotOpen, error);
+    return Fail(VersionFileError::CannotOpen, error);
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(fd);
-    return Fail(VersionFileError::kNotRegularFile);
+    return Fail(VersionFileError::NotRegularFile);
   }
   PosixVersionSource source(fd, static_cast<std::uint64_t>(status.st_size));
   Result<std::vector<std::uint8_t>, VersionFileFailure> block = FindVersionBlock(source);
   ::close(fd);
-  if (!block && source.error() != 0) return Fail(VersionFileError::kReadFailed, source.error());
+  if (!block && source.error() != 0) return Fail(VersionFileError::ReadFailed, source.error());
   return block;
 }
 

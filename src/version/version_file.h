@@ -16,12 +16,12 @@ namespace velmor {
 inline constexpr const char* kVersionSectionName = ".velmor.version";
 
 enum class VersionFileError {
-  kCannotOpen,         // open or fstat failed (errno)
-  kNotRegularFile,     // a folder, FIFO or device
-  kReadFailed,         // pread failed (errno)
-  kUnknownFormat,      // neither PE nor 64-bit little-endian ELF
-  kBadHeaders,         // the headers point outside the file or contradict themselves
-  kNoVersionResource,  // well-formed, but without version information
+  CannotOpen,         // open or fstat failed (errno)
+  NotRegularFile,     // a folder, FIFO or device
+  ReadFailed,         // pread failed (errno)
+  UnknownFormat,      // neither PE nor 64-bit little-endian ELF
+  BadHeaders,         // the headers point outside the file or contradict themselves
+  NoVersionResource,  // well-formed, but without version information
 };
 
 struct VersionFileFailure {

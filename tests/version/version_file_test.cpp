@@ -87,14 +87,14 @@ TEST(VersionFile, FilesWithoutVersionInformation) {
     VersionFileError error;
   };
   const Case cases[] = {
-      {plain.string(), VersionFileError::kNoVersionResource},
-      {(dir / "text.exe").string(), VersionFileError::kBadHeaders},
-      {(dir / "empty").string(), VersionFileError::kUnknownFormat},
-      {VELMOR_SOURCE_DIR "/README.md", VersionFileError::kUnknownFormat},
-      {(dir / "missing").string(), VersionFileError::kCannotOpen},
-      {dir.path().string(), VersionFileError::kNotRegularFile},
-      {(dir / "fifo").string(), VersionFileError::kNotRegularFile},  // no writer: must not wait for one
-      {"/dev/zero", VersionFileError::kNotRegularFile},
+      {plain.string(), VersionFileError::NoVersionResource},
+      {(dir / "text.exe").string(), VersionFileError::BadHeaders},
+      {(dir / "empty").string(), VersionFileError::UnknownFormat},
+      {VELMOR_SOURCE_DIR "/README.md", VersionFileError::UnknownFormat},
+      {(dir / "missing").string(), VersionFileError::CannotOpen},
+      {dir.path().string(), VersionFileError::NotRegularFile},
+      {(dir / "fifo").string(), VersionFileError::NotRegularFile},  // no writer: must not wait for one
+      {"/dev/zero", VersionFileError::NotRegularFile},
   };
   for (const Case& c : cases) {
     const auto started = std::chrono::steady_clock::now();
