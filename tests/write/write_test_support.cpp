@@ -9,6 +9,7 @@
 
 #include "core/byte_order.h"
 #include "core/calendar.h"
+#include "core/zip_header.h"
 #include "rewritable_bytes.h"
 #include "support/tool_archives.h"
 
@@ -153,6 +154,34 @@ ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const List
   auto report = ChangeEntryTimes(archive, listed, picked);
   EXPECT_TRUE(report.ok()) << "cannot open " << archive;
   return report.ok() ? report.value() : ChangeReport{};
+}
+
+namespace {
+Bytes ZipNamed(const std::string& first, const std::string& second) {
+  return BuildZip({{first, ToBytes("1")}, {second, ToBytes("data")}}).bytes;
+}
+Bytes LzhNamed(const std::string& first, const std::string& second) {
+  return BuildLzhArchive(
+      {{1, first, ToBytes("one"), 0x2A2043A3, {}, {}}, {0, second, ToBytes("two"), 0x2A2043A3, {}, {}}});
+}
+
+// The same archive, with each entry's central sizes saying one byte more than it holds.
+Bytes ZipWithOtherSizes() {
+  BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("data")}});
+  for (const std::size_t at : zip.centralOffsets) {
+    le::Store32(zip.bytes.data() + at + kCentralCompressedSizeOffset, 9);
+    le::Store32(zip.bytes.data() + at + kCentralUncompressedSizeOffset, 9);
+  }
+  return zip.bytes;
+}
+}  // namespace
+
+std::vector<ReplacedArchive> ReplacedArchives() {
+  return {
+      {"ZIP, other names", ZipNamed("a.txt", "b.txt"), ZipNamed("x.txt", "y.txt"), "r.zip"},
+      {"ZIP, other sizes", ZipNamed("a.txt", "b.txt"), ZipWithOtherSizes(), "r.zip"},
+      {"LZH, other names", LzhNamed("a.txt", "b.txt"), LzhNamed("x.txt", "y.txt"), "r.lzh"},
+  };
 }
 
 std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int call) const {

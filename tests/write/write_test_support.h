@@ -74,6 +74,17 @@ ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vecto
 ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const ListedArchive& listed,
                                 double picked = PickedTestTime());
 
+// --- an archive put in the listed one's place ---------------------------------------------
+// Two archives of one layout, the same header positions with other names or sizes: what
+// another program may leave under the listed name between a listing and a change.
+struct ReplacedArchive {
+  const char* what;
+  Bytes listed;
+  Bytes replacement;
+  const char* name;
+};
+std::vector<ReplacedArchive> ReplacedArchives();
+
 // --- a file in memory ----------------------------------------------------------------------
 // Counts seeks, reads and writes; the k-th call of one kind (1-based) can fail with an errno
 // or come up short (half the bytes moved, then a short result).

@@ -1,4 +1,4 @@
-#include "write/locked_archive.h"
+#include "change/locked_archive.h"
 
 #include "scan/byte_source.h"
 #include "write/posix_archive_file.h"
