@@ -5,8 +5,8 @@
 
 namespace velmor {
 
-Result<LockedArchive, ChangeOpenError> LockedArchive::Open(const std::filesystem::path& archive,
-                                                           const ChangeSetup& setup) {
+Result<LockedArchive, ChangeOpenFailure> LockedArchive::Open(const std::filesystem::path& archive,
+                                                             const ChangeSetup& setup) {
   auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
   return LockedArchive(std::move(opened.value()));

@@ -192,32 +192,34 @@ std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int ca
 }
 
 FileStatus MemoryArchiveFile::Seek(std::int64_t position) {
-  if (auto f = Due(FileOp::Seek, ++seeks_)) return Failure{FileError{FileOp::Seek, f->systemError ? f->systemError : EIO}};
+  if (auto f = Due(FileOp::Seek, ++seeks_)) {
+    return Failure{FileFailure{FileOp::Seek, f->systemError ? f->systemError : EIO}};
+  }
   position_ = position;
   return Done{};
 }
 
 FileStatus MemoryArchiveFile::Read(std::span<std::uint8_t> into) {
   const auto fault = Due(FileOp::Read, ++reads_);
-  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Read, fault->systemError}};
+  if (fault && fault->systemError != 0) return Failure{FileFailure{FileOp::Read, fault->systemError}};
   const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(position_), bytes_.size());
   std::size_t n = std::min(into.size(), bytes_.size() - start);
   if (fault) n /= 2;
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), n, into.begin());
   position_ += static_cast<std::int64_t>(n);
-  if (n < into.size()) return Failure{FileError{FileOp::Read, 0}};
+  if (n < into.size()) return Failure{FileFailure{FileOp::Read, 0}};
   return Done{};
 }
 
 FileStatus MemoryArchiveFile::Write(std::span<const std::uint8_t> bytes) {
   const auto fault = Due(FileOp::Write, ++writes_);
-  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Write, fault->systemError}};
+  if (fault && fault->systemError != 0) return Failure{FileFailure{FileOp::Write, fault->systemError}};
   const std::size_t n = fault ? bytes.size() / 2 : bytes.size();
   const std::size_t start = static_cast<std::size_t>(position_);
   if (start + n > bytes_.size()) bytes_.resize(start + n);
   std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(start));
   position_ += static_cast<std::int64_t>(n);
-  if (n < bytes.size()) return Failure{FileError{FileOp::Write, 0}};
+  if (n < bytes.size()) return Failure{FileFailure{FileOp::Write, 0}};
   return Done{};
 }
 
