@@ -9,7 +9,7 @@
 namespace velmor::fuzz {
 
 FileStatus FuzzArchiveFile::Seek(std::int64_t position) {
-  if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
+  if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
   position_ = position;
   return Done{};
 }
@@ -21,7 +21,7 @@ FileStatus FuzzArchiveFile::Read(std::span<std::uint8_t> into) {
       static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(into.size())));
   if (count > 0) std::memcpy(into.data(), bytes_.data() + position_, count);
   position_ += static_cast<std::int64_t>(count);
-  if (count < into.size()) return Failure{FileError{FileOp::Read, 0}};
+  if (count < into.size()) return Failure{FileFailure{FileOp::Read, 0}};
   return Done{};
 }
 

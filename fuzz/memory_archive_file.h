@@ -16,7 +16,7 @@ class FuzzArchiveFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override { return Done{}; }
-  Result<std::int64_t, FileError> Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  Result<std::int64_t, FileFailure> Size() override { return static_cast<std::int64_t>(bytes_.size()); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
  private:

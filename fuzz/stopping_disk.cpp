@@ -6,11 +6,11 @@
 namespace velmor::fuzz {
 
 namespace {
-Failure<FileError> Stopped(FileOp op) { return Failure{FileError{op, EIO}}; }
+Failure<FileFailure> Stopped(FileOp op) { return Failure{FileFailure{op, EIO}}; }
 }  // namespace
 
 FileStatus StoppingFile::Seek(std::int64_t position) {
-  if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
+  if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
   position_ = position;
   return Done{};
 }
@@ -30,15 +30,15 @@ FileStatus StoppingFile::Write(std::span<const std::uint8_t> bytes) {
 FileStatus StoppingFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
   const std::vector<std::uint8_t>& bytes = stored_->bytes;
   if (position < 0 || static_cast<std::uint64_t>(position) + into.size() > bytes.size()) {
-    return Failure{FileError{FileOp::Read, 0}};
+    return Failure{FileFailure{FileOp::Read, 0}};
   }
   std::copy_n(bytes.begin() + position, into.size(), into.begin());
   return Done{};
 }
 
 FileStatus StoppingFile::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
-  if (!writable_) return Failure{FileError{FileOp::Write, EBADF}};
-  if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
+  if (!writable_) return Failure{FileFailure{FileOp::Write, EBADF}};
+  if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
   if (!budget_.Take()) return Stopped(FileOp::Write);
   std::vector<std::uint8_t>& stored = stored_->bytes;
   const std::size_t end = static_cast<std::size_t>(position) + bytes.size();
@@ -58,29 +58,29 @@ FileStatus StoppingFile::SetTimes(const FileTimes& times) {
   return Done{};
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> StoppingFolder::Create(const std::string& name) {
-  if (files_.contains(name)) return Failure{FileError{FileOp::Open, EEXIST}};
+Result<std::unique_ptr<ArchiveFile>, FileFailure> StoppingFolder::Create(const std::string& name) {
+  if (files_.contains(name)) return Failure{FileFailure{FileOp::Open, EEXIST}};
   if (!budget_.Take()) return Stopped(FileOp::Open);
   auto stored = std::make_shared<StoredFile>();
   files_[name] = stored;
   return std::unique_ptr<ArchiveFile>(std::make_unique<StoppingFile>(stored, budget_, FileIdentity{1, nextInode_++}));
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> StoppingFolder::Open(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> StoppingFolder::Open(const std::string& name) {
   const auto found = files_.find(name);
-  if (found == files_.end()) return Failure{FileError{FileOp::Open, ENOENT}};
+  if (found == files_.end()) return Failure{FileFailure{FileOp::Open, ENOENT}};
   return std::unique_ptr<ArchiveFile>(std::make_unique<StoppingFile>(found->second, budget_, FileIdentity{1, 99}));
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> StoppingFolder::OpenForReading(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> StoppingFolder::OpenForReading(const std::string& name) {
   const auto found = files_.find(name);
-  if (found == files_.end()) return Failure{FileError{FileOp::Open, ENOENT}};
+  if (found == files_.end()) return Failure{FileFailure{FileOp::Open, ENOENT}};
   return std::unique_ptr<ArchiveFile>(
       std::make_unique<StoppingFile>(found->second, budget_, FileIdentity{1, 99}, false));
 }
 
 FileStatus StoppingFolder::Remove(const std::string& name) {
-  if (!files_.contains(name)) return Failure{FileError{FileOp::Remove, ENOENT}};
+  if (!files_.contains(name)) return Failure{FileFailure{FileOp::Remove, ENOENT}};
   if (!budget_.Take()) return Stopped(FileOp::Remove);
   files_.erase(name);
   return Done{};
@@ -88,7 +88,7 @@ FileStatus StoppingFolder::Remove(const std::string& name) {
 
 FileStatus StoppingFolder::Rename(const std::string& from, const std::string& to) {
   const auto found = files_.find(from);
-  if (found == files_.end()) return Failure{FileError{FileOp::Rename, ENOENT}};
+  if (found == files_.end()) return Failure{FileFailure{FileOp::Rename, ENOENT}};
   if (!budget_.Take()) return Stopped(FileOp::Rename);
   auto stored = found->second;
   files_.erase(found);

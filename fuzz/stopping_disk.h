@@ -42,9 +42,9 @@ class StoppingFile final : public ArchiveFile {
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override;
-  Result<std::int64_t, FileError> Size() override { return static_cast<std::int64_t>(stored_->bytes.size()); }
+  Result<std::int64_t, FileFailure> Size() override { return static_cast<std::int64_t>(stored_->bytes.size()); }
   std::optional<FileIdentity> Identity() const override { return identity_; }
-  Result<FileTimes, FileError> Times() override { return stored_->times; }
+  Result<FileTimes, FileFailure> Times() override { return stored_->times; }
   FileStatus SetTimes(const FileTimes& times) override;
 
  private:
@@ -58,9 +58,9 @@ class StoppingFile final : public ArchiveFile {
 class StoppingFolder final : public DurableFolder {
  public:
   explicit StoppingFolder(ChangeBudget& budget) : budget_(budget) {}
-  Result<std::unique_ptr<ArchiveFile>, FileError> Create(const std::string& name) override;
-  Result<std::unique_ptr<ArchiveFile>, FileError> Open(const std::string& name) override;
-  Result<std::unique_ptr<ArchiveFile>, FileError> OpenForReading(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> Create(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> Open(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> OpenForReading(const std::string& name) override;
   FileStatus Remove(const std::string& name) override;
   FileStatus Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> Names() override;

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "change/locked_archive.h"
 #include "cli/progress_line.h"
 #include "core/code_page.h"
 #include "core/result.h"
 #include "scan/zip_thread.h"
-#include "write/locked_archive.h"
 
 namespace velmor::cli {
 

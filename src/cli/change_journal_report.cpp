@@ -14,7 +14,7 @@ void ReportRecovery(const RecoveryReport& report, const std::string& archive, co
   if (!text.empty()) std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
 }
 
-int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& archive, const std::string& prefix) {
+int ReportCannotOpenForChange(const ChangeOpenFailure& error, const std::string& archive, const std::string& prefix) {
   std::string reason = ChangeOpenErrorText(error);
   if (error.journal == JournalProblem::CannotCreate) {
     reason += std::string("\n") + MessageText(MessageId::NoJournalHint);

@@ -18,7 +18,7 @@ void ReportRecovery(const RecoveryReport& report, const std::string& archive, co
 // kCannotOpenText and why, for an archive that could not be opened for a change. The lines
 // name the archive even when it is the only one: the reason (another program holds it, say)
 // would not.
-int ReportCannotOpenForChange(const ChangeOpenError& error, const std::string& archive, const std::string& prefix);
+int ReportCannotOpenForChange(const ChangeOpenFailure& error, const std::string& archive, const std::string& prefix);
 
 // Says how a change ended when it did not end plainly; true when it did end plainly.
 bool ReportCommit(const CommitReport& report, const std::string& archive, const std::string& prefix);

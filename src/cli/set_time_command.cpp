@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "change/locked_archive.h"
 #include "cli/archive_report.h"
 #include "cli/archive_scan.h"
 #include "cli/change_journal_report.h"
@@ -31,7 +32,6 @@
 #include "text/system_error_messages.h"
 #include "write/listing_recovery.h"
 #include "write/entry_time_change.h"
-#include "write/locked_archive.h"
 
 namespace velmor::cli {
 

@@ -116,7 +116,7 @@ void TimeFieldsJson::AppendFields(std::string& out, const std::vector<TimeField>
   }
 }
 
-void TimeFieldsJson::Append(std::string& out, const Result<EntryTimeFields, EntryError>& fields) {
+void TimeFieldsJson::Append(std::string& out, const Result<EntryTimeFields, EntryFailure>& fields) {
   out += ",\"time_fields\":"sv;
   if (!fields) {
     out += "null"sv;

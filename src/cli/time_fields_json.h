@@ -17,7 +17,7 @@ namespace velmor::cli {
 // when a change would not write an entry whose records read well.
 class TimeFieldsJson {
  public:
-  void Append(std::string& out, const Result<EntryTimeFields, EntryError>& fields);
+  void Append(std::string& out, const Result<EntryTimeFields, EntryFailure>& fields);
 
  private:
   // The local time text of the values shown lately, by value: the entries of an archive

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "change/locked_archive.h"
 #include "cli/archive_report.h"
 #include "cli/change_journal_report.h"
 #include "cli/command_line.h"
@@ -19,7 +20,6 @@
 #include "text/journal_messages.h"
 #include "text/messages.h"
 #include "write/listing_recovery.h"
-#include "write/locked_archive.h"
 #include "write/undo_change.h"
 
 namespace velmor::cli {

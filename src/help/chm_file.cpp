@@ -27,25 +27,24 @@ int CollectObject(chmFile*, chmUnitInfo* info, void* context) {
 
 }  // namespace
 
-Result<std::unique_ptr<ChmFile>, ChmOpenError> ChmFile::Open(const std::string& path,
-                                                             const std::function<void()>& betweenCheckAndOpen) {
+Result<std::unique_ptr<ChmFile>, ChmOpenFailure> ChmFile::Open(const std::string& path,
+                                                               const std::function<void()>& betweenCheckAndOpen) {
   const auto failed = [](int error) {
-    return Failure(ChmOpenError{error == ENOENT || error == ENOTDIR ? ChmOpenError::Kind::Missing
-                                                                    : ChmOpenError::Kind::Unreadable,
-                                error});
+    return Failure(
+        ChmOpenFailure{error == ENOENT || error == ENOTDIR ? ChmOpenError::Missing : ChmOpenError::Unreadable, error});
   };
   // chmlib opens with a plain open(), which waits forever on a FIFO with no writer: anything but
   // a regular file is refused before it is opened at all.
   struct stat status{};
   if (::stat(path.c_str(), &status) != 0) return failed(errno);
-  if (!S_ISREG(status.st_mode)) return Failure(ChmOpenError{ChmOpenError::Kind::NotRegular, 0});
+  if (!S_ISREG(status.st_mode)) return Failure(ChmOpenFailure{ChmOpenError::NotRegular, 0});
   // Checked once more on the open descriptor, and chmlib is given that very file through
   // /proc/self/fd: a path replaced by a FIFO in between never reaches it.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return failed(errno);
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    return Failure(ChmOpenError{ChmOpenError::Kind::NotRegular, 0});
+    return Failure(ChmOpenFailure{ChmOpenError::NotRegular, 0});
   }
   if (betweenCheckAndOpen) betweenCheckAndOpen();
   const std::string checkedFile = "/proc/self/fd/" + std::to_string(descriptor);
@@ -54,9 +53,8 @@ Result<std::unique_ptr<ChmFile>, ChmOpenError> ChmFile::Open(const std::string& 
   const int error = errno;
   ::close(descriptor);
   if (handle == nullptr) {
-    return Failure(ChmOpenError{error == EACCES || error == EPERM || error == EIO ? ChmOpenError::Kind::Unreadable
-                                                                                  : ChmOpenError::Kind::NotChm,
-                                error});
+    return Failure(ChmOpenFailure{
+        error == EACCES || error == EPERM || error == EIO ? ChmOpenError::Unreadable : ChmOpenError::NotChm, error});
   }
   std::unique_ptr<ChmFile> file(new ChmFile(path, handle));
   file->Load();

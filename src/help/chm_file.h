@@ -18,14 +18,15 @@ struct chmFile;
 
 namespace velmor::help {
 
-struct ChmOpenError {
-  enum class Kind {
-    Missing,     // no such file
-    NotRegular,  // a folder, a FIFO, a device: never opened, so nothing blocks
-    Unreadable,  // stat or open failed otherwise
-    NotChm,      // chmlib does not take it
-  };
-  Kind kind = Kind::NotChm;
+enum class ChmOpenError {
+  Missing,     // no such file
+  NotRegular,  // a folder, a FIFO, a device: never opened, so nothing blocks
+  Unreadable,  // stat or open failed otherwise
+  NotChm,      // chmlib does not take it
+};
+
+struct ChmOpenFailure {
+  ChmOpenError error = ChmOpenError::NotChm;
   int systemError = 0;  // errno where there was one
 };
 
@@ -33,8 +34,8 @@ class ChmFile {
  public:
   // `betweenCheckAndOpen` runs after the file was found to be a regular file and before chmlib
   // opens it (tests replace the file there).
-  static Result<std::unique_ptr<ChmFile>, ChmOpenError> Open(const std::string& path,
-                                                             const std::function<void()>& betweenCheckAndOpen = {});
+  static Result<std::unique_ptr<ChmFile>, ChmOpenFailure> Open(const std::string& path,
+                                                               const std::function<void()>& betweenCheckAndOpen = {});
   ~ChmFile();
   ChmFile(const ChmFile&) = delete;
   ChmFile& operator=(const ChmFile&) = delete;

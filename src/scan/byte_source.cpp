@@ -17,21 +17,21 @@ std::size_t MemoryByteSource::ReadAt(std::int64_t offset, std::span<std::uint8_t
   return count;
 }
 
-Result<FileByteSource, FileOpenError> FileByteSource::Open(const std::string& path) {
+Result<FileByteSource, FileFailure> FileByteSource::Open(const std::string& path) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Failure{FileOpenError{errno}};
+  if (fd < 0) return Failure{FileFailure{FileOp::Open, errno}};
   FileByteSource source(fd, 0, true);  // closes it on every way out
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return Failure{FileOpenError{errno}};
+  if (::fstat(fd, &info) != 0) return Failure{FileFailure{FileOp::Open, errno}};
   // A folder opens read-only on POSIX, but it is no archive file; a device or a FIFO
   // would never end or wait for a writer.
-  if (S_ISDIR(info.st_mode)) return Failure{FileOpenError{EISDIR}};
-  if (!S_ISREG(info.st_mode)) return Failure{FileOpenError{0, true}};
+  if (S_ISDIR(info.st_mode)) return Failure{FileFailure{FileOp::Open, EISDIR}};
+  if (!S_ISREG(info.st_mode)) return Failure{NotRegularFileFailure()};
   const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Failure{FileOpenError{errno}};
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Failure{FileFailure{FileOp::Open, errno}};
   source.size_ = static_cast<std::int64_t>(info.st_size);
   source.identity_ = IdentityOf(fd);
   return source;

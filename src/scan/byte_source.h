@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "core/file_failure.h"
 #include "core/file_identity.h"
 #include "core/result.h"
 
@@ -51,17 +52,12 @@ class MemoryByteSource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-struct FileOpenError {
-  int systemError = 0;          // errno of the failing call
-  bool notRegularFile = false;  // a folder, a device, a FIFO or a socket: refused unread
-};
-
 // A file opened read-only; closed by the destructor.
 class FileByteSource final : public ByteSource {
  public:
   // Only a regular file (after following symbolic links) is opened, without blocking on a
-  // FIFO or a device: those would never end, or wait for a writer.
-  static Result<FileByteSource, FileOpenError> Open(const std::string& path);
+  // FIFO or a device: those would never end, or wait for a writer. Fails with op Open.
+  static Result<FileByteSource, FileFailure> Open(const std::string& path);
   // Reads through a descriptor that someone else owns and keeps open for the scan (the
   // change command scans the archive it holds locked).
   static FileByteSource Borrow(int fd, std::int64_t size);

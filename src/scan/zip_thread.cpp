@@ -86,9 +86,7 @@ std::optional<std::int64_t> Step(ScanContext& scan, std::int64_t chunkStart, std
 
 Result<ScanOutcome, ScanFailure> TZipThread::Execute() {
   auto source = FileByteSource::Open(FFileName);
-  if (!source) {
-    return Failure{ScanFailure{ScanError::CannotOpen, source.error().systemError, source.error().notRegularFile}};
-  }
+  if (!source) return Failure{ScanFailure{ScanError::CannotOpen, source.error()}};
   ScanOutcome outcome = ExecuteOn(source.value());
   outcome.file = source.value().Identity();
   return outcome;

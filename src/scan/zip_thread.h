@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/code_page.h"
+#include "core/file_failure.h"
 #include "core/file_identity.h"
 #include "core/result.h"
 #include "core/zip_header.h"
@@ -53,8 +54,7 @@ enum class ScanError { CannotOpen };
 
 struct ScanFailure {
   ScanError error = ScanError::CannotOpen;
-  int systemError = 0;          // errno of the failing open
-  bool notRegularFile = false;  // a folder, a device, a FIFO or a socket
+  FileFailure file;  // the failing open: errno, or a folder, a device, a FIFO or a socket
 };
 
 class TZipThread {

@@ -6,7 +6,7 @@
 
 namespace velmor {
 
-std::string FileErrorText(const FileError& error) {
+std::string FileErrorText(const FileFailure& error) {
   if (LockedByAnotherProgram(error)) return MessageText(MessageId::LockedByAnotherProgram);
   if (error.notRegularFile) return MessageText(MessageId::NotRegularFile);
   if (error.CameShort()) {
@@ -18,14 +18,15 @@ std::string FileErrorText(const FileError& error) {
 std::string ScanFailureText(const ScanFailure& failure) {
   switch (failure.error) {
     case ScanError::CannotOpen:
-      return failure.notRegularFile ? MessageText(MessageId::NotRegularFile) : SystemErrorText(failure.systemError);
+      return failure.file.notRegularFile ? MessageText(MessageId::NotRegularFile)
+                                         : SystemErrorText(failure.file.systemError);
   }
   return MessageText(MessageId::CannotOpen);
 }
 
 std::string ReadFailureText(const ReadFailure& failure) { return SystemErrorText(failure.systemError); }
 
-std::string FlushErrorText(const FileError& error) {
+std::string FlushErrorText(const FileFailure& error) {
   return FillMessage(MessageId::FlushFailed, {{"reason", FileErrorText(error)}});
 }
 

@@ -33,7 +33,7 @@ inline constexpr const char* kPickedTimeRangeText =
 
 // What went wrong with the file: "another program holds the archive", a short read or
 // write, or the system's own description of the error.
-std::string FileErrorText(const FileError& error);
+std::string FileErrorText(const FileFailure& error);
 
 // Why the scanner could not open the archive: not a regular file, or the system's reason.
 std::string ScanFailureText(const ScanFailure& failure);
@@ -42,7 +42,7 @@ std::string ScanFailureText(const ScanFailure& failure);
 std::string ReadFailureText(const ReadFailure& failure);
 
 // Shown when the writes succeeded but could not be put on the disk.
-std::string FlushErrorText(const FileError& error);
+std::string FlushErrorText(const FileFailure& error);
 
 // Why the archive file's own times were not set.
 std::string ArchiveTimeErrorText(const ArchiveTimeFailure& failure);

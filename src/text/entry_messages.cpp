@@ -71,7 +71,7 @@ MessageId LeftAloneReasonId(LeftAloneReason reason) {
 
 }  // namespace
 
-std::string EntryErrorText(const EntryError& error) {
+std::string EntryErrorText(const EntryFailure& error) {
   const std::string cause = error.file ? FileErrorText(*error.file) : std::string();
   return FillMessage(EntryErrorId(error.kind), {{"reason", cause}});
 }

@@ -11,7 +11,7 @@
 namespace velmor {
 
 // Why an entry was not written (or, for HalfWritten, why it may be damaged).
-std::string EntryErrorText(const EntryError& error);
+std::string EntryErrorText(const EntryFailure& error);
 
 // An entry a clamp left as it was: its time is not later than the picked one.
 inline constexpr const char* kKeptNotLaterText = "指定の日時より後の日時ではないため、変更していません。";

@@ -13,7 +13,7 @@ std::string JournalKeptText(const std::string& journalPath) {
 
 }  // namespace
 
-std::string ChangeOpenErrorText(const ChangeOpenError& error) {
+std::string ChangeOpenErrorText(const ChangeOpenFailure& error) {
   switch (error.journal) {
     case JournalProblem::None:
       return FileErrorText(error);

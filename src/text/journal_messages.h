@@ -11,7 +11,7 @@ namespace velmor {
 
 // Why an archive could not be opened for a change, the journal's part included; the first
 // line (kCannotOpenText) is the caller's.
-std::string ChangeOpenErrorText(const ChangeOpenError& error);
+std::string ChangeOpenErrorText(const ChangeOpenFailure& error);
 
 // What the open found beside the archive and did, for the user to be told once; empty when
 // there is nothing to say. `journalPath` names the journal.

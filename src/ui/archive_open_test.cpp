@@ -18,14 +18,14 @@ constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
 }  // namespace
 
-std::optional<FileError> TestOpenForWriting(const std::filesystem::path& path) {
+std::optional<FileFailure> TestOpenForWriting(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO named as the archive must not hang the window.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return FileError{FileOp::Open, errno};
+  if (fd < 0) return FileFailure{FileOp::Open, errno};
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (::close(fd) != 0) return FileError{FileOp::Close, errno};
-  if (!regular) return NotRegularFileError();
+  if (::close(fd) != 0) return FileFailure{FileOp::Close, errno};
+  if (!regular) return NotRegularFileFailure();
   return std::nullopt;
 }
 

@@ -12,7 +12,7 @@
 namespace velmor::ui {
 
 // Nothing when the file opens and closes for reading and writing; else what failed.
-std::optional<FileError> TestOpenForWriting(const std::filesystem::path& path);
+std::optional<FileFailure> TestOpenForWriting(const std::filesystem::path& path);
 
 // The file's own last modification time, local; 0 when it cannot be read.
 TDateTime ArchiveLastWriteTime(const std::filesystem::path& path);

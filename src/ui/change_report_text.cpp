@@ -16,7 +16,7 @@ bool MayBeDamaged(const EntryOutcome& outcome) {
 }  // namespace
 
 std::string ChangeReportText(const std::vector<EntryOutcome>& outcomes, const std::vector<std::string>& names,
-                             const std::optional<FileError>& flushError) {
+                             const std::optional<FileFailure>& flushError) {
   std::size_t notChanged = 0;
   std::size_t partly = 0;
   // Possibly damaged entries first, so that no "…" can hide one.

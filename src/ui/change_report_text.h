@@ -19,6 +19,6 @@ inline constexpr std::size_t kMaxReportLines = 20;
 // `names[i]` is the shown name of `outcomes[i]`. Empty when every entry was fully written
 // and the writes reached the disk.
 std::string ChangeReportText(const std::vector<EntryOutcome>& outcomes, const std::vector<std::string>& names,
-                             const std::optional<FileError>& flushError);
+                             const std::optional<FileFailure>& flushError);
 
 }  // namespace velmor::ui

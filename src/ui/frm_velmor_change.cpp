@@ -39,7 +39,7 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-bool FailedToOpen(const FileError& error) { return error.op == FileOp::Open || error.op == FileOp::Lock; }
+bool FailedToOpen(const FileFailure& error) { return error.op == FileOp::Open || error.op == FileOp::Lock; }
 
 }  // namespace
 

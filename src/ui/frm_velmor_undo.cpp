@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QGuiApplication>
 
+#include "change/locked_archive.h"
 #include "text/archive_messages.h"
 #include "text/journal_messages.h"
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
 #include "write/listing_recovery.h"
-#include "write/locked_archive.h"
 #include "write/undo_change.h"
 #include "write/undo_store.h"
 #include "ui/utf8_text.h"

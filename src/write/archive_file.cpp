@@ -4,7 +4,7 @@
 
 namespace velmor {
 
-bool LockedByAnotherProgram(const FileError& error) {
+bool LockedByAnotherProgram(const FileFailure& error) {
   return error.op == FileOp::Lock && (error.systemError == EWOULDBLOCK || error.systemError == EAGAIN);
 }
 
@@ -25,8 +25,8 @@ std::vector<FileStatus> ArchiveFile::WriteEach(std::span<const PositionedWrite> 
   return outcomes;
 }
 
-Result<FileTimes, FileError> ArchiveFile::Times() { return Failure{FileError{FileOp::SetTimes, ENOTSUP}}; }
+Result<FileTimes, FileFailure> ArchiveFile::Times() { return Failure{FileFailure{FileOp::SetTimes, ENOTSUP}}; }
 
-FileStatus ArchiveFile::SetTimes(const FileTimes&) { return Failure{FileError{FileOp::SetTimes, ENOTSUP}}; }
+FileStatus ArchiveFile::SetTimes(const FileTimes&) { return Failure{FileFailure{FileOp::SetTimes, ENOTSUP}}; }
 
 }  // namespace velmor

@@ -8,28 +8,17 @@
 #include <span>
 #include <vector>
 
+#include "core/file_failure.h"
 #include "core/file_identity.h"
 #include "core/result.h"
 
 namespace velmor {
 
-enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes, Remove, Rename };
-
-struct FileError {
-  FileOp op = FileOp::Open;
-  int systemError = 0;  // errno of the failed call; 0 when a read or write came up short
-  bool notRegularFile = false;  // the open found a folder, a device, a FIFO or a socket
-  bool CameShort() const { return systemError == 0 && !notRegularFile; }
-};
-
-inline FileError NotRegularFileError() { return FileError{FileOp::Open, 0, true}; }
-
-
 // True when the open failed only because another program holds the archive's lock.
-bool LockedByAnotherProgram(const FileError& error);
+bool LockedByAnotherProgram(const FileFailure& error);
 
 struct Done {};
-using FileStatus = Result<Done, FileError>;
+using FileStatus = Result<Done, FileFailure>;
 
 // One write of a batch: all of `bytes` at `position`.
 struct PositionedWrite {
@@ -58,11 +47,11 @@ class ArchiveFile {
   // Puts what was written on the disk.
   virtual FileStatus Flush() = 0;
   // The file's length now.
-  virtual Result<std::int64_t, FileError> Size() = 0;
+  virtual Result<std::int64_t, FileFailure> Size() = 0;
   // Nothing for files that are not on a file system (tests).
   virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
   // The file's own times; files that keep none fail (op SetTimes, ENOTSUP).
-  virtual Result<FileTimes, FileError> Times();
+  virtual Result<FileTimes, FileFailure> Times();
   virtual FileStatus SetTimes(const FileTimes& times);
 
   // Seek, then read or write: what every header access is made of. A file may do both in

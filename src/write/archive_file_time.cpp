@@ -47,12 +47,12 @@ Result<ArchiveTimeDone, ArchiveTimeFailure> SetArchiveFileTime(const std::filesy
   if (!set) {
     // Nothing of it stays: the journal puts the old times back if they were changed at all.
     (void)change.RollBack();
-    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenError(set.error()), {}}};
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenFailure(set.error()), {}}};
   }
   const CommitReport commit = change.Commit();
   if (commit.flushError || commit.journalKept) {
-    const FileError failed = commit.flushError.value_or(commit.journalKept.value_or(FileError{}));
-    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenError(failed), commit}};
+    const FileFailure failed = commit.flushError.value_or(commit.journalKept.value_or(FileFailure{}));
+    return Failure{ArchiveTimeFailure{ArchiveTimeError::FileFailed, MakeChangeOpenFailure(failed), commit}};
   }
   done.replaced = commit.replaced;
   return done;

@@ -22,7 +22,7 @@ enum class ArchiveTimeError {
 
 struct ArchiveTimeFailure {
   ArchiveTimeError kind = ArchiveTimeError::FileFailed;
-  ChangeOpenError file;
+  ChangeOpenFailure file;
   // Set when the times were set and then taken back (the final sync failed), or when the
   // journal had to be kept; see CommitReport.
   CommitReport commit;

@@ -16,11 +16,11 @@ class DurableFolder {
  public:
   virtual ~DurableFolder() = default;
   // A new empty file for reading and writing; fails (EEXIST) when the name is taken.
-  virtual Result<std::unique_ptr<ArchiveFile>, FileError> Create(const std::string& name) = 0;
+  virtual Result<std::unique_ptr<ArchiveFile>, FileFailure> Create(const std::string& name) = 0;
   // An existing regular file for reading and writing; ENOENT when there is none.
-  virtual Result<std::unique_ptr<ArchiveFile>, FileError> Open(const std::string& name) = 0;
+  virtual Result<std::unique_ptr<ArchiveFile>, FileFailure> Open(const std::string& name) = 0;
   // The same for reading only; a write through it fails.
-  virtual Result<std::unique_ptr<ArchiveFile>, FileError> OpenForReading(const std::string& name) = 0;
+  virtual Result<std::unique_ptr<ArchiveFile>, FileFailure> OpenForReading(const std::string& name) = 0;
   virtual FileStatus Remove(const std::string& name) = 0;
   // Replaces `to` when it exists.
   virtual FileStatus Rename(const std::string& from, const std::string& to) = 0;

@@ -96,7 +96,7 @@ struct EntryRewrite {
   std::vector<LeftAloneTimeField> leftAlone;
 };
 
-using EntryResult = Result<TDateTime, EntryError>;
-using PlanResult = Result<EntryRewrite, EntryError>;
+using EntryResult = Result<TDateTime, EntryFailure>;
+using PlanResult = Result<EntryRewrite, EntryFailure>;
 
 }  // namespace velmor

@@ -11,8 +11,9 @@ namespace {
 // Opens the archive as a change does; the header reads go through a few windows of it, the
 // writes through the journal.
 template <class Change>
-Result<ChangeReport, ChangeOpenError> OpenAndChange(const std::filesystem::path& archive, const ChangeOptions& options,
-                                                    ChangeSetup setup, Change change) {
+Result<ChangeReport, ChangeOpenFailure> OpenAndChange(const std::filesystem::path& archive,
+                                                        const ChangeOptions& options, ChangeSetup setup,
+                                                        Change change) {
   setup.write = !options.dryRun;
   auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
@@ -41,16 +42,16 @@ std::vector<EntryOutcome> ChangeEntryTimes(ArchiveFile& file, const ListedArchiv
   return changer.TakeOutcomes();
 }
 
-Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                       std::span<const std::int64_t> positions, TDateTime picked,
-                                                       const ChangeOptions& options, const ChangeSetup& setup) {
+Result<ChangeReport, ChangeOpenFailure> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                         std::span<const std::int64_t> positions, TDateTime picked,
+                                                         const ChangeOptions& options, const ChangeSetup& setup) {
   return OpenAndChange(archive, options, setup,
                        [&](ArchiveFile& file) { return ChangeEntryTimes(file, positions, picked, options); });
 }
 
-Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                       const ListedArchive& listed, TDateTime picked,
-                                                       const ChangeOptions& options, const ChangeSetup& setup) {
+Result<ChangeReport, ChangeOpenFailure> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                         const ListedArchive& listed, TDateTime picked,
+                                                         const ChangeOptions& options, const ChangeSetup& setup) {
   return OpenAndChange(archive, options, setup,
                        [&](ArchiveFile& file) { return ChangeEntryTimes(file, listed, picked, options); });
 }

@@ -49,7 +49,7 @@ struct ChangeReport {
   std::vector<EntryOutcome> entries;  // one per position, in the order given
   // Set when flushing or closing failed after the writes: what was written may not have
   // reached the disk, although every write itself succeeded.
-  std::optional<FileError> flushError;
+  std::optional<FileFailure> flushError;
   // The end of the change: rolled back after a failed sync, a journal kept, the file replaced.
   CommitReport commit;
   // What the open found beside the archive.
@@ -60,15 +60,15 @@ struct ChangeReport {
 // crash interrupted), rewrites every entry through the rollback journal, and commits. Fails,
 // without visiting any entry, when the archive cannot be opened, another program holds its
 // lock (LockedByAnotherProgram), or the journal cannot be made.
-Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                       std::span<const std::int64_t> positions, TDateTime picked,
-                                                       const ChangeOptions& options = {},
-                                                       const ChangeSetup& setup = {});
+Result<ChangeReport, ChangeOpenFailure> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                         std::span<const std::int64_t> positions, TDateTime picked,
+                                                         const ChangeOptions& options = {},
+                                                         const ChangeSetup& setup = {});
 // The same for the entries of a listing, checked as above: what the window does with the
 // rows it shows.
-Result<ChangeReport, ChangeOpenError> ChangeEntryTimes(const std::filesystem::path& archive,
-                                                       const ListedArchive& listed, TDateTime picked,
-                                                       const ChangeOptions& options = {},
-                                                       const ChangeSetup& setup = {});
+Result<ChangeReport, ChangeOpenFailure> ChangeEntryTimes(const std::filesystem::path& archive,
+                                                         const ListedArchive& listed, TDateTime picked,
+                                                         const ChangeOptions& options = {},
+                                                         const ChangeSetup& setup = {});
 
 }  // namespace velmor

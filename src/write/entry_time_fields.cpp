@@ -37,7 +37,7 @@ std::vector<TimeField> LzhExtendedTimeFields(std::span<const std::uint8_t> heade
 
 }  // namespace
 
-Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos) {
+Result<EntryTimeFields, EntryFailure> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos) {
   EntryTimeFieldsReader reader(file);
   return reader.Read(headerPos);
 }
@@ -53,7 +53,7 @@ EntryTimeFields& EntryTimeFieldsReader::Emptied() {
   return fields;
 }
 
-const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int64_t headerPos) {
+const Result<EntryTimeFields, EntryFailure>& EntryTimeFieldsReader::Read(std::int64_t headerPos) {
   auto central = ReadCentralRecordAt(file_, headerPos);
   if (!central) return last_ = Failure{central.error()};
   if (central->has_value()) {
@@ -69,7 +69,7 @@ const Result<EntryTimeFields, EntryError>& EntryTimeFieldsReader::Read(std::int6
     FindZipExtraTimeFieldsInto(std::span(records_.local.bytes).subspan(records_.local.extraOffset),
                                ZipRecordKind::Local, local_);
     // The fields of the last entry go back to be filled again for the next.
-    std::optional<EntryError> refused = directory_.Check(headerPos);
+    std::optional<EntryFailure> refused = directory_.Check(headerPos);
     if (refused && refused->kind == EntryWriteError::IoFailed) return last_ = Failure{*refused};
     EntryTimeFields& found = Emptied();
     found.refused = refused;

@@ -28,12 +28,12 @@ struct EntryTimeFields {
   std::vector<TimeField> lzh;
   // ZIP: why a change would not write the entry although its records read well (a record
   // outside the directory, a local header inside another entry).
-  std::optional<EntryError> refused;
+  std::optional<EntryFailure> refused;
 };
 
 // Reads and checks the entry at `headerPos` as the writer does (the same tests, the same
 // errors) and returns its extended time fields. Reads only.
-Result<EntryTimeFields, EntryError> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos);
+Result<EntryTimeFields, EntryFailure> ReadEntryTimeFields(ArchiveFile& file, std::int64_t headerPos);
 
 // ReadEntryTimeFields for entry after entry of one file: a listing reads every entry of the
 // archive. The record buffers and the fields of the last entries are kept and filled again,
@@ -42,7 +42,7 @@ class EntryTimeFieldsReader {
  public:
   explicit EntryTimeFieldsReader(ArchiveFile& file) : file_(file), directory_(file) {}
   // Valid until the next call.
-  const Result<EntryTimeFields, EntryError>& Read(std::int64_t headerPos);
+  const Result<EntryTimeFields, EntryFailure>& Read(std::int64_t headerPos);
 
  private:
   // The fields of `last_` with the values of a ZIP entry that has no time field; the ZIP
@@ -55,7 +55,7 @@ class EntryTimeFieldsReader {
   // Found in place of the entry before last, then swapped into `last_`.
   ExtraFieldTimes central_;
   ExtraFieldTimes local_;
-  Result<EntryTimeFields, EntryError> last_{EntryTimeFields{}};
+  Result<EntryTimeFields, EntryFailure> last_{EntryTimeFields{}};
 };
 
 }  // namespace velmor

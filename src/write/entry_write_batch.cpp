@@ -52,7 +52,7 @@ void EntryWriteBatch::Add(std::size_t index, EntryRewrite&& plan) {
   if (waiting_.size() >= kMaxEntries) Send();
 }
 
-void EntryWriteBatch::Finish(const Waiting& entry, std::size_t failedPatch, const FileError& error) {
+void EntryWriteBatch::Finish(const Waiting& entry, std::size_t failedPatch, const FileFailure& error) {
   const EntryRewrite& plan = entry.plan;
   EntryOutcome& outcome = outcomes_[entry.index];
   // The failed write may have changed part of its run, so it is put back too.
@@ -71,11 +71,11 @@ void EntryWriteBatch::Send() {
   constexpr std::size_t kWritten = std::numeric_limits<std::size_t>::max();
   // Kept from batch to batch, as waiting_ is: a batch needs no fresh memory.
   std::vector<std::size_t>& failedPatch = failedPatch_;
-  std::vector<FileError>& errors = errors_;
+  std::vector<FileFailure>& errors = errors_;
   std::vector<PositionedWrite>& writes = writes_;
   std::vector<std::size_t>& writers = writers_;
   failedPatch.assign(waiting_.size(), kWritten);
-  errors.assign(waiting_.size(), FileError{});
+  errors.assign(waiting_.size(), FileFailure{});
   // Every patch of the batch announced at once: a journal takes them with one sync, not one
   // per round. When it cannot, no entry is written.
   writes.clear();

@@ -45,7 +45,7 @@ class EntryWriteBatch {
     FileStatus Read(std::span<std::uint8_t> into) override;
     FileStatus Write(std::span<const std::uint8_t> bytes) override;
     FileStatus Flush() override;
-    Result<std::int64_t, FileError> Size() override { return batch_.file_.Size(); }
+    Result<std::int64_t, FileFailure> Size() override { return batch_.file_.Size(); }
     std::optional<FileIdentity> Identity() const override { return batch_.file_.Identity(); }
     FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
     FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
@@ -61,7 +61,7 @@ class EntryWriteBatch {
 
   bool Touches(std::int64_t position, std::size_t size) const;
   void Hold(std::int64_t position, std::size_t size);
-  void Finish(const Waiting& entry, std::size_t failedPatch, const FileError& error);
+  void Finish(const Waiting& entry, std::size_t failedPatch, const FileFailure& error);
 
   ArchiveFile& file_;
   std::vector<EntryOutcome>& outcomes_;
@@ -70,7 +70,7 @@ class EntryWriteBatch {
   std::map<std::int64_t, std::int64_t> held_;  // start -> end of the bytes waiting writes change, merged
   // Send's working lists, kept between batches.
   std::vector<std::size_t> failedPatch_;       // per waiting entry: the patch whose write failed
-  std::vector<FileError> errors_;              // per waiting entry: why
+  std::vector<FileFailure> errors_;              // per waiting entry: why
   std::vector<PositionedWrite> writes_;        // of one round
   std::vector<std::size_t> writers_;           // the waiting entry of each write
 };

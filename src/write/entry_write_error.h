@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/file_failure.h"
 #include "core/result.h"
-#include "write/archive_file.h"
 
 namespace velmor {
 
@@ -31,16 +31,16 @@ enum class EntryWriteError {
   HalfWritten,                 // a write failed and putting the old bytes back failed too
 };
 
-struct EntryError {
+struct EntryFailure {
   EntryWriteError kind = EntryWriteError::NoHeaderAtPosition;
   std::int64_t position = 0;      // the entry's header position
-  std::optional<FileError> file;  // for IoFailed and HalfWritten
+  std::optional<FileFailure> file;  // for IoFailed and HalfWritten
 };
 
 // The failure of the entry at `position`, as a planner or reader returns it.
-inline Failure<EntryError> FailEntry(EntryWriteError kind, std::int64_t position,
-                                     std::optional<FileError> file = std::nullopt) {
-  return Failure{EntryError{kind, position, file}};
+inline Failure<EntryFailure> FailEntry(EntryWriteError kind, std::int64_t position,
+                                       std::optional<FileFailure> file = std::nullopt) {
+  return Failure{EntryFailure{kind, position, file}};
 }
 
 }  // namespace velmor

@@ -93,13 +93,13 @@ class JournalReader {
   // returns false. False when a read failed or a record no longer decodes.
   bool VisitBackward(std::span<const std::int64_t> offsets, const std::function<bool(const JournalRecord&)>& visit);
   // Set when a read of the journal failed (not when it ended).
-  const std::optional<FileError>& readError() const { return readError_; }
+  const std::optional<FileFailure>& readError() const { return readError_; }
 
  private:
   ArchiveFile& journal_;
   std::int64_t size_ = 0;
   std::optional<JournalHeader> header_;
-  std::optional<FileError> readError_;
+  std::optional<FileFailure> readError_;
 };
 
 }  // namespace velmor

@@ -24,7 +24,7 @@ enum class JournalFound {
 
 struct JournalInspection {
   JournalFound found = JournalFound::None;
-  std::optional<FileError> error;
+  std::optional<FileFailure> error;
 };
 
 // Looks without writing. `archive` is the archive open at least for reading.
@@ -41,7 +41,7 @@ enum class RecoveryKind {
 struct RecoveryReport {
   RecoveryKind kind = RecoveryKind::Nothing;
   JournalFound found = JournalFound::None;
-  std::optional<FileError> error;
+  std::optional<FileFailure> error;
 };
 
 // `archive` open for reading and writing, and locked: no other change of ours runs.

@@ -17,9 +17,9 @@ std::int64_t SizeOrZero(ArchiveFile& file) {
 
 }  // namespace
 
-ChangeOpenError MakeChangeOpenError(const FileError& file, JournalProblem journal, std::string journalPath) {
-  ChangeOpenError error;
-  static_cast<FileError&>(error) = file;
+ChangeOpenFailure MakeChangeOpenFailure(const FileFailure& file, JournalProblem journal, std::string journalPath) {
+  ChangeOpenFailure error;
+  static_cast<FileFailure&>(error) = file;
   error.journal = journal;
   error.journalPath = std::move(journalPath);
   return error;
@@ -32,16 +32,17 @@ JournaledArchive::JournaledArchive(DurableFolder& folder, ArchiveFile& archive, 
       cached_(archive, SizeOrZero(archive)),
       journaled_(cached_, nullptr) {}
 
-Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Open(const std::filesystem::path& archive,
-                                                                                  const ChangeSetup& setup) {
+Result<std::unique_ptr<JournaledArchive>, ChangeOpenFailure> JournaledArchive::Open(
+    const std::filesystem::path& archive, const ChangeSetup& setup) {
   auto opened = PosixArchiveFile::Open(archive);
-  if (!opened) return Failure{MakeChangeOpenError(opened.error())};
+  if (!opened) return Failure{MakeChangeOpenFailure(opened.error())};
   const std::filesystem::path absolute = std::filesystem::absolute(archive);
   const std::filesystem::path folderPath = absolute.parent_path();
   const std::string journalName = JournalNameFor(absolute);
   auto folder = PosixDurableFolder::Open(folderPath);
   if (!folder) {
-    return Failure{MakeChangeOpenError(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
+    return Failure{
+        MakeChangeOpenFailure(folder.error(), JournalProblem::CannotCreate, (folderPath / journalName).string())};
   }
   ChangeSetup withKey = setup;
   if (withKey.undoKey.empty()) withKey.undoKey = UndoKeyOf(archive);
@@ -54,30 +55,30 @@ Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Ope
   return change;
 }
 
-Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> JournaledArchive::Start(DurableFolder& folder,
-                                                                                   const std::string& journalName,
-                                                                                   ArchiveFile& archive,
-                                                                                   const ChangeSetup& setup) {
+Result<std::unique_ptr<JournaledArchive>, ChangeOpenFailure> JournaledArchive::Start(DurableFolder& folder,
+                                                                                     const std::string& journalName,
+                                                                                     ArchiveFile& archive,
+                                                                                     const ChangeSetup& setup) {
   std::unique_ptr<JournaledArchive> change(new JournaledArchive(folder, archive, setup));
   if (auto failed = change->Begin(journalName)) return Failure{*failed};
   return change;
 }
 
-std::optional<ChangeOpenError> JournaledArchive::Begin(const std::string& journalName) {
+std::optional<ChangeOpenFailure> JournaledArchive::Begin(const std::string& journalName) {
   const std::string journalPath = folderPath_.empty() ? journalName : folderPath_ + "/" + journalName;
   // Before anything is read: an interrupted change is taken back first.
   recovery_ = RecoverArchive(folder_, journalName, archive_);
   if (recovery_.kind == RecoveryKind::Failed) {
-    return MakeChangeOpenError(recovery_.error.value_or(FileError{}), JournalProblem::RecoveryFailed, journalPath);
+    return MakeChangeOpenFailure(recovery_.error.value_or(FileFailure{}), JournalProblem::RecoveryFailed, journalPath);
   }
   if (!setup_.write || !setup_.journal) return std::nullopt;
   if (recovery_.kind == RecoveryKind::LeftAlone) {
-    return MakeChangeOpenError(FileError{FileOp::Open, EEXIST}, JournalProblem::NameTaken, journalPath);
+    return MakeChangeOpenFailure(FileFailure{FileOp::Open, EEXIST}, JournalProblem::NameTaken, journalPath);
   }
   const auto size = archive_.Size();
-  if (!size) return MakeChangeOpenError(size.error());
+  if (!size) return MakeChangeOpenFailure(size.error());
   auto begun = RollbackJournal::Begin(folder_, journalName, archive_.Identity().value_or(FileIdentity{}), *size);
-  if (!begun) return MakeChangeOpenError(begun.error(), JournalProblem::CannotCreate, journalPath);
+  if (!begun) return MakeChangeOpenFailure(begun.error(), JournalProblem::CannotCreate, journalPath);
   journal_ = std::move(begun.value());
   journaled_.Attach(journal_.get());
   return std::nullopt;

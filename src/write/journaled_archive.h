@@ -30,22 +30,22 @@ enum class JournalProblem {
   RecoveryFailed,  // a journal of this archive could not be rolled back; it is kept
 };
 
-struct ChangeOpenError : FileError {
+struct ChangeOpenFailure : FileFailure {
   JournalProblem journal = JournalProblem::None;
   std::string journalPath;  // the journal's path, when journal is not None
 };
 
-ChangeOpenError MakeChangeOpenError(const FileError& file, JournalProblem journal = JournalProblem::None,
-                                    std::string journalPath = {});
+ChangeOpenFailure MakeChangeOpenFailure(const FileFailure& file, JournalProblem journal = JournalProblem::None,
+                                        std::string journalPath = {});
 
 struct CommitReport {
   // The archive could not be synced or closed: what was written may not be on the disk.
-  std::optional<FileError> flushError;
+  std::optional<FileFailure> flushError;
   // After a failed sync the old bytes were put back and synced, and the journal removed.
   bool rolledBack = false;
   // The journal could not be rolled back or removed: it keeps the old bytes, and the next
   // open of the archive puts them back.
-  std::optional<FileError> journalKept;
+  std::optional<FileFailure> journalKept;
   // After the final sync the archive's path named another file: the change went into a file
   // no longer under that name.
   bool replaced = false;
@@ -61,13 +61,13 @@ struct ChangeSetup {
 class JournaledArchive {
  public:
   // Opens the archive beside which the journal is kept.
-  static Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> Open(const std::filesystem::path& archive,
-                                                                         const ChangeSetup& setup = {});
+  static Result<std::unique_ptr<JournaledArchive>, ChangeOpenFailure> Open(const std::filesystem::path& archive,
+                                                                           const ChangeSetup& setup = {});
   // The same over a file already open (and locked) and its folder: what tests simulate.
-  static Result<std::unique_ptr<JournaledArchive>, ChangeOpenError> Start(DurableFolder& folder,
-                                                                          const std::string& journalName,
-                                                                          ArchiveFile& archive,
-                                                                          const ChangeSetup& setup = {});
+  static Result<std::unique_ptr<JournaledArchive>, ChangeOpenFailure> Start(DurableFolder& folder,
+                                                                            const std::string& journalName,
+                                                                            ArchiveFile& archive,
+                                                                            const ChangeSetup& setup = {});
   ~JournaledArchive();
   JournaledArchive(const JournaledArchive&) = delete;
   JournaledArchive& operator=(const JournaledArchive&) = delete;
@@ -94,7 +94,7 @@ class JournaledArchive {
 
  private:
   JournaledArchive(DurableFolder& folder, ArchiveFile& archive, const ChangeSetup& setup);
-  std::optional<ChangeOpenError> Begin(const std::string& journalName);
+  std::optional<ChangeOpenFailure> Begin(const std::string& journalName);
   FileStatus CloseArchive();
 
   std::unique_ptr<PosixArchiveFile> posix_;

@@ -22,9 +22,9 @@ class JournaledFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override { return file_.Flush(); }
-  Result<std::int64_t, FileError> Size() override { return file_.Size(); }
+  Result<std::int64_t, FileFailure> Size() override { return file_.Size(); }
   std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
-  Result<FileTimes, FileError> Times() override { return file_.Times(); }
+  Result<FileTimes, FileFailure> Times() override { return file_.Times(); }
   FileStatus SetTimes(const FileTimes& times) override;
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;

@@ -15,7 +15,7 @@ namespace velmor {
 
 namespace {
 
-EntryError Changed(std::int64_t position) { return {EntryWriteError::ChangedSinceListing, position, std::nullopt}; }
+EntryFailure Changed(std::int64_t position) { return {EntryWriteError::ChangedSinceListing, position, std::nullopt}; }
 
 }  // namespace
 
@@ -37,16 +37,16 @@ void AssignListedEntry(ListedEntry& into, const TZipHeader& entry) {
   }
 }
 
-std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
-                                              std::vector<std::uint8_t>& name) {
+std::optional<EntryFailure> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
+                                                std::vector<std::uint8_t>& name) {
   const std::size_t nameLength = le::Load16(central.data() + kCentralNameLengthOffset);
   name.resize(nameLength + le::Load16(central.data() + kCentralExtraLengthOffset));
   if (const FileStatus read = file.ReadAt(entry.headerPos + static_cast<std::int64_t>(central.size()), name); !read) {
     // As the rewrite would find it: a name running past the end of the file.
     if (read.error().op == FileOp::Read && read.error().CameShort()) {
-      return EntryError{EntryWriteError::HeaderPastEndOfFile, entry.headerPos, std::nullopt};
+      return EntryFailure{EntryWriteError::HeaderPastEndOfFile, entry.headerPos, std::nullopt};
     }
-    return EntryError{EntryWriteError::IoFailed, entry.headerPos, read.error()};
+    return EntryFailure{EntryWriteError::IoFailed, entry.headerPos, read.error()};
   }
   // The scanner's name: the stored bytes up to the first zero byte.
   const auto nameEnd = name.begin() + static_cast<std::ptrdiff_t>(nameLength);
@@ -63,7 +63,8 @@ std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEnt
   return std::nullopt;
 }
 
-std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry) {
+std::optional<EntryFailure> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryFailure>& read,
+                                                 const ListedEntry& entry) {
   if (!read) {
     // Not even a header where one was listed.
     if (read.error().kind == EntryWriteError::NoHeaderAtPosition) return Changed(entry.headerPos);

@@ -39,10 +39,11 @@ struct ListedArchive {
 // The same in two halves, for a writer that reads the central record anyway. A ZIP entry
 // whose central record's fixed part was read already: only its name and extra field are read,
 // in one piece into `name` (kept from entry to entry, so that no entry allocates).
-std::optional<EntryError> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
-                                              std::vector<std::uint8_t>& name);
+std::optional<EntryFailure> CheckListedZipEntry(ArchiveFile& file, const ListedEntry& entry, CentralRecordBytes central,
+                                                std::vector<std::uint8_t>& name);
 // The same on the outcome of ReadLzhHeader at the entry's position, read in the listing's code
 // page, which the writer then plans on.
-std::optional<EntryError> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryError>& read, const ListedEntry& entry);
+std::optional<EntryFailure> CheckListedLzhHeader(const Result<LzhHeaderRead, EntryFailure>& read,
+                                                 const ListedEntry& entry);
 
 }  // namespace velmor

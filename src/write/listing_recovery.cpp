@@ -32,11 +32,11 @@ ListingRecovery RecoverBeforeListing(const std::filesystem::path& archive) {
     (void)opened.value()->Commit();
     return outcome;
   }
-  const ChangeOpenError& error = opened.error();
+  const ChangeOpenFailure& error = opened.error();
   if (error.journal == JournalProblem::RecoveryFailed) {
     outcome.report.kind = RecoveryKind::Failed;
     outcome.report.found = JournalFound::Hot;
-    outcome.report.error = static_cast<const FileError&>(error);
+    outcome.report.error = static_cast<const FileFailure&>(error);
     return outcome;
   }
   // Another change of ours holds the archive: the journal is its own, and in use.

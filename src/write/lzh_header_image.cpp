@@ -56,31 +56,31 @@ class FileHeaderSource final : public LzhHeaderSource {
     }
   }
   std::size_t BytesToEnd() const override { return toEnd_; }
-  const std::optional<FileError>& failure() const { return failure_; }
+  const std::optional<FileFailure>& failure() const { return failure_; }
 
  private:
   ArchiveFile& file_;
   std::int64_t position_;
   std::size_t toEnd_;
-  std::optional<FileError> failure_;
+  std::optional<FileFailure> failure_;
 };
 
 // A read that came up short means the file ended before the header: it shrank meanwhile.
-EntryError ReadFailure(const FileError& error, std::int64_t position) {
+EntryFailure ReadFailure(const FileFailure& error, std::int64_t position) {
   if (error.op == FileOp::Read && error.CameShort()) {
-    return EntryError{EntryWriteError::HeaderPastEndOfFile, position, std::nullopt};
+    return EntryFailure{EntryWriteError::HeaderPastEndOfFile, position, std::nullopt};
   }
-  return EntryError{EntryWriteError::IoFailed, position, error};
+  return EntryFailure{EntryWriteError::IoFailed, position, error};
 }
 
 }  // namespace
 
-Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position) {
+Result<LzhHeaderRead, EntryFailure> ReadLzhHeader(ArchiveFile& file, std::int64_t position) {
   // Only the emptiness of the name counts here, which no code page changes.
   return ReadLzhHeader(file, position, CodePage::Default());
 }
 
-Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage) {
+Result<LzhHeaderRead, EntryFailure> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage) {
   const auto size = file.Size();
   if (!size) return FailEntry(EntryWriteError::IoFailed, position, size.error());
   FileHeaderSource source(file, position, *size);

@@ -35,7 +35,7 @@ struct LzhHeaderRead {
   LzhHeaderLayout layout;
   LzhHeader header;  // what the reader found, its name read in the code page asked for
 };
-Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position);
-Result<LzhHeaderRead, EntryError> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage);
+Result<LzhHeaderRead, EntryFailure> ReadLzhHeader(ArchiveFile& file, std::int64_t position);
+Result<LzhHeaderRead, EntryFailure> ReadLzhHeader(ArchiveFile& file, std::int64_t position, const CodePage& codePage);
 
 }  // namespace velmor

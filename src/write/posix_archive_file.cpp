@@ -16,7 +16,7 @@ namespace velmor {
 
 namespace {
 
-Failure<FileError> Fail(FileOp op, int systemError) { return Failure{FileError{op, systemError}}; }
+Failure<FileFailure> Fail(FileOp op, int systemError) { return Failure{FileFailure{op, systemError}}; }
 
 // Repeats `call(done)` (a read or write of the bytes from `done` on) until all `size` bytes
 // have moved: on EINTR it tries again, a call that moves nothing is a short transfer.
@@ -37,7 +37,7 @@ FileStatus MoveAll(FileOp op, std::size_t size, Call call) {
 
 }  // namespace
 
-Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegularFile(
+Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::OpenRegularFile(
     int folder, const std::filesystem::path& path, int flags, int mode) {
   int fd = -1;
   // Without waiting: opening a FIFO or a device may block until another program comes.
@@ -50,14 +50,14 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenRegul
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Fail(FileOp::Open, errno);
   // A pipe or a device would block, never end, or be changed by a read.
-  if (!S_ISREG(info.st_mode)) return Failure{NotRegularFileError()};
+  if (!S_ISREG(info.st_mode)) return Failure{NotRegularFileFailure()};
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(FileOp::Open, errno);
   file->identity_ = IdentityOf(fd);
   return file;
 }
 
-Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(const std::filesystem::path& path) {
+Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::Open(const std::filesystem::path& path) {
   auto opened = OpenRegularFile(AT_FDCWD, path, O_RDWR);
   if (!opened) return opened;
   int locked = -1;
@@ -68,13 +68,14 @@ Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::Open(cons
   return opened;
 }
 
-Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenForReading(
+Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::OpenForReading(
     const std::filesystem::path& path) {
   return OpenRegularFile(AT_FDCWD, path, O_RDONLY);
 }
 
-Result<std::unique_ptr<PosixArchiveFile>, FileError> PosixArchiveFile::OpenInFolder(int folder, const std::string& name,
-                                                                                  int flags, int mode) {
+Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::OpenInFolder(int folder,
+                                                                                    const std::string& name,
+                                                                                    int flags, int mode) {
   // A name is one entry of the folder, never a path that leads elsewhere.
   if (name.empty() || name.find('/') != std::string::npos) return Fail(FileOp::Open, EINVAL);
   return OpenRegularFile(folder, name, flags | O_NOFOLLOW, mode);
@@ -213,13 +214,13 @@ FileStatus PosixArchiveFile::Flush() {
   return Done{};
 }
 
-Result<std::int64_t, FileError> PosixArchiveFile::Size() {
+Result<std::int64_t, FileFailure> PosixArchiveFile::Size() {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return Fail(FileOp::Read, errno);
   return static_cast<std::int64_t>(info.st_size);
 }
 
-Result<FileTimes, FileError> PosixArchiveFile::Times() {
+Result<FileTimes, FileFailure> PosixArchiveFile::Times() {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return Fail(FileOp::SetTimes, errno);
   return FileTimes{info.st_atim.tv_sec, info.st_atim.tv_nsec, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};

@@ -16,15 +16,15 @@ class PosixArchiveFile final : public ArchiveFile {
  public:
   // Opens `path` for reading and writing (never creates it) and takes an exclusive lock
   // without waiting. Fails with op Lock when another holder has the lock, and refuses
-  // anything that is not a regular file (NotRegularFileError), without blocking on it.
-  static Result<std::unique_ptr<PosixArchiveFile>, FileError> Open(const std::filesystem::path& path);
+  // anything that is not a regular file (NotRegularFileFailure), without blocking on it.
+  static Result<std::unique_ptr<PosixArchiveFile>, FileFailure> Open(const std::filesystem::path& path);
   // For listings that only read (ReadEntryTimeFields): no write access and no lock asked for;
   // a write through it fails.
-  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenForReading(const std::filesystem::path& path);
+  static Result<std::unique_ptr<PosixArchiveFile>, FileFailure> OpenForReading(const std::filesystem::path& path);
   // A file of the folder open as `folder`, with open(2)'s `flags` (O_CREAT makes it with
   // `mode`, less the umask); no lock. For journals and undo records.
-  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenInFolder(int folder, const std::string& name,
-                                                                           int flags, int mode);
+  static Result<std::unique_ptr<PosixArchiveFile>, FileFailure> OpenInFolder(int folder, const std::string& name,
+                                                                             int flags, int mode);
 
   ~PosixArchiveFile() override;  // closes without a flush when Close was not called
   PosixArchiveFile(const PosixArchiveFile&) = delete;
@@ -34,7 +34,7 @@ class PosixArchiveFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override;
-  Result<std::int64_t, FileError> Size() override;
+  Result<std::int64_t, FileFailure> Size() override;
   // One system call each (pread, pwrite) instead of a seek and a read or write.
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override;
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override;
@@ -44,7 +44,7 @@ class PosixArchiveFile final : public ArchiveFile {
   std::vector<FileStatus> WriteEach(std::span<const PositionedWrite> writes) override;
 
   // Last access and last modification time; the file system keeps its own change time.
-  Result<FileTimes, FileError> Times() override;
+  Result<FileTimes, FileFailure> Times() override;
   FileStatus SetTimes(const FileTimes& times) override;
 
   // Flushes, releases the lock and closes; reports the first failure.
@@ -57,9 +57,9 @@ class PosixArchiveFile final : public ArchiveFile {
  private:
   explicit PosixArchiveFile(int fd);
   std::vector<FileStatus> WriteSeparately(std::span<const PositionedWrite> writes);
-  static Result<std::unique_ptr<PosixArchiveFile>, FileError> OpenRegularFile(int folder,
-                                                                              const std::filesystem::path& path,
-                                                                              int flags, int mode = 0);
+  static Result<std::unique_ptr<PosixArchiveFile>, FileFailure> OpenRegularFile(int folder,
+                                                                                const std::filesystem::path& path,
+                                                                                int flags, int mode = 0);
   int fd_ = -1;
   std::optional<FileIdentity> identity_;
   std::unique_ptr<UringWrites> ring_;  // made at the first batch of writes

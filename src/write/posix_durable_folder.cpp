@@ -13,11 +13,11 @@
 namespace velmor {
 
 namespace {
-Failure<FileError> Fail(FileOp op, int systemError) { return Failure{FileError{op, systemError}}; }
+Failure<FileFailure> Fail(FileOp op, int systemError) { return Failure{FileFailure{op, systemError}}; }
 }  // namespace
 
-Result<std::unique_ptr<PosixDurableFolder>, FileError> PosixDurableFolder::Open(const std::filesystem::path& path,
-                                                                                bool create, int fileMode) {
+Result<std::unique_ptr<PosixDurableFolder>, FileFailure> PosixDurableFolder::Open(const std::filesystem::path& path,
+                                                                                  bool create, int fileMode) {
   if (create) {
     std::error_code ignored;
     // A folder made here holds the user's own records: no one else's to read.
@@ -34,21 +34,21 @@ PosixDurableFolder::~PosixDurableFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> PosixDurableFolder::OpenAt(const std::string& name, int flags) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> PosixDurableFolder::OpenAt(const std::string& name, int flags) {
   auto opened = PosixArchiveFile::OpenInFolder(fd_, name, flags, fileMode_);
   if (!opened) return Failure{opened.error()};
   return std::unique_ptr<ArchiveFile>(std::move(opened.value()));
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> PosixDurableFolder::Create(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> PosixDurableFolder::Create(const std::string& name) {
   return OpenAt(name, O_RDWR | O_CREAT | O_EXCL);
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> PosixDurableFolder::Open(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> PosixDurableFolder::Open(const std::string& name) {
   return OpenAt(name, O_RDWR);
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> PosixDurableFolder::OpenForReading(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> PosixDurableFolder::OpenForReading(const std::string& name) {
   return OpenAt(name, O_RDONLY);
 }
 

@@ -19,10 +19,10 @@ std::string JournalNameFor(const std::filesystem::path& archive) {
   return archive.filename().string() + kJournalSuffix;
 }
 
-Result<std::unique_ptr<RollbackJournal>, FileError> RollbackJournal::Begin(DurableFolder& folder,
-                                                                           const std::string& name,
-                                                                           const FileIdentity& archive,
-                                                                           std::int64_t archiveSize) {
+Result<std::unique_ptr<RollbackJournal>, FileFailure> RollbackJournal::Begin(DurableFolder& folder,
+                                                                             const std::string& name,
+                                                                             const FileIdentity& archive,
+                                                                             std::int64_t archiveSize) {
   auto created = folder.Create(name);
   if (!created) return Failure{created.error()};
   JournalHeader header;
@@ -76,7 +76,7 @@ FileStatus ApplyJournalOldSide(ArchiveFile& journal, ArchiveFile& archive) {
   ReadCachingFile cached(journal, *size);
   JournalReader reader(cached);
   if (reader.readError()) return Failure{*reader.readError()};
-  if (!reader.header()) return Failure{FileError{FileOp::Read, 0}};
+  if (!reader.header()) return Failure{FileFailure{FileOp::Read, 0}};
   const std::vector<std::int64_t> offsets = reader.RecordOffsets();
   if (reader.readError()) return Failure{*reader.readError()};
   FileStatus put = Done{};
@@ -89,7 +89,7 @@ FileStatus ApplyJournalOldSide(ArchiveFile& journal, ArchiveFile& archive) {
     return put.ok();
   });
   if (!put) return put;
-  if (!visited) return Failure{reader.readError().value_or(FileError{FileOp::Read, 0})};
+  if (!visited) return Failure{reader.readError().value_or(FileFailure{FileOp::Read, 0})};
   return archive.Flush();
 }
 

@@ -25,9 +25,9 @@ class RollbackJournal {
   // Makes the journal `name` in `folder` for the archive (its identity and length), with a
   // header that says it is not yet complete; nothing is synced yet. Fails when the folder
   // takes no new file or a file of that name is already there.
-  static Result<std::unique_ptr<RollbackJournal>, FileError> Begin(DurableFolder& folder, const std::string& name,
-                                                                   const FileIdentity& archive,
-                                                                   std::int64_t archiveSize);
+  static Result<std::unique_ptr<RollbackJournal>, FileFailure> Begin(DurableFolder& folder, const std::string& name,
+                                                                     const FileIdentity& archive,
+                                                                     std::int64_t archiveSize);
 
   std::uint64_t salt() const { return header_.salt; }
   // Whether any record was appended: whether the archive may have been written.

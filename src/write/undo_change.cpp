@@ -9,7 +9,7 @@ namespace velmor {
 
 namespace {
 
-Failure<UndoFailure> Fail(UndoError kind, std::optional<FileError> file = std::nullopt, std::int64_t position = -1) {
+Failure<UndoFailure> Fail(UndoError kind, std::optional<FileFailure> file = std::nullopt, std::int64_t position = -1) {
   return Failure{UndoFailure{kind, file, position}};
 }
 

@@ -25,7 +25,7 @@ enum class UndoError {
 
 struct UndoFailure {
   UndoError kind = UndoError::NoRecord;
-  std::optional<FileError> file;
+  std::optional<FileFailure> file;
   std::int64_t position = -1;  // ChangedSince: the first range found changed
 };
 

@@ -25,7 +25,7 @@ FileStatus CopyAsRecord(ArchiveFile& journal, std::int64_t size, const std::stri
   std::vector<std::uint8_t> block(kJournalHeaderSize);
   if (FileStatus read = journal.ReadAt(0, block); !read) return read;
   auto header = DecodeJournalHeader(block);
-  if (!header) return Failure{FileError{FileOp::Read, 0}};
+  if (!header) return Failure{FileFailure{FileOp::Read, 0}};
   header->state = JournalState::Undo;
   if (FileStatus written = into.WriteAt(0, EncodeJournalHeader(*header)); !written) return written;
   std::int64_t at = static_cast<std::int64_t>(kJournalHeaderSize);

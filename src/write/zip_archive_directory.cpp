@@ -4,11 +4,11 @@
 
 namespace velmor {
 
-std::optional<EntryError> ZipArchiveDirectory::Look(std::int64_t headerPos) {
+std::optional<EntryFailure> ZipArchiveDirectory::Look(std::int64_t headerPos) {
   if (!looked_) {
     const auto size = file_.Size();
-    if (!size) return EntryError{EntryWriteError::IoFailed, headerPos, size.error()};
-    std::optional<FileError> failed;
+    if (!size) return EntryFailure{EntryWriteError::IoFailed, headerPos, size.error()};
+    std::optional<FileFailure> failed;
     directory_ = FindZipCentralDirectory(*size, [&](std::int64_t offset, std::span<std::uint8_t> out) -> std::size_t {
       if (failed) return 0;
       // What lies past the end is not there: the finder asks for the tail and a signature.
@@ -21,31 +21,31 @@ std::optional<EntryError> ZipArchiveDirectory::Look(std::int64_t headerPos) {
       }
       return count;
     });
-    if (failed) return EntryError{EntryWriteError::IoFailed, headerPos, *failed};
+    if (failed) return EntryFailure{EntryWriteError::IoFailed, headerPos, *failed};
     fileSize_ = *size;
     looked_ = true;
   }
   return std::nullopt;
 }
 
-Result<std::int64_t, EntryError> ZipArchiveDirectory::PrefixShift(std::int64_t headerPos) {
+Result<std::int64_t, EntryFailure> ZipArchiveDirectory::PrefixShift(std::int64_t headerPos) {
   if (auto failed = Look(headerPos)) return Failure{*failed};
   return directory_ ? directory_->shift : std::int64_t{0};
 }
 
-std::optional<EntryError> ZipArchiveDirectory::Check(std::int64_t headerPos) {
+std::optional<EntryFailure> ZipArchiveDirectory::Check(std::int64_t headerPos) {
   if (auto failed = Look(headerPos)) return failed;
   if (!directory_) return std::nullopt;
   if (!directory_->Contains(headerPos)) {
-    return EntryError{EntryWriteError::ZipRecordOutsideDirectory, headerPos, std::nullopt};
+    return EntryFailure{EntryWriteError::ZipRecordOutsideDirectory, headerPos, std::nullopt};
   }
   if (!spans_) {
     auto read = ZipEntrySpans::Read(file_, fileSize_, *directory_);
-    if (!read) return EntryError{read.error().kind, headerPos, read.error().file};
+    if (!read) return EntryFailure{read.error().kind, headerPos, read.error().file};
     spans_ = std::move(read.value());
   }
   if (spans_->LocalHeaderCovered(headerPos)) {
-    return EntryError{EntryWriteError::ZipLocalHeaderOverlaps, headerPos, std::nullopt};
+    return EntryFailure{EntryWriteError::ZipLocalHeaderOverlaps, headerPos, std::nullopt};
   }
   return std::nullopt;
 }

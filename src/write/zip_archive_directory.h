@@ -24,13 +24,13 @@ class ZipArchiveDirectory {
   // why not: ZipRecordOutsideDirectory, ZipLocalHeaderOverlaps, or IoFailed when the file
   // could not be read (asked again at the next entry). The spans of the entries are read
   // once, at the first record asked about.
-  std::optional<EntryError> Check(std::int64_t headerPos);
+  std::optional<EntryFailure> Check(std::int64_t headerPos);
   // What the archive's offsets leave out in front of it (ZipCentralDirectory::shift; 0 without
   // a directory that checks out), or IoFailed as Check gives it.
-  Result<std::int64_t, EntryError> PrefixShift(std::int64_t headerPos);
+  Result<std::int64_t, EntryFailure> PrefixShift(std::int64_t headerPos);
 
  private:
-  std::optional<EntryError> Look(std::int64_t headerPos);
+  std::optional<EntryFailure> Look(std::int64_t headerPos);
 
   ArchiveFile& file_;
   bool looked_ = false;

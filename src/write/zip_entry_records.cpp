@@ -10,7 +10,7 @@ namespace velmor {
 namespace {
 
 // A short read means the bytes asked for are not in the file (any more).
-EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteError whenShort) {
+EntryFailure ReadError(const FileFailure& error, std::int64_t position, EntryWriteError whenShort) {
   if (error.op == FileOp::Read && error.CameShort()) return {whenShort, position, std::nullopt};
   return {EntryWriteError::IoFailed, position, error};
 }
@@ -18,9 +18,9 @@ EntryError ReadError(const FileError& error, std::int64_t position, EntryWriteEr
 // Reads the name and extra field that follow a record's fixed part (already at the start of
 // `record.bytes`, which is sized for all three) and, when asked, finds the time fields of the
 // extra field.
-std::optional<EntryError> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
-                                           std::size_t fixed, std::size_t nameLength, ZipRecordKind where,
-                                           bool withTimes) {
+std::optional<EntryFailure> ReadNameAndExtra(ArchiveFile& file, std::int64_t headerPos, ZipRecordImage& record,
+                                             std::size_t fixed, std::size_t nameLength, ZipRecordKind where,
+                                             bool withTimes) {
   const std::int64_t at = record.position + static_cast<std::int64_t>(fixed);
   if (const FileStatus read = file.ReadAt(at, std::span(record.bytes).subspan(fixed)); !read) {
     return ReadError(read.error(), headerPos, EntryWriteError::HeaderPastEndOfFile);
@@ -47,7 +47,7 @@ bool IsZipCentralRecord(std::span<const std::uint8_t> bytes) {
          std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin());
 }
 
-Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
+Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryFailure> ReadCentralRecordAt(
     ArchiveFile& file, std::int64_t headerPos) {
   if (headerPos < 0) return FailEntry(EntryWriteError::NoHeaderAtPosition, headerPos);
   // The signature is read alone so that a small LZH header near the end of the file is not
@@ -65,9 +65,9 @@ Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryErro
   return std::optional{central};
 }
 
-Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
-                                                 std::int64_t prefixShift, LocalHeaderBytes local) {
-  std::optional<EntryError> failed;
+Result<std::int64_t, EntryFailure> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
+                                                   std::int64_t prefixShift, LocalHeaderBytes local) {
+  std::optional<EntryFailure> failed;
   const LocalHeaderFound found = FindZipLocalHeader(localOffset, prefixShift, [&](std::int64_t at) {
     if (const FileStatus read = file.ReadAt(at, local); !read) {
       // A place the file does not reach holds no header; any other failure ends the search.
@@ -81,10 +81,10 @@ Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t
   return FailEntry(EntryWriteError::ZipLocalHeaderMissing, headerPos);
 }
 
-std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                                                  std::int64_t prefixShift, bool withExtraFields,
-                                                  ZipEntryRecords& records) {
-  if (!IsZipCentralRecord(central)) return EntryError{EntryWriteError::NoHeaderAtPosition, headerPos, std::nullopt};
+std::optional<EntryFailure> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos,
+                                                    CentralRecordBytes central, std::int64_t prefixShift,
+                                                    bool withExtraFields, ZipEntryRecords& records) {
+  if (!IsZipCentralRecord(central)) return EntryFailure{EntryWriteError::NoHeaderAtPosition, headerPos, std::nullopt};
   records.central.times = {};
   records.local.times = {};
   const std::size_t centralNameLength = le::Load16(central.data() + kCentralNameLengthOffset);
@@ -96,13 +96,13 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
   // The central record's name and extra field come first only when the local header's offset
   // is in its ZIP64 field; else after the local header's, as always.
   const bool offsetInExtra = le::Load32(central.data() + kCentralLocalOffsetOffset) == kZip64Marker32;
-  auto readCentral = [&]() -> std::optional<EntryError> {
+  auto readCentral = [&]() -> std::optional<EntryFailure> {
     if (auto failed = ReadNameAndExtra(file, headerPos, records.central, central.size(), centralNameLength,
                                        ZipRecordKind::Central, withExtraFields)) {
       return failed;
     }
     if (!CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))) {
-      return EntryError{EntryWriteError::ZipExtraValueMissing, headerPos, std::nullopt};
+      return EntryFailure{EntryWriteError::ZipExtraValueMissing, headerPos, std::nullopt};
     }
     return std::nullopt;
   };
@@ -132,14 +132,14 @@ std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_
   // As libzip does before trusting the pair: a local header of another entry (or one inside
   // an entry's data) carries another name.
   if (!std::ranges::equal(records.local.Name(), records.central.Name())) {
-    return EntryError{EntryWriteError::ZipLocalNameMismatch, headerPos, std::nullopt};
+    return EntryFailure{EntryWriteError::ZipLocalNameMismatch, headerPos, std::nullopt};
   }
   return std::nullopt;
 }
 
-Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
-                                                        CentralRecordBytes central, std::int64_t prefixShift,
-                                                        bool withExtraFields) {
+Result<ZipEntryRecords, EntryFailure> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
+                                                          CentralRecordBytes central, std::int64_t prefixShift,
+                                                          bool withExtraFields) {
   ZipEntryRecords records;
   if (auto failed = ReadZipEntryRecordsInto(file, headerPos, central, prefixShift, withExtraFields, records)) {
     return Failure{*failed};

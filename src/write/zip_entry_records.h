@@ -11,6 +11,7 @@
 
 #include "core/zip_header.h"
 #include "core/zip_local_header_search.h"
+#include "write/archive_file.h"
 #include "write/entry_write_error.h"
 #include "write/extended_time_fields.h"
 
@@ -25,15 +26,15 @@ bool IsZipCentralRecord(std::span<const std::uint8_t> bytes);
 
 // The fixed part of the central record at `headerPos`, or nullopt when the four bytes there
 // are no central record signature (then only those four bytes were read).
-Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryError> ReadCentralRecordAt(
+Result<std::optional<std::array<std::uint8_t, kZipCentralHeaderSize>>, EntryFailure> ReadCentralRecordAt(
     ArchiveFile& file, std::int64_t headerPos);
 
 // The position of the local header that a central record's `localOffset` leads to, with its
 // fixed part read into `local`: the first of LocalHeaderCandidates that holds one, found by
 // FindZipLocalHeader. Fails with ZipLocalHeaderMissing when neither holds "PK\3\4", IoFailed
 // when a read fails; `headerPos` (the central record's) names the entry in the error.
-Result<std::int64_t, EntryError> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
-                                                 std::int64_t prefixShift, LocalHeaderBytes local);
+Result<std::int64_t, EntryFailure> FindLocalHeader(ArchiveFile& file, std::int64_t headerPos, std::uint64_t localOffset,
+                                                   std::int64_t prefixShift, LocalHeaderBytes local);
 
 struct ZipRecordImage {
   std::int64_t position = 0;
@@ -60,14 +61,14 @@ struct ZipEntryRecords {
 // when the local-header offset holds no "PK\3\4", with ZipLocalNameMismatch when the local
 // header there carries another name, and with HeaderPastEndOfFile when a name or extra field
 // runs past the end of the file.
-Result<ZipEntryRecords, EntryError> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
-                                                        CentralRecordBytes central, std::int64_t prefixShift,
-                                                        bool withExtraFields);
+Result<ZipEntryRecords, EntryFailure> ReadZipEntryRecords(ArchiveFile& file, std::int64_t headerPos,
+                                                          CentralRecordBytes central, std::int64_t prefixShift,
+                                                          bool withExtraFields);
 
 // The same into `records`, whose byte vectors are reused: for a reader of entry after entry.
 // On failure `records` holds whatever was read so far.
-std::optional<EntryError> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos, CentralRecordBytes central,
-                                                  std::int64_t prefixShift, bool withExtraFields,
-                                                  ZipEntryRecords& records);
+std::optional<EntryFailure> ReadZipEntryRecordsInto(ArchiveFile& file, std::int64_t headerPos,
+                                                    CentralRecordBytes central, std::int64_t prefixShift,
+                                                    bool withExtraFields, ZipEntryRecords& records);
 
 }  // namespace velmor

@@ -37,7 +37,7 @@ class SpanReader {
 
   std::int64_t fileSize() const { return fileSize_; }
 
-  Result<bool, EntryError> Read(std::int64_t headerPos, std::int64_t at, std::span<std::uint8_t> out) {
+  Result<bool, EntryFailure> Read(std::int64_t headerPos, std::int64_t at, std::span<std::uint8_t> out) {
     if (at < 0 || at > fileSize_ || static_cast<std::uint64_t>(fileSize_ - at) < out.size()) return false;
     if (const FileStatus read = file_.ReadAt(at, out); !read) {
       return FailEntry(EntryWriteError::IoFailed, headerPos, read.error());
@@ -51,9 +51,9 @@ class SpanReader {
 };
 
 // The end of an entry whose local header, read into `local`, lies at `localPos`.
-Result<std::int64_t, EntryError> EntryEnd(SpanReader& reader, std::int64_t headerPos, std::int64_t localPos,
-                                          std::span<const std::uint8_t, kZipLocalHeaderSize> local,
-                                          std::uint64_t compressedSize, std::vector<std::uint8_t>& extra) {
+Result<std::int64_t, EntryFailure> EntryEnd(SpanReader& reader, std::int64_t headerPos, std::int64_t localPos,
+                                            std::span<const std::uint8_t, kZipLocalHeaderSize> local,
+                                            std::uint64_t compressedSize, std::vector<std::uint8_t>& extra) {
   const std::size_t nameLength = le::Load16(local.data() + kLocalNameLengthOffset);
   const std::size_t extraLength = le::Load16(local.data() + kLocalExtraLengthOffset);
   const std::int64_t extraStart = localPos + static_cast<std::int64_t>(kZipLocalHeaderSize + nameLength);
@@ -72,8 +72,8 @@ Result<std::int64_t, EntryError> EntryEnd(SpanReader& reader, std::int64_t heade
 }
 
 // Where "PK\1\2" begins inside the directory, read a block at a time.
-Result<std::vector<std::int64_t>, EntryError> CentralSignaturesIn(SpanReader& reader,
-                                                                  const ZipCentralDirectory& directory) {
+Result<std::vector<std::int64_t>, EntryFailure> CentralSignaturesIn(SpanReader& reader,
+                                                                    const ZipCentralDirectory& directory) {
   constexpr std::int64_t kBlock = 1 << 16;
   constexpr auto kOverlap = static_cast<std::int64_t>(kCentralHeaderSignature.size() - 1);
   std::vector<std::int64_t> positions;
@@ -96,7 +96,7 @@ Result<std::vector<std::int64_t>, EntryError> CentralSignaturesIn(SpanReader& re
 
 }  // namespace
 
-Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::int64_t fileSize,
+Result<ZipEntrySpans, EntryFailure> ZipEntrySpans::Read(ArchiveFile& file, std::int64_t fileSize,
                                                      const ZipCentralDirectory& directory) {
   std::vector<Span> spans;
   // The directory, the end records and anything after them hold no entry's header; nor does
@@ -129,7 +129,7 @@ Result<ZipEntrySpans, EntryError> ZipEntrySpans::Read(ArchiveFile& file, std::in
     }
     const auto values = CentralRecordValues(fixed, extra);
     if (!values) continue;
-    std::optional<EntryError> failed;
+    std::optional<EntryFailure> failed;
     const LocalHeaderFound found = FindZipLocalHeader(values->localHeaderOffset, directory.shift, [&](std::int64_t at) {
       auto readLocal = reader.Read(recordPos, at, local);
       if (!readLocal) {

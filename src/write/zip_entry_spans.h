@@ -19,8 +19,8 @@ class ZipEntrySpans {
   // Reads every central record of `directory` and the fixed part of the local header each
   // leads to (and, after an entry with a data descriptor, whether it is signed), in a file of
   // `fileSize` bytes.
-  static Result<ZipEntrySpans, EntryError> Read(ArchiveFile& file, std::int64_t fileSize,
-                                                const ZipCentralDirectory& directory);
+  static Result<ZipEntrySpans, EntryFailure> Read(ArchiveFile& file, std::int64_t fileSize,
+                                                  const ZipCentralDirectory& directory);
 
   // Whether the local header of the central record at `headerPos` lies inside the span of
   // another entry, in the prefix the archive's offsets leave out, or in the directory and

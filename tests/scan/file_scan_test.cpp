@@ -122,7 +122,7 @@ TEST(FileScan, WhatCannotBeOpenedSaysWhy) {
     const auto outcome = scanner.Execute();
     ASSERT_FALSE(outcome) << c.path;
     EXPECT_EQ(outcome.error().error, ScanError::CannotOpen);
-    EXPECT_EQ(outcome.error().systemError, c.error) << c.path;
+    EXPECT_EQ(outcome.error().file.systemError, c.error) << c.path;
     EXPECT_TRUE(trace.progress.empty());
   }
 }

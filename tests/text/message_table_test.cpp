@@ -189,9 +189,9 @@ TEST(SystemErrorMessages, KnownErrorsHaveTheirOwnWordsInBothLanguages) {
 // The functions the window and the command line share speak the language set, to the
 // system's reason under a message.
 TEST(MessageLanguage, SharedFunctionsSpeakTheLanguageSet) {
-  const FileError denied{FileOp::Open, EACCES};
-  const ChangeOpenError cannotCreate =
-      MakeChangeOpenError(denied, JournalProblem::CannotCreate, "/tmp/a.zip.velmor-journal");
+  const FileFailure denied{FileOp::Open, EACCES};
+  const ChangeOpenFailure cannotCreate =
+      MakeChangeOpenFailure(denied, JournalProblem::CannotCreate, "/tmp/a.zip.velmor-journal");
   const LeftAloneTimeField cut{TimeFieldKind::ZipNtfs, ZipRecordKind::Local, LeftAloneReason::TooShort};
   EXPECT_EQ(FileErrorText(denied), "アクセスが拒否されました。");
   EXPECT_EQ(ChangeOpenErrorText(cannotCreate),
@@ -204,7 +204,7 @@ TEST(MessageLanguage, SharedFunctionsSpeakTheLanguageSet) {
   EXPECT_EQ(ChangeOpenErrorText(cannotCreate),
             "Nothing is changed: the rollback journal cannot be made in the archive's folder: "
             "/tmp/a.zip.velmor-journal\nPermission denied.");
-  EXPECT_EQ(EntryErrorText(EntryError{EntryWriteError::IoFailed, 0, FileError{FileOp::Write, ENOSPC}}),
+  EXPECT_EQ(EntryErrorText(EntryFailure{EntryWriteError::IoFailed, 0, FileFailure{FileOp::Write, ENOSPC}}),
             "Not changed: a read or write failed: No space left on device.");
   EXPECT_EQ(LeftAloneText({cut, cut}),
             "Some time fields were not written (some extractors will apply their old times): "
@@ -212,7 +212,7 @@ TEST(MessageLanguage, SharedFunctionsSpeakTheLanguageSet) {
   EXPECT_EQ(InterruptedText(false, "/j"),
             "Interrupted. The archive could not be taken back. The old contents are kept in the rollback journal and "
             "go back the next time the archive is opened: /j");
-  EXPECT_EQ(UndoErrorText({UndoError::WriteFailed, FileError{FileOp::Write, EIO}, -1}),
+  EXPECT_EQ(UndoErrorText({UndoError::WriteFailed, FileFailure{FileOp::Write, EIO}, -1}),
             "A read or write failed, so nothing was undone; the archive is as it was before the undo: "
             "Input/output error.");
 }

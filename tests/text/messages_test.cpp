@@ -26,7 +26,7 @@ void ExpectOneRowPerValue(const std::vector<Row>& rows) {
   }
 }
 
-const FileError kNoSuchFile{FileOp::Open, ENOENT};
+const FileFailure kNoSuchFile{FileOp::Open, ENOENT};
 
 TEST(EntryMessages, EveryWriteErrorHasItsText) {
   struct Row {
@@ -64,12 +64,12 @@ TEST(EntryMessages, EveryWriteErrorHasItsText) {
   ExpectOneRowPerValue(rows);
   std::set<std::string> seen;
   for (const Row& row : rows) {
-    const std::string text = EntryErrorText(EntryError{row.value, 0, kNoSuchFile});
+    const std::string text = EntryErrorText(EntryFailure{row.value, 0, kNoSuchFile});
     EXPECT_EQ(text, row.text) << static_cast<int>(row.value);
     EXPECT_TRUE(seen.insert(text).second) << "two errors, one text: " << text;
   }
   const auto past = static_cast<EntryWriteError>(rows.size());
-  EXPECT_EQ(EntryErrorText(EntryError{past, 0, kNoSuchFile}), "変更できませんでした。");
+  EXPECT_EQ(EntryErrorText(EntryFailure{past, 0, kNoSuchFile}), "変更できませんでした。");
 }
 
 TEST(EntryMessages, LeftAloneFieldsNameTheirKindRecordAndReason) {
@@ -103,14 +103,14 @@ TEST(EntryMessages, LeftAloneFieldsNameTheirKindRecordAndReason) {
 TEST(ArchiveMessages, FileErrorsSayWhatFailed) {
   struct Case {
     const char* what;
-    FileError error;
+    FileFailure error;
     std::string text;
   };
   const Case cases[] = {
       {"lock held elsewhere", {FileOp::Lock, EWOULDBLOCK}, "他のプログラムが書庫を使用中です。"},
       {"lock held elsewhere (EAGAIN)", {FileOp::Lock, EAGAIN}, "他のプログラムが書庫を使用中です。"},
       {"a lock that failed otherwise", {FileOp::Lock, ENOLCK}, "ロックを使用できません。"},
-      {"not a regular file", NotRegularFileError(),
+      {"not a regular file", NotRegularFileFailure(),
        "通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。"},
       {"short read", {FileOp::Read, 0}, "ファイルの終わりに達しました。"},
       {"short write", {FileOp::Write, 0}, "書き込みが途中で止まりました。"},
@@ -122,10 +122,10 @@ TEST(ArchiveMessages, FileErrorsSayWhatFailed) {
 }
 
 TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
-  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, ENOENT, false}), "ファイルまたはフォルダーがありません。");
-  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, 0, true}), kNotRegularFileText);
+  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, {FileOp::Open, ENOENT}}), "ファイルまたはフォルダーがありません。");
+  EXPECT_EQ(ScanFailureText({ScanError::CannotOpen, NotRegularFileFailure()}), kNotRegularFileText);
   EXPECT_EQ(ReadFailureText({4096, EIO}), "入出力エラーが発生しました。");
-  EXPECT_EQ(ScanFailureText({static_cast<ScanError>(1), 0, false}), kCannotOpenText);
+  EXPECT_EQ(ScanFailureText({static_cast<ScanError>(1), {}}), kCannotOpenText);
 
   struct Row {
     ArchiveTimeError value;
@@ -137,7 +137,7 @@ TEST(ArchiveMessages, ScanAndArchiveTimeFailuresHaveTheirTexts) {
       {ArchiveTimeError::FileFailed, "他のプログラムが書庫を使用中です。"},
   };
   ExpectOneRowPerValue(rows);
-  const ChangeOpenError locked = MakeChangeOpenError(FileError{FileOp::Lock, EWOULDBLOCK});
+  const ChangeOpenFailure locked = MakeChangeOpenFailure(FileFailure{FileOp::Lock, EWOULDBLOCK});
   for (const Row& row : rows) {
     EXPECT_EQ(ArchiveTimeErrorText({row.value, locked, {}}), row.text);
   }
@@ -151,7 +151,7 @@ TEST(JournalMessages, EveryJournalValueHasItsText) {
   std::set<std::string> seen;
   for (const JournalProblem problem : {JournalProblem::None, JournalProblem::CannotCreate, JournalProblem::NameTaken,
                                        JournalProblem::RecoveryFailed}) {
-    const ChangeOpenError error = MakeChangeOpenError(FileError{FileOp::Open, EACCES}, problem, path);
+    const ChangeOpenFailure error = MakeChangeOpenFailure(FileFailure{FileOp::Open, EACCES}, problem, path);
     const std::string text = ChangeOpenErrorText(error);
     EXPECT_TRUE(seen.insert(text).second) << text;
     EXPECT_EQ(text.find(path) != std::string::npos, problem != JournalProblem::None) << text;
@@ -172,7 +172,7 @@ TEST(JournalMessages, EveryJournalValueHasItsText) {
     EXPECT_TRUE(seen.insert(UndoErrorText({kind, std::nullopt, -1})).second);
   }
   CommitReport rolledBack;
-  rolledBack.flushError = FileError{FileOp::Flush, EIO};
+  rolledBack.flushError = FileFailure{FileOp::Flush, EIO};
   rolledBack.rolledBack = true;
   EXPECT_NE(CommitText(rolledBack, path).find("変更前の状態に戻しました"), std::string::npos);
   EXPECT_EQ(CommitText(CommitReport{}, path), "");

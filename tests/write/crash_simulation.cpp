@@ -71,7 +71,7 @@ class SimFile final : public ArchiveFile {
   SimFile(SimDisk& disk, std::uint64_t inode, bool writable) : disk_(disk), inode_(inode), writable_(writable) {}
 
   FileStatus Seek(std::int64_t position) override {
-    if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
+    if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
     position_ = position;
     return Done{};
   }
@@ -86,17 +86,17 @@ class SimFile final : public ArchiveFile {
     return written;
   }
   FileStatus ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
+    if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
     const Bytes& bytes = inode().current;
     const std::size_t at = std::min(static_cast<std::size_t>(position), bytes.size());
     const std::size_t have = std::min(into.size(), bytes.size() - at);
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), have, into.begin());
-    if (have < into.size()) return Failure{FileError{FileOp::Read, 0}};
+    if (have < into.size()) return Failure{FileFailure{FileOp::Read, 0}};
     return Done{};
   }
   FileStatus WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
-    if (position < 0) return Failure{FileError{FileOp::Seek, EINVAL}};
-    if (!writable_) return Failure{FileError{FileOp::Write, EBADF}};
+    if (position < 0) return Failure{FileFailure{FileOp::Seek, EINVAL}};
+    if (!writable_) return Failure{FileFailure{FileOp::Write, EBADF}};
     disk_.WriteBytes(inode_, position, bytes);
     return Done{};
   }
@@ -107,9 +107,9 @@ class SimFile final : public ArchiveFile {
     disk_.Record(std::move(op));
     return Done{};
   }
-  Result<std::int64_t, FileError> Size() override { return static_cast<std::int64_t>(inode().current.size()); }
+  Result<std::int64_t, FileFailure> Size() override { return static_cast<std::int64_t>(inode().current.size()); }
   std::optional<FileIdentity> Identity() const override { return disk_.inodes_.at(inode_).identity; }
-  Result<FileTimes, FileError> Times() override { return inode().currentTimes; }
+  Result<FileTimes, FileFailure> Times() override { return inode().currentTimes; }
   FileStatus SetTimes(const FileTimes& times) override {
     SimOp op;
     op.kind = SimOp::Kind::SetTimes;
@@ -207,8 +207,8 @@ void SimDisk::Apply(const SimOp& op) {
   }
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> SimDisk::Create(const std::string& name) {
-  if (names_.contains(name)) return Failure{FileError{FileOp::Open, EEXIST}};
+Result<std::unique_ptr<ArchiveFile>, FileFailure> SimDisk::Create(const std::string& name) {
+  if (names_.contains(name)) return Failure{FileFailure{FileOp::Open, EEXIST}};
   SimOp op;
   op.kind = SimOp::Kind::Create;
   op.inode = nextInode_;
@@ -217,20 +217,22 @@ Result<std::unique_ptr<ArchiveFile>, FileError> SimDisk::Create(const std::strin
   return std::unique_ptr<ArchiveFile>(new SimFile(*this, names_.at(name), true));
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> SimDisk::OpenFile(const std::string& name, bool writable) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> SimDisk::OpenFile(const std::string& name, bool writable) {
   const auto found = names_.find(name);
-  if (found == names_.end()) return Failure{FileError{FileOp::Open, ENOENT}};
+  if (found == names_.end()) return Failure{FileFailure{FileOp::Open, ENOENT}};
   return std::unique_ptr<ArchiveFile>(new SimFile(*this, found->second, writable));
 }
 
-Result<std::unique_ptr<ArchiveFile>, FileError> SimDisk::Open(const std::string& name) { return OpenFile(name, true); }
+Result<std::unique_ptr<ArchiveFile>, FileFailure> SimDisk::Open(const std::string& name) {
+  return OpenFile(name, true);
+}
 
-Result<std::unique_ptr<ArchiveFile>, FileError> SimDisk::OpenForReading(const std::string& name) {
+Result<std::unique_ptr<ArchiveFile>, FileFailure> SimDisk::OpenForReading(const std::string& name) {
   return OpenFile(name, false);
 }
 
 FileStatus SimDisk::Remove(const std::string& name) {
-  if (!names_.contains(name)) return Failure{FileError{FileOp::Remove, ENOENT}};
+  if (!names_.contains(name)) return Failure{FileFailure{FileOp::Remove, ENOENT}};
   SimOp op;
   op.kind = SimOp::Kind::Remove;
   op.name = name;
@@ -239,7 +241,7 @@ FileStatus SimDisk::Remove(const std::string& name) {
 }
 
 FileStatus SimDisk::Rename(const std::string& from, const std::string& to) {
-  if (!names_.contains(from)) return Failure{FileError{FileOp::Rename, ENOENT}};
+  if (!names_.contains(from)) return Failure{FileFailure{FileOp::Rename, ENOENT}};
   SimOp op;
   op.kind = SimOp::Kind::Rename;
   op.name = from;

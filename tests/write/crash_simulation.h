@@ -72,9 +72,9 @@ class SimDisk final : public DurableFolder {
   SimDisk(const SimDisk&) = delete;
   SimDisk& operator=(const SimDisk&) = delete;
 
-  Result<std::unique_ptr<ArchiveFile>, FileError> Create(const std::string& name) override;
-  Result<std::unique_ptr<ArchiveFile>, FileError> Open(const std::string& name) override;
-  Result<std::unique_ptr<ArchiveFile>, FileError> OpenForReading(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> Create(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> Open(const std::string& name) override;
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> OpenForReading(const std::string& name) override;
   FileStatus Remove(const std::string& name) override;
   FileStatus Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> Names() override;
@@ -112,7 +112,7 @@ class SimDisk final : public DurableFolder {
     std::size_t sectors = 1;  // how many sectors the write touches
   };
 
-  Result<std::unique_ptr<ArchiveFile>, FileError> OpenFile(const std::string& name, bool writable);
+  Result<std::unique_ptr<ArchiveFile>, FileFailure> OpenFile(const std::string& name, bool writable);
   void Record(SimOp op);
   void WriteBytes(std::uint64_t inode, std::int64_t position, std::span<const std::uint8_t> bytes);
   std::vector<Item> PendingItems() const;

@@ -174,7 +174,7 @@ RunSummary CheckRun(const Reference& ref, const MemoryArchiveFile& file, const s
     }
     summary.clean = false;
     ++summary.failed;
-    const EntryError& error = outcome.stored.error();
+    const EntryFailure& error = outcome.stored.error();
     EXPECT_EQ(error.position, entry.position) << "the error names another entry";
     if (error.kind == EntryWriteError::HalfWritten) {
       ++summary.halfWritten;

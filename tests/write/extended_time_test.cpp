@@ -341,7 +341,7 @@ TEST(ExtendedTimes, OneReaderOfEveryEntryFindsWhatAFreshOneFinds) {
   positions.push_back(1);  // no header there: a failure between entries
   auto file = PosixArchiveFile::OpenForReading(zip);
   ASSERT_TRUE(file.ok());
-  const auto describe = [](const Result<EntryTimeFields, EntryError>& r) -> std::string {
+  const auto describe = [](const Result<EntryTimeFields, EntryFailure>& r) -> std::string {
     if (!r) return "no entry";
     return Describe(r->central, r->centralWellFormed) + " / " + Describe(r->local, r->localWellFormed);
   };

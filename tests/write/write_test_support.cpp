@@ -9,6 +9,7 @@
 
 #include "core/byte_order.h"
 #include "core/calendar.h"
+#include "core/zip_header.h"
 #include "rewritable_bytes.h"
 #include "support/tool_archives.h"
 
@@ -155,6 +156,34 @@ ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const List
   return report.ok() ? report.value() : ChangeReport{};
 }
 
+namespace {
+Bytes ZipNamed(const std::string& first, const std::string& second) {
+  return BuildZip({{first, ToBytes("1")}, {second, ToBytes("data")}}).bytes;
+}
+Bytes LzhNamed(const std::string& first, const std::string& second) {
+  return BuildLzhArchive(
+      {{1, first, ToBytes("one"), 0x2A2043A3, {}, {}}, {0, second, ToBytes("two"), 0x2A2043A3, {}, {}}});
+}
+
+// The same archive, with each entry's central sizes saying one byte more than it holds.
+Bytes ZipWithOtherSizes() {
+  BuiltZip zip = BuildZip({{"a.txt", ToBytes("1")}, {"b.txt", ToBytes("data")}});
+  for (const std::size_t at : zip.centralOffsets) {
+    le::Store32(zip.bytes.data() + at + kCentralCompressedSizeOffset, 9);
+    le::Store32(zip.bytes.data() + at + kCentralUncompressedSizeOffset, 9);
+  }
+  return zip.bytes;
+}
+}  // namespace
+
+std::vector<ReplacedArchive> ReplacedArchives() {
+  return {
+      {"ZIP, other names", ZipNamed("a.txt", "b.txt"), ZipNamed("x.txt", "y.txt"), "r.zip"},
+      {"ZIP, other sizes", ZipNamed("a.txt", "b.txt"), ZipWithOtherSizes(), "r.zip"},
+      {"LZH, other names", LzhNamed("a.txt", "b.txt"), LzhNamed("x.txt", "y.txt"), "r.lzh"},
+  };
+}
+
 std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int call) const {
   for (const auto& f : faults_) {
     if (f.op == op && f.call == call) return f;
@@ -163,32 +192,34 @@ std::optional<MemoryArchiveFile::Fault> MemoryArchiveFile::Due(FileOp op, int ca
 }
 
 FileStatus MemoryArchiveFile::Seek(std::int64_t position) {
-  if (auto f = Due(FileOp::Seek, ++seeks_)) return Failure{FileError{FileOp::Seek, f->systemError ? f->systemError : EIO}};
+  if (auto f = Due(FileOp::Seek, ++seeks_)) {
+    return Failure{FileFailure{FileOp::Seek, f->systemError ? f->systemError : EIO}};
+  }
   position_ = position;
   return Done{};
 }
 
 FileStatus MemoryArchiveFile::Read(std::span<std::uint8_t> into) {
   const auto fault = Due(FileOp::Read, ++reads_);
-  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Read, fault->systemError}};
+  if (fault && fault->systemError != 0) return Failure{FileFailure{FileOp::Read, fault->systemError}};
   const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(position_), bytes_.size());
   std::size_t n = std::min(into.size(), bytes_.size() - start);
   if (fault) n /= 2;
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), n, into.begin());
   position_ += static_cast<std::int64_t>(n);
-  if (n < into.size()) return Failure{FileError{FileOp::Read, 0}};
+  if (n < into.size()) return Failure{FileFailure{FileOp::Read, 0}};
   return Done{};
 }
 
 FileStatus MemoryArchiveFile::Write(std::span<const std::uint8_t> bytes) {
   const auto fault = Due(FileOp::Write, ++writes_);
-  if (fault && fault->systemError != 0) return Failure{FileError{FileOp::Write, fault->systemError}};
+  if (fault && fault->systemError != 0) return Failure{FileFailure{FileOp::Write, fault->systemError}};
   const std::size_t n = fault ? bytes.size() / 2 : bytes.size();
   const std::size_t start = static_cast<std::size_t>(position_);
   if (start + n > bytes_.size()) bytes_.resize(start + n);
   std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(start));
   position_ += static_cast<std::int64_t>(n);
-  if (n < bytes.size()) return Failure{FileError{FileOp::Write, 0}};
+  if (n < bytes.size()) return Failure{FileFailure{FileOp::Write, 0}};
   return Done{};
 }
 

@@ -74,6 +74,17 @@ ChangeReport ChangeOrFail(const std::filesystem::path& archive, const std::vecto
 ChangeReport ChangeOrFailListed(const std::filesystem::path& archive, const ListedArchive& listed,
                                 double picked = PickedTestTime());
 
+// --- an archive put in the listed one's place ---------------------------------------------
+// Two archives of one layout, the same header positions with other names or sizes: what
+// another program may leave under the listed name between a listing and a change.
+struct ReplacedArchive {
+  const char* what;
+  Bytes listed;
+  Bytes replacement;
+  const char* name;
+};
+std::vector<ReplacedArchive> ReplacedArchives();
+
 // --- a file in memory ----------------------------------------------------------------------
 // Counts seeks, reads and writes; the k-th call of one kind (1-based) can fail with an errno
 // or come up short (half the bytes moved, then a short result).
@@ -91,7 +102,7 @@ class MemoryArchiveFile final : public ArchiveFile {
   FileStatus Read(std::span<std::uint8_t> into) override;
   FileStatus Write(std::span<const std::uint8_t> bytes) override;
   FileStatus Flush() override { return Done{}; }
-  Result<std::int64_t, FileError> Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  Result<std::int64_t, FileFailure> Size() override { return static_cast<std::int64_t>(bytes_.size()); }
 
   const Bytes& bytes() const { return bytes_; }
   int writes() const { return writes_; }

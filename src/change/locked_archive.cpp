@@ -1,12 +1,12 @@
-#include "write/locked_archive.h"
+#include "change/locked_archive.h"
 
 #include "scan/byte_source.h"
 #include "write/posix_archive_file.h"
 
 namespace velmor {
 
-Result<LockedArchive, ChangeOpenError> LockedArchive::Open(const std::filesystem::path& archive,
-                                                           const ChangeSetup& setup) {
+Result<LockedArchive, ChangeOpenFailure> LockedArchive::Open(const std::filesystem::path& archive,
+                                                             const ChangeSetup& setup) {
   auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};
   return LockedArchive(std::move(opened.value()));

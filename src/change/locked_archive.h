@@ -19,8 +19,8 @@ class LockedArchive {
  public:
   // Fails as PosixArchiveFile::Open does (missing, read-only, locked, not a regular file), or
   // when the journal cannot be made or an interrupted change cannot be taken back.
-  static Result<LockedArchive, ChangeOpenError> Open(const std::filesystem::path& archive,
-                                                     const ChangeSetup& setup = {});
+  static Result<LockedArchive, ChangeOpenFailure> Open(const std::filesystem::path& archive,
+                                                       const ChangeSetup& setup = {});
 
   // What the open found beside the archive: an interrupted change undone, a journal left alone.
   const RecoveryReport& recovery() const { return change_->recovery(); }
