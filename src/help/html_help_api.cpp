@@ -60,19 +60,11 @@ std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {
   const QString shown = QString::fromStdString(path);
   auto opened = ChmFile::Open(path);
   if (opened) return std::shared_ptr<const ChmFile>(std::move(opened.value()));
-<<<<<<< HEAD
-  switch (opened.error().kind) {
-    case ChmOpenError::Kind::Missing: Fail(HH_E_FILENOTFOUND, Text(kFileMissingText).arg(shown)); break;
-    case ChmOpenError::Kind::NotRegular: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotRegularText).arg(shown)); break;
-    case ChmOpenError::Kind::Unreadable: Fail(HH_E_FILENOTFOUND, Text(kFileUnreadableText).arg(shown)); break;
-    case ChmOpenError::Kind::NotChm: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotChmText).arg(shown)); break;
-=======
   switch (opened.error().error) {
-    case ChmOpenError::Missing: Fail(HH_E_FILENOTFOUND, T(kFileMissingText).arg(shown)); break;
-    case ChmOpenError::NotRegular: Fail(HH_E_INVALIDHELPFILE, T(kFileNotRegularText).arg(shown)); break;
-    case ChmOpenError::Unreadable: Fail(HH_E_FILENOTFOUND, T(kFileUnreadableText).arg(shown)); break;
-    case ChmOpenError::NotChm: Fail(HH_E_INVALIDHELPFILE, T(kFileNotChmText).arg(shown)); break;
->>>>>>> error-names
+    case ChmOpenError::Missing: Fail(HH_E_FILENOTFOUND, Text(kFileMissingText).arg(shown)); break;
+    case ChmOpenError::NotRegular: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotRegularText).arg(shown)); break;
+    case ChmOpenError::Unreadable: Fail(HH_E_FILENOTFOUND, Text(kFileUnreadableText).arg(shown)); break;
+    case ChmOpenError::NotChm: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotChmText).arg(shown)); break;
   }
   return nullptr;
 }
