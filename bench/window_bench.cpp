@@ -200,9 +200,10 @@ int main(int argc, char** argv) {
     const double list = TimeCli(cli, {"list", source});
     const Figures f = MeasureWindow(source, windowCopy);
     const double set = TimeCli(cli, {"set-time", "--time", "2010/05/01 12:34:57", "--all", cliCopy});
-    std::printf("%-5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f | %10.1f %10.1f   (%d rows; longest stall ended %.0f ms in)\n",
-                run, f.scanMs, f.stallMs, f.sortMs[0], f.sortMs[1], f.sortMs[2], f.changeMs, list, set, f.rows,
-                f.stallEndedAtMs);
+    std::printf(
+        "%-5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f | %10.1f %10.1f   (%d rows; longest stall ended %.0f ms in)\n",
+        run, f.scanMs, f.stallMs, f.sortMs[0], f.sortMs[1], f.sortMs[2], f.changeMs, list, set, f.rows,
+        f.stallEndedAtMs);
     best.scanMs = std::min(best.scanMs, f.scanMs);
     best.stallMs = std::min(best.stallMs, f.stallMs);
     for (int c = 0; c < 3; ++c) best.sortMs[c] = std::min(best.sortMs[c], f.sortMs[c]);
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f | %10.1f %10.1f\n", "best", best.scanMs, best.stallMs,
               best.sortMs[0], best.sortMs[1], best.sortMs[2], best.changeMs, bestList, bestSet);
-  std::printf("listing in the window / velmor-cli list: %.2fx; change in the window / velmor-cli set-time --all: %.2fx\n",
-              best.scanMs / bestList, best.changeMs / bestSet);
+  std::printf(
+      "listing in the window / velmor-cli list: %.2fx; change in the window / velmor-cli set-time --all: %.2fx\n",
+      best.scanMs / bestList, best.changeMs / bestSet);
   return 0;
 }

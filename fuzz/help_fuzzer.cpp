@@ -78,10 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   switch (data[0] % 4) {
-    case 0: velmor::fuzz::System(rest); break;
-    case 1: velmor::fuzz::ContextMap(rest); break;
-    case 2: velmor::fuzz::Sitemap(rest); break;
-    default: velmor::fuzz::Popups(rest); break;
+    case 0:
+      velmor::fuzz::System(rest);
+      break;
+    case 1:
+      velmor::fuzz::ContextMap(rest);
+      break;
+    case 2:
+      velmor::fuzz::Sitemap(rest);
+      break;
+    default:
+      velmor::fuzz::Popups(rest);
+      break;
   }
   return 0;
 }

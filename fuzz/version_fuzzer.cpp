@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/byte_order.h"
+#include "fuzz_check.h"
 #include "version/version_file.h"
 #include "version/version_resource.h"
-#include "fuzz_check.h"
 
 namespace velmor::fuzz {
 namespace {

@@ -233,7 +233,6 @@ struct Tally {
 };
 Tally tally;
 
-
 // --- a change stopped at any point ---------------------------------------------------------
 constexpr const char* kJournalName = "a.zip.velmor-journal";
 constexpr FileIdentity kArchiveIdentity{1, 1, 0, 0};
@@ -384,14 +383,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // zeros there) or whose local header carries another name than its central record (the
         // scanner looks at the signature only).
         const bool zip = FormatOf(entry) == EntryFormat::Zip;
-        VELMOR_FUZZ_CHECK(kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
-                          kind == EntryWriteError::ZipEncryptedWithDescriptor ||
-                          kind == EntryWriteError::ZipLocalNameMismatch ||
-                          (zip && kind == EntryWriteError::ZipLocalHeaderOverlaps && directory &&
-                           (inside(recordSpans, pos) ||
-                            ZipEntryDataSpan(archive, pos, prefixShift).first >= directory->start ||
-                            ZipEntryDataSpan(archive, pos, prefixShift).first < directory->shift)) ||
-                          (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos, prefixShift)));
+        VELMOR_FUZZ_CHECK(
+            kind == EntryWriteError::PickedTimeOutOfRange || kind == EntryWriteError::UnixTimeOverflow ||
+            kind == EntryWriteError::ZipEncryptedWithDescriptor || kind == EntryWriteError::ZipLocalNameMismatch ||
+            (zip && kind == EntryWriteError::ZipLocalHeaderOverlaps && directory &&
+             (inside(recordSpans, pos) || ZipEntryDataSpan(archive, pos, prefixShift).first >= directory->start ||
+              ZipEntryDataSpan(archive, pos, prefixShift).first < directory->shift)) ||
+            (zip && kind == EntryWriteError::HeaderPastEndOfFile && HeaderRunsPastEnd(before, pos, prefixShift)));
         if (kind == EntryWriteError::HeaderPastEndOfFile) ++tally.counts["listed entry refused: past the end"];
       }
       continue;

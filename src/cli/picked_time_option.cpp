@@ -77,7 +77,7 @@ Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOpt
   }
   if (!picked->Pickable()) {
     // An instant may lie in the range on one clock and not on the other: say which clock.
-    const MessageId clock = !writesDosFields         ? MessageId::TimeOutsideRangeLocal
+    const MessageId clock = !writesDosFields       ? MessageId::TimeOutsideRangeLocal
                             : zone == DosZone::Utc ? MessageId::TimeOutsideRangeUtcDos
                                                    : MessageId::TimeOutsideRangeLocalDos;
     return Failure{FillMessage(clock, {{"time", FormatDateTimeText(picked->dosWall)}})};

@@ -24,9 +24,9 @@ struct TimeOptionWords {
 void AddTimeOptions(CommandLine& words, TimeOptionWords& options);
 
 // The picked time of the options read by `words` (after Parse): exactly one of --time and
-// --source-date-epoch. --time takes "YYYY/MM/DD hh:mm:ss" (local time) or "@SECONDS". `sourceDateEpoch` is the variable's value, null when it is not set.
-// The wall-clock time the DOS fields take (UTC's with --utc) must lie within 1980 to 2107;
-// else the text to show the user. A command that writes no DOS field (touch) passes false for
+// --source-date-epoch. --time takes "YYYY/MM/DD hh:mm:ss" (local time) or "@SECONDS". `sourceDateEpoch` is the
+// variable's value, null when it is not set. The wall-clock time the DOS fields take (UTC's with --utc) must lie within
+// 1980 to 2107; else the text to show the user. A command that writes no DOS field (touch) passes false for
 // `writesDosFields`: an instant is an instant, --utc changes nothing for it.
 Result<PickedTime, std::string> PickTime(const CommandLine& words, const TimeOptionWords& options,
                                          const char* sourceDateEpoch, bool writesDosFields = true);

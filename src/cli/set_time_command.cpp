@@ -5,8 +5,8 @@
 
 #include <charconv>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -18,9 +18,9 @@
 #include "cli/archive_report.h"
 #include "cli/archive_scan.h"
 #include "cli/change_journal_report.h"
-#include "cli/interrupt_signals.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/interrupt_signals.h"
 #include "cli/list_format.h"
 #include "cli/output_buffer.h"
 #include "cli/picked_time_option.h"
@@ -30,8 +30,8 @@
 #include "text/journal_messages.h"
 #include "text/messages.h"
 #include "text/system_error_messages.h"
-#include "write/listing_recovery.h"
 #include "write/entry_time_change.h"
+#include "write/listing_recovery.h"
 
 namespace velmor::cli {
 

@@ -17,10 +17,14 @@ namespace {
 // Why a field keeps its own time after a change.
 const char* LeftAloneKey(LeftAloneReason reason) {
   switch (reason) {
-    case LeftAloneReason::PastExtraField: return "past-extra-field";
-    case LeftAloneReason::TooShort: return "too-short";
-    case LeftAloneReason::NtfsTimesSize: return "ntfs-times-size";
-    case LeftAloneReason::KindNotWritten: return "kind-not-written";
+    case LeftAloneReason::PastExtraField:
+      return "past-extra-field";
+    case LeftAloneReason::TooShort:
+      return "too-short";
+    case LeftAloneReason::NtfsTimesSize:
+      return "ntfs-times-size";
+    case LeftAloneReason::KindNotWritten:
+      return "kind-not-written";
   }
   return "unknown";
 }
@@ -28,18 +32,24 @@ const char* LeftAloneKey(LeftAloneReason reason) {
 // `,"mtime":` and `,"mtime_raw":` for each role, whole: a listing writes them for every value.
 std::string_view RoleKey(TimeRole role) {
   switch (role) {
-    case TimeRole::Modification: return ",\"mtime\":"sv;
-    case TimeRole::Access: return ",\"atime\":"sv;
-    case TimeRole::Creation: return ",\"ctime\":"sv;
+    case TimeRole::Modification:
+      return ",\"mtime\":"sv;
+    case TimeRole::Access:
+      return ",\"atime\":"sv;
+    case TimeRole::Creation:
+      return ",\"ctime\":"sv;
   }
   return ",\"unknown\":"sv;
 }
 
 std::string_view RawRoleKey(TimeRole role) {
   switch (role) {
-    case TimeRole::Modification: return ",\"mtime_raw\":"sv;
-    case TimeRole::Access: return ",\"atime_raw\":"sv;
-    case TimeRole::Creation: return ",\"ctime_raw\":"sv;
+    case TimeRole::Modification:
+      return ",\"mtime_raw\":"sv;
+    case TimeRole::Access:
+      return ",\"atime_raw\":"sv;
+    case TimeRole::Creation:
+      return ",\"ctime_raw\":"sv;
   }
   return ",\"unknown_raw\":"sv;
 }

@@ -22,8 +22,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t mp = (5 * dayOfYear + 2) / 153;
   day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
@@ -31,9 +30,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
   year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-bool IsLeapYear(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(std::int64_t year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -78,12 +75,12 @@ CalendarFields DecodeDateTime(TDateTime t) {
 
 bool IsValidDateTime(const CalendarFields& f) {
   return f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
-         f.day <= DaysInMonth(f.year, f.month) && f.hour >= 0 && f.hour <= 23 && f.minute >= 0 &&
-         f.minute <= 59 && f.second >= 0 && f.second <= 59 && f.millisecond >= 0 && f.millisecond <= 999;
+         f.day <= DaysInMonth(f.year, f.month) && f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 &&
+         f.second >= 0 && f.second <= 59 && f.millisecond >= 0 && f.millisecond <= 999;
 }
 
-std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute,
-                                        int second, int millisecond) {
+std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute, int second,
+                                        int millisecond) {
   if (!IsValidDateTime({year, month, day, hour, minute, second, millisecond})) return std::nullopt;
   const std::int64_t days = DaysFromCivil(year, month, day) + static_cast<std::int64_t>(kUnixEpochDay);
   const std::int64_t msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
@@ -99,8 +96,8 @@ std::string FormatDateTimeText(TDateTime t) {
 void AppendDateTimeText(std::string& out, const CalendarFields& f) {
   if (f.year < 0 || f.year > 9999) {
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year),
-                  f.month, f.day, f.hour, f.minute, f.second);
+    std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year), f.month, f.day,
+                  f.hour, f.minute, f.second);
     out += text;
     return;
   }
@@ -137,8 +134,7 @@ std::optional<TDateTime> ParseDateTimeText(const std::string& text) {
     for (std::size_t i = at; i < at + width; ++i) value = value * 10 + (text[i] - '0');
     return value;
   };
-  return EncodeDateTime(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
-                        number(17, 2));
+  return EncodeDateTime(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2));
 }
 
 }  // namespace velmor

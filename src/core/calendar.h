@@ -10,7 +10,7 @@ namespace velmor {
 
 using TDateTime = double;
 
-inline constexpr TDateTime kUnixEpochDay = 25569;       // 1970-01-01
+inline constexpr TDateTime kUnixEpochDay = 25569;           // 1970-01-01
 inline constexpr std::int64_t kFileTimeEpochDay = -109205;  // 1601-01-01
 inline constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 
@@ -47,8 +47,8 @@ CalendarFields DecodeDateTime(TDateTime t);
 bool IsValidDateTime(const CalendarFields& f);
 
 // The TDateTime of a date and time of day; nullopt when the fields form no valid date or time.
-std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute,
-                                        int second, int millisecond = 0);
+std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, int hour, int minute, int second,
+                                        int millisecond = 0);
 
 // "yyyy/mm/dd hh:nn:ss": the text the list shows and reads back.
 std::string FormatDateTimeText(TDateTime t);

@@ -11,9 +11,12 @@ std::uint32_t DateTimeToDosDateTime(TDateTime t) {
 }
 
 std::optional<CalendarFields> DosDateTimeFields(std::uint32_t d) {
-  const CalendarFields f{1980 + ((d >> 25) & 0x7F),         static_cast<int>((d >> 21) & 0x0F),
-                         static_cast<int>((d >> 16) & 0x1F), static_cast<int>((d >> 11) & 0x1F),
-                         static_cast<int>((d >> 5) & 0x3F),  static_cast<int>(d & 0x1F) * 2,
+  const CalendarFields f{1980 + ((d >> 25) & 0x7F),
+                         static_cast<int>((d >> 21) & 0x0F),
+                         static_cast<int>((d >> 16) & 0x1F),
+                         static_cast<int>((d >> 11) & 0x1F),
+                         static_cast<int>((d >> 5) & 0x3F),
+                         static_cast<int>(d & 0x1F) * 2,
                          0};
   if (!IsValidDateTime(f)) return std::nullopt;
   return f;

@@ -42,5 +42,4 @@ bool AppendEntryTimeText(std::string& out, const TZipHeader& entry);
 // never taken for ".", "\" or ":". The key is in the name's own bytes.
 std::string IconKey(std::string_view nameBytes, const CodePage& codePage);
 
-
 }  // namespace velmor

@@ -8,7 +8,7 @@ enum class FileOp { Open, Lock, Seek, Read, Write, Flush, Close, SetTimes, Remov
 
 struct FileFailure {
   FileOp op = FileOp::Open;
-  int systemError = 0;  // errno of the failed call; 0 when a read or write came up short
+  int systemError = 0;          // errno of the failed call; 0 when a read or write came up short
   bool notRegularFile = false;  // the open found a folder, a device, a FIFO or a socket
   bool CameShort() const { return systemError == 0 && !notRegularFile; }
 };

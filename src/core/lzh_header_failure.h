@@ -16,7 +16,7 @@ enum class LzhHeaderError {
   ChecksumMismatch,        // levels 0 and 1
   CrcMismatch,             // level 2
   EmptyName,
-  PastEndOfFile,           // the header (at level 1, with its extended headers) runs past the end of the file
+  PastEndOfFile,  // the header (at level 1, with its extended headers) runs past the end of the file
 };
 
 // False for the two errors that mean "no header at all"; true when a level's checks ran

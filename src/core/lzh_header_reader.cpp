@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/crc16.h"
 #include "core/byte_order.h"
+#include "core/crc16.h"
 #include "core/entry_name_text.h"
 #include "core/lzh_checksum.h"
 #include "core/lzh_size_rules.h"
@@ -53,7 +53,7 @@ class SpanSource final : public LzhHeaderSource {
 // type the reader takes a value from (a later one wins). Offsets from the header's first byte.
 struct ChainWalk {
   std::optional<LzhHeaderFailure> failure;
-  std::size_t end = 0;  // just after the last extended header
+  std::size_t end = 0;   // just after the last extended header
   LzhChainSuffix names;  // only lastName and lastDirectory, at offsets
   std::optional<std::size_t> lastCrc;
   std::optional<std::size_t> lastWindowsTime;
@@ -117,7 +117,8 @@ std::string ReadNameData(LzhHeaderSource& source, std::size_t offset, std::size_
 std::string JoinName(LzhHeaderSource& source, const LzhChainSuffix& names, std::int64_t origin,
                      std::string_view nameWithoutHeader) {
   auto read = [&](const LzhNameLink& link) {
-    return link.empty ? std::string() : ReadNameData(source, static_cast<std::size_t>(link.position - origin), link.size);
+    return link.empty ? std::string()
+                      : ReadNameData(source, static_cast<std::size_t>(link.position - origin), link.size);
   };
   std::string name = names.lastDirectory.position >= 0 ? read(names.lastDirectory) : std::string();
   name += names.lastName.position >= 0 ? read(names.lastName) : std::string(nameWithoutHeader);
@@ -234,7 +235,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
       }
     } else {
       auto two = [&](std::size_t offset) { return TwoBytes(source, offset); };
-      ChainWalk walk = WalkChain(two, baseSize, firstSize, limit, listExtendedHeaders ? &header.extendedHeaders : nullptr);
+      ChainWalk walk =
+          WalkChain(two, baseSize, firstSize, limit, listExtendedHeaders ? &header.extendedHeaders : nullptr);
       chain = walk.names;
       outside = walk.failure && walk.failure->error == LzhHeaderError::ChainOutsideHeader;
       chain.fails = walk.failure.has_value();
@@ -242,7 +244,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel0Or1(LzhHeaderSour
       chain.end = static_cast<std::int64_t>(walk.end);
     }
     if (outside) return Fail(LzhHeaderError::ChainOutsideHeader, limit);
-    if (chain.fails) return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - origin));
+    if (chain.fails)
+      return Fail(LzhHeaderError::ExtendedHeaderTooShort, static_cast<std::size_t>(chain.failsAt - origin));
     header.totalSize = static_cast<std::size_t>(chain.end - origin);
     if (header.totalSize > available) return Fail(LzhHeaderError::PastEndOfFile, available);
     // An empty name is known without building it (crafted files make this the common way to fail).
@@ -287,8 +290,8 @@ Result<LzhHeader, LzhHeaderFailure> LzhHeaderReader::ReadLevel2(LzhHeaderSource&
   // CRC all the same.
   auto two = [&](std::size_t offset) { return std::array<std::uint8_t, 2>{bytes[offset], bytes[offset + 1]}; };
   links_.clear();
-  const ChainWalk walk = WalkChain(two, kLzhLevel2BaseSize,
-                                   le::Load16(bytes.data() + kLzhLevel2FirstExtendedSizeOffset), total, &links_);
+  const ChainWalk walk =
+      WalkChain(two, kLzhLevel2BaseSize, le::Load16(bytes.data() + kLzhLevel2FirstExtendedSizeOffset), total, &links_);
   if (walk.failure) return Failure{*walk.failure};
   std::optional<std::uint16_t> stored;
   if (walk.lastCrc) stored = le::Load16(bytes.data() + *walk.lastCrc + kLzhExtendedDataOffset);

@@ -76,7 +76,7 @@ class LzhHeaderReader {
   Result<LzhHeader, LzhHeaderFailure> ReadLevel2(LzhHeaderSource& source, LzhHeader header, const CodePage& codePage,
                                                  bool listExtendedHeaders, LzhChainShortcuts* shortcuts);
   std::vector<std::uint8_t> buffer_;  // kept between headers to spare an allocation per step
-  std::vector<LzhChainLink> links_;    // level 2: the chain, for its CRC
+  std::vector<LzhChainLink> links_;   // level 2: the chain, for its CRC
 };
 
 // The same checks over a header in memory, starting at the header's first byte (for level 1

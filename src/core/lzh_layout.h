@@ -45,9 +45,9 @@ inline constexpr std::uint8_t kLzhExtendedName = 0x01;
 inline constexpr std::uint8_t kLzhExtendedDirectory = 0x02;
 inline constexpr std::uint8_t kLzhExtendedWindowsTime = 0x41;
 inline constexpr std::uint8_t kLzhExtendedUnixTime = 0x54;
-inline constexpr std::size_t kLzhCrcMinimumSize = 5;                // type, CRC, next size
-inline constexpr std::size_t kLzhWindowsLastWriteOffset = 9;        // second FILETIME
-inline constexpr std::size_t kLzhWindowsTimesMinimumSize = 27;      // all three FILETIMEs
+inline constexpr std::size_t kLzhCrcMinimumSize = 5;            // type, CRC, next size
+inline constexpr std::size_t kLzhWindowsLastWriteOffset = 9;    // second FILETIME
+inline constexpr std::size_t kLzhWindowsTimesMinimumSize = 27;  // all three FILETIMEs
 inline constexpr std::size_t kLzhUnixTimeMinimumSize = 7;
 inline constexpr std::uint8_t kLzhDirectorySeparator = 0xFF;
 

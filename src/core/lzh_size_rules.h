@@ -22,7 +22,7 @@ struct LzhExtendedSizeRule {
 
 // Every other type needs only its frame (kLzhExtendedMinimumSize): its data is not read, nor written.
 inline constexpr LzhExtendedSizeRule kLzhExtendedSizeRules[] = {
-    {kLzhExtendedCrc, kLzhCrcMinimumSize},                  // the CRC is checked and rewritten
+    {kLzhExtendedCrc, kLzhCrcMinimumSize},                   // the CRC is checked and rewritten
     {kLzhExtendedWindowsTime, kLzhWindowsTimesMinimumSize},  // all three FILETIMEs are written
     {kLzhExtendedUnixTime, kLzhUnixTimeMinimumSize},         // the Unix time is written
 };

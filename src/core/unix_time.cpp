@@ -4,9 +4,7 @@
 
 namespace velmor {
 
-TDateTime UnixSecondsToDateTime(std::int64_t seconds) {
-  return static_cast<double>(seconds) / 86400 + kUnixEpochDay;
-}
+TDateTime UnixSecondsToDateTime(std::int64_t seconds) { return static_cast<double>(seconds) / 86400 + kUnixEpochDay; }
 
 std::int64_t DateTimeToUnixSeconds(TDateTime t) {
   if (!std::isfinite(t)) return 0;

@@ -32,9 +32,9 @@ std::optional<ZipRecordValues> TakeMarked(ZipRecordValues values, bool uncompres
   const auto field = FindZip64Field(extra);
   if (!field) return std::nullopt;
   std::size_t at = 0;
-  for (auto [marked, value] : {std::pair{uncompressed, &values.uncompressedSize},
-                               std::pair{compressed, &values.compressedSize},
-                               std::pair{offset, &values.localHeaderOffset}}) {
+  for (auto [marked, value] :
+       {std::pair{uncompressed, &values.uncompressedSize}, std::pair{compressed, &values.compressedSize},
+        std::pair{offset, &values.localHeaderOffset}}) {
     if (!marked) continue;
     const auto read = le::Read64(*field, at);
     if (!read) return std::nullopt;

@@ -223,8 +223,8 @@ std::optional<ZipCentralDirectory> FindZipCentralDirectory(std::int64_t fileSize
   if (tail.size() < kZipEndRecordSize) return std::nullopt;
   // The ZIP64 locator and end record usually lie in the tail already read.
   const ZipByteReader readTail = [&](std::int64_t offset, std::span<std::uint8_t> out) -> std::size_t {
-    if (offset >= tailStart && offset - tailStart + static_cast<std::int64_t>(out.size()) <=
-                                   static_cast<std::int64_t>(tail.size())) {
+    if (offset >= tailStart &&
+        offset - tailStart + static_cast<std::int64_t>(out.size()) <= static_cast<std::int64_t>(tail.size())) {
       std::copy_n(tail.begin() + (offset - tailStart), out.size(), out.begin());
       return out.size();
     }
@@ -232,10 +232,12 @@ std::optional<ZipCentralDirectory> FindZipCentralDirectory(std::int64_t fileSize
   };
   // Last first: a comment or an appended archive may hold an older end record.
   for (std::size_t at = tail.size() - kZipEndRecordSize + 1; at-- > 0;) {
-    if (!std::equal(kEndRecordSignature.begin(), kEndRecordSignature.end(), tail.begin() + static_cast<std::ptrdiff_t>(at))) {
+    if (!std::equal(kEndRecordSignature.begin(), kEndRecordSignature.end(),
+                    tail.begin() + static_cast<std::ptrdiff_t>(at))) {
       continue;
     }
-    if (auto directory = CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), fileSize, readTail)) {
+    if (auto directory =
+            CheckEndRecord(tail.data() + at, tailStart + static_cast<std::int64_t>(at), fileSize, readTail)) {
       return directory;
     }
   }

@@ -30,7 +30,8 @@ struct Signature {
 
 // The first local-header or central-record signature starting in [from, to), read in pieces
 // into `piece`.
-Signature FindSignature(const ZipByteReader& read, std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& piece) {
+Signature FindSignature(const ZipByteReader& read, std::int64_t from, std::int64_t to,
+                        std::vector<std::uint8_t>& piece) {
   piece.resize(kSearchPiece);
   for (std::int64_t at = from; at < to;) {
     const auto want = static_cast<std::size_t>(
@@ -76,8 +77,7 @@ bool LiesInsideEntryInFront(std::int64_t fileSize, std::int64_t archiveStart, st
     }
     const std::size_t nameLength = le::Load16(header.data() + kLocalNameLengthOffset);
     const std::size_t extraLength = le::Load16(header.data() + kLocalExtraLengthOffset);
-    const std::int64_t dataStart =
-        position + static_cast<std::int64_t>(kZipLocalHeaderSize + nameLength + extraLength);
+    const std::int64_t dataStart = position + static_cast<std::int64_t>(kZipLocalHeaderSize + nameLength + extraLength);
     if (dataStart > fileSize) return false;
     std::span<const std::uint8_t> extraField;
     if (LocalHeaderNeedsZip64(header)) {

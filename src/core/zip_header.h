@@ -69,32 +69,21 @@ struct TZipHeader {
   // Also into the central image's slot, where an LZH entry keeps it as a ZIP record would.
   void SetUncompressedSize(std::uint64_t v) {
     Uncompressed = v;
-    le::Put32<kCentralUncompressedSizeOffset>(CentralHeader, static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)));
+    le::Put32<kCentralUncompressedSizeOffset>(CentralHeader,
+                                              static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)));
   }
 
   // ZIP fields the scanner and writer read.
   std::uint16_t CentralFlags() const { return le::Get16<kCentralFlagsOffset>(CentralHeader); }
-  std::uint16_t CentralNameLength() const {
-    return le::Get16<kCentralNameLengthOffset>(CentralHeader);
-  }
-  std::uint16_t CentralExtraLength() const {
-    return le::Get16<kCentralExtraLengthOffset>(CentralHeader);
-  }
-  std::uint16_t CentralCommentLength() const {
-    return le::Get16<kCentralCommentLengthOffset>(CentralHeader);
-  }
+  std::uint16_t CentralNameLength() const { return le::Get16<kCentralNameLengthOffset>(CentralHeader); }
+  std::uint16_t CentralExtraLength() const { return le::Get16<kCentralExtraLengthOffset>(CentralHeader); }
+  std::uint16_t CentralCommentLength() const { return le::Get16<kCentralCommentLengthOffset>(CentralHeader); }
   // As stored: see LocalPos for where the local header lies.
-  std::uint32_t LocalHeaderOffset() const {
-    return le::Get32<kCentralLocalOffsetOffset>(CentralHeader);
-  }
+  std::uint32_t LocalHeaderOffset() const { return le::Get32<kCentralLocalOffsetOffset>(CentralHeader); }
   std::uint32_t LocalDosDateTime() const { return le::Get32<kLocalDosTimeOffset>(LocalHeader); }
-  std::uint32_t LocalCompressedSize() const {
-    return le::Get32<kLocalCompressedSizeOffset>(LocalHeader);
-  }
+  std::uint32_t LocalCompressedSize() const { return le::Get32<kLocalCompressedSizeOffset>(LocalHeader); }
   std::uint16_t LocalNameLength() const { return le::Get16<kLocalNameLengthOffset>(LocalHeader); }
-  std::uint16_t LocalExtraLength() const {
-    return le::Get16<kLocalExtraLengthOffset>(LocalHeader);
-  }
+  std::uint16_t LocalExtraLength() const { return le::Get16<kLocalExtraLengthOffset>(LocalHeader); }
 
   // LZH level byte of the 26-byte image.
   std::uint8_t LzhLevel() const { return LzhHeader[20]; }

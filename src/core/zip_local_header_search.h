@@ -34,9 +34,12 @@ struct LocalHeaderFound {
 
 // The first of LocalHeaderCandidates whose bytes, as `read(position)` gives them, begin with
 // the local-header signature. A template, not a std::function: the scan calls it per entry.
+// Left as written: clang-format 14 cannot lay out a requires clause.
+// clang-format off
 template <typename Reader>
   requires std::invocable<Reader&, std::int64_t>
 LocalHeaderFound FindZipLocalHeader(std::uint64_t localOffset, std::int64_t prefixShift, Reader&& read) {
+  // clang-format on
   for (const std::optional<std::int64_t> at : LocalHeaderCandidates(localOffset, prefixShift)) {
     if (!at) continue;
     const LocalHeaderRead got = read(*at);

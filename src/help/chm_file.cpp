@@ -35,7 +35,7 @@ Result<std::unique_ptr<ChmFile>, ChmOpenFailure> ChmFile::Open(const std::string
   };
   // chmlib opens with a plain open(), which waits forever on a FIFO with no writer: anything but
   // a regular file is refused before it is opened at all.
-  struct stat status{};
+  struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return failed(errno);
   if (!S_ISREG(status.st_mode)) return Failure(ChmOpenFailure{ChmOpenError::NotRegular, 0});
   // Checked once more on the open descriptor, and chmlib is given that very file through
@@ -120,7 +120,7 @@ std::string ChmFile::TopicForContext(std::uint32_t number) const {
 }
 
 std::optional<std::vector<std::uint8_t>> ChmFile::SitemapBytes(const std::string& named,
-                                                                std::string_view extension) const {
+                                                               std::string_view extension) const {
   if (!named.empty())
     if (auto bytes = Read(ObjectPath(named))) return bytes;
   for (const std::string& object : objects_)

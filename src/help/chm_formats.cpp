@@ -22,9 +22,8 @@ constexpr std::size_t kMaxSitemapLocals = 256;
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -115,14 +114,23 @@ std::optional<SystemInfo> ParseSystem(ByteSpan bytes) {
     if (!code || !length || !le::Fits(bytes.size(), pos + kSystemRecordHeaderSize, *length)) break;
     const ByteSpan data = bytes.subspan(pos + kSystemRecordHeaderSize, *length);
     switch (*code) {
-      case kSystemContentsFile: info.contentsFile = CString(data); break;
-      case kSystemIndexFile: info.indexFile = CString(data); break;
-      case kSystemDefaultTopic: info.defaultTopic = CString(data); break;
-      case kSystemTitle: info.title = CString(data); break;
+      case kSystemContentsFile:
+        info.contentsFile = CString(data);
+        break;
+      case kSystemIndexFile:
+        info.indexFile = CString(data);
+        break;
+      case kSystemDefaultTopic:
+        info.defaultTopic = CString(data);
+        break;
+      case kSystemTitle:
+        info.title = CString(data);
+        break;
       case kSystemLanguage:
         if (auto id = le::Read32(data, 0)) info.languageId = *id;
         break;
-      default: break;
+      default:
+        break;
     }
     pos += kSystemRecordHeaderSize + *length;
   }

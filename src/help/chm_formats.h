@@ -83,7 +83,7 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view html);
 std::string HtmlCharset(std::string_view html);
 
 struct PopupText {
-  std::string id;  // as written after ".topic": a number or a symbolic name
+  std::string id;    // as written after ".topic": a number or a symbolic name
   std::string text;  // the lines up to the next ".topic", trimmed
 };
 

@@ -18,7 +18,6 @@ namespace {
 constexpr int kLocalsRole = Qt::UserRole;
 constexpr int kFoldedRole = Qt::UserRole + 1;
 
-
 }  // namespace
 
 HelpIndexPane::HelpIndexPane(QWidget* parent) : QWidget(parent) {

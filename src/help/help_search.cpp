@@ -16,11 +16,11 @@ namespace {
 // (<b>, <a>, <span>) may stand inside a word, Japanese words especially.
 bool PartsWords(const QString& name) {
   static const QSet<QString> kBlocks = {
-      QStringLiteral("br"), QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("li"),
-      QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("dt"),  QStringLiteral("dd"),
-      QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),  QStringLiteral("h4"),
-      QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("tr"),  QStringLiteral("td"),
-      QStringLiteral("th"), QStringLiteral("table"), QStringLiteral("pre"), QStringLiteral("hr"),
+      QStringLiteral("br"),    QStringLiteral("p"),          QStringLiteral("div"), QStringLiteral("li"),
+      QStringLiteral("ul"),    QStringLiteral("ol"),         QStringLiteral("dt"),  QStringLiteral("dd"),
+      QStringLiteral("h1"),    QStringLiteral("h2"),         QStringLiteral("h3"),  QStringLiteral("h4"),
+      QStringLiteral("h5"),    QStringLiteral("h6"),         QStringLiteral("tr"),  QStringLiteral("td"),
+      QStringLiteral("th"),    QStringLiteral("table"),      QStringLiteral("pre"), QStringLiteral("hr"),
       QStringLiteral("title"), QStringLiteral("blockquote"), QStringLiteral("img")};
   return kBlocks.contains(name);
 }
@@ -81,9 +81,9 @@ QString PageText(const QString& html) {
 }
 
 QString PageTitle(const QString& html) {
-  static const QRegularExpression kTitle(QStringLiteral("<title[^>]*>(.*?)</title"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression kTitle(
+      QStringLiteral("<title[^>]*>(.*?)</title"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = kTitle.match(html);
   return match.hasMatch() ? PageText(match.captured(1)) : QString();
 }
@@ -113,7 +113,8 @@ std::vector<const HelpPage*> HelpSearch::Find(const QString& query) {
   std::vector<const HelpPage*> found;
   if (words.isEmpty()) return found;
   for (const HelpPage& page : pages_) {
-    const bool all = std::all_of(words.begin(), words.end(), [&](const QString& word) { return page.text.contains(word); });
+    const bool all =
+        std::all_of(words.begin(), words.end(), [&](const QString& word) { return page.text.contains(word); });
     if (all) found.push_back(&page);
   }
   return found;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kObjectRole = Qt::UserRole;
 
-
 }  // namespace
 
 HelpSearchPane::HelpSearchPane(QWidget* parent) : QWidget(parent) {

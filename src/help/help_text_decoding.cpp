@@ -52,11 +52,16 @@ QString DecodeEntities(const QString& text) {
     }
     const QString name = text.mid(i + 1, end - i - 1);
     QString replacement;
-    if (name == QLatin1String("amp")) replacement = QStringLiteral("&");
-    else if (name == QLatin1String("lt")) replacement = QStringLiteral("<");
-    else if (name == QLatin1String("gt")) replacement = QStringLiteral(">");
-    else if (name == QLatin1String("quot")) replacement = QStringLiteral("\"");
-    else if (name == QLatin1String("apos")) replacement = QStringLiteral("'");
+    if (name == QLatin1String("amp"))
+      replacement = QStringLiteral("&");
+    else if (name == QLatin1String("lt"))
+      replacement = QStringLiteral("<");
+    else if (name == QLatin1String("gt"))
+      replacement = QStringLiteral(">");
+    else if (name == QLatin1String("quot"))
+      replacement = QStringLiteral("\"");
+    else if (name == QLatin1String("apos"))
+      replacement = QStringLiteral("'");
     else if (name.startsWith(QLatin1Char('#'))) {
       bool ok = false;
       const uint code = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'))

@@ -5,7 +5,8 @@
 namespace velmor::help {
 
 inline constexpr const char* kFileMissingText = "ヘルプ ファイル \"%1\" が見つかりません。";
-inline constexpr const char* kFileNotRegularText = "\"%1\" は通常のファイルではないため、ヘルプ ファイルとして開けません。";
+inline constexpr const char* kFileNotRegularText =
+    "\"%1\" は通常のファイルではないため、ヘルプ ファイルとして開けません。";
 inline constexpr const char* kFileUnreadableText = "ヘルプ ファイル \"%1\" を読み取れません。";
 inline constexpr const char* kFileNotChmText =
     "ヘルプ ファイル \"%1\" を開けません。コンパイル済み HTML ヘルプ ファイルではないか、壊れています。";

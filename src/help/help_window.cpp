@@ -1,9 +1,9 @@
 #include "help/help_window.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
-#include <QAction>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
 #include <vector>
 
 #include "help/help_index_pane.h"

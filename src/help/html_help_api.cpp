@@ -39,7 +39,6 @@ HWND Fail(std::int32_t hr, const QString& description) {
   return 0;
 }
 
-
 // "file.chm::/topic.html#part" as the file's path and the object after "::" with its anchor
 // ("/topic.html#part"; empty without "::").
 struct FileArgument {
@@ -61,10 +60,18 @@ std::shared_ptr<const ChmFile> OpenOrFail(const std::string& path) {
   auto opened = ChmFile::Open(path);
   if (opened) return std::shared_ptr<const ChmFile>(std::move(opened.value()));
   switch (opened.error().error) {
-    case ChmOpenError::Missing: Fail(HH_E_FILENOTFOUND, Text(kFileMissingText).arg(shown)); break;
-    case ChmOpenError::NotRegular: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotRegularText).arg(shown)); break;
-    case ChmOpenError::Unreadable: Fail(HH_E_FILENOTFOUND, Text(kFileUnreadableText).arg(shown)); break;
-    case ChmOpenError::NotChm: Fail(HH_E_INVALIDHELPFILE, Text(kFileNotChmText).arg(shown)); break;
+    case ChmOpenError::Missing:
+      Fail(HH_E_FILENOTFOUND, Text(kFileMissingText).arg(shown));
+      break;
+    case ChmOpenError::NotRegular:
+      Fail(HH_E_INVALIDHELPFILE, Text(kFileNotRegularText).arg(shown));
+      break;
+    case ChmOpenError::Unreadable:
+      Fail(HH_E_FILENOTFOUND, Text(kFileUnreadableText).arg(shown));
+      break;
+    case ChmOpenError::NotChm:
+      Fail(HH_E_INVALIDHELPFILE, Text(kFileNotChmText).arg(shown));
+      break;
   }
   return nullptr;
 }
@@ -83,7 +90,8 @@ HWND DisplayTopic(const char* fileArgument) {
   const auto file = OpenOrFail(argument.path);
   if (!file) return 0;
   const std::string topic = argument.object.empty() ? file->DefaultTopic() : argument.object;
-  if (topic.empty()) return Fail(HH_E_TOPICNOTFOUND, Text(kNoDefaultTopicText).arg(QString::fromStdString(file->path())));
+  if (topic.empty())
+    return Fail(HH_E_TOPICNOTFOUND, Text(kNoDefaultTopicText).arg(QString::fromStdString(file->path())));
   return ShowTopic(file, topic);
 }
 
@@ -99,7 +107,8 @@ HWND HelpContext(const char* fileArgument, std::uint32_t number) {
 }
 
 HWND TextPopup(HWND owner, const char* fileArgument, const HH_POPUP* record) {
-  if (record == nullptr || record->cbStruct < kHhPopupSize) return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
+  if (record == nullptr || record->cbStruct < kHhPopupSize)
+    return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(HH_DISPLAY_TEXT_POPUP));
   QString text;
   if (record->idString == 0) {
     // No number: the record's own text.
@@ -112,9 +121,10 @@ HWND TextPopup(HWND owner, const char* fileArgument, const HH_POPUP* record) {
     const std::string object = argument.object.empty() ? std::string("/cshelp.txt") : argument.object;
     const auto found = file->PopupText(object, record->idString);
     if (!found)
-      return Fail(HH_E_CONTEXTIDDOESNTEXIT,
-                  Text(kPopupMissingText).arg(record->idString).arg(QString::fromStdString(argument.path) + QStringLiteral("::") +
-                                                                  QString::fromStdString(object)));
+      return Fail(HH_E_CONTEXTIDDOESNTEXIT, Text(kPopupMissingText)
+                                                .arg(record->idString)
+                                                .arg(QString::fromStdString(argument.path) + QStringLiteral("::") +
+                                                     QString::fromStdString(object)));
     text = DecodeHelpText(QByteArray::fromStdString(*found), file->System().languageId);
   }
   return HandleOf(HelpPopup::Show(WidgetOf(owner), text, *record));
@@ -137,8 +147,8 @@ HWND HtmlHelpA(HWND owner, const char* file, unsigned command, std::uintptr_t da
     auto* record = reinterpret_cast<HH_LAST_ERROR*>(data);
     if (record == nullptr || record->cbStruct < kHhLastErrorSize) return 0;
     record->hr = Last().hr;
-    record->description = Last().hr < 0 ? SysAllocString(reinterpret_cast<const char16_t*>(Last().description.utf16()))
-                                        : nullptr;
+    record->description =
+        Last().hr < 0 ? SysAllocString(reinterpret_cast<const char16_t*>(Last().description.utf16())) : nullptr;
     return 1;
   }
   Last() = {};
@@ -150,10 +160,14 @@ HWND HtmlHelpA(HWND owner, const char* file, unsigned command, std::uintptr_t da
       *cookie = ++next;
       return 1;
     }
-    case HH_DISPLAY_TOPIC: return DisplayTopic(file);
-    case HH_HELP_CONTEXT: return HelpContext(file, static_cast<std::uint32_t>(data));
-    case HH_DISPLAY_TEXT_POPUP: return TextPopup(owner, file, reinterpret_cast<const HH_POPUP*>(data));
-    default: return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(command));
+    case HH_DISPLAY_TOPIC:
+      return DisplayTopic(file);
+    case HH_HELP_CONTEXT:
+      return HelpContext(file, static_cast<std::uint32_t>(data));
+    case HH_DISPLAY_TEXT_POPUP:
+      return TextPopup(owner, file, reinterpret_cast<const HH_POPUP*>(data));
+    default:
+      return Fail(HH_E_INVALIDARG, Text(kBadArgumentText).arg(command));
   }
 }
 

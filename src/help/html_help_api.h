@@ -36,7 +36,7 @@ inline constexpr std::int32_t HH_E_INVALIDHELPFILE = static_cast<std::int32_t>(0
 inline constexpr std::int32_t HH_E_NOCONTEXTIDS = static_cast<std::int32_t>(0x8004020Au);
 inline constexpr std::int32_t HH_E_CONTEXTIDDOESNTEXIT = static_cast<std::int32_t>(0x8004020Bu);
 inline constexpr std::int32_t HH_E_TOPICNOTFOUND = static_cast<std::int32_t>(0x80040205u);  // ours: no such page
-inline constexpr std::int32_t HH_E_INVALIDARG = static_cast<std::int32_t>(0x80070057u);       // E_INVALIDARG
+inline constexpr std::int32_t HH_E_INVALIDARG = static_cast<std::int32_t>(0x80070057u);     // E_INVALIDARG
 
 struct POINT {
   std::int32_t x = 0;
@@ -50,13 +50,13 @@ struct RECT {
 struct HH_POPUP {
   std::int32_t cbStruct = 52;
   std::uintptr_t hinst = 0;
-  std::uint32_t idString = 0;  // the text's number in the text file named with the call
-  const char* pszText = nullptr;  // shown as it is when idString is 0
-  POINT pt;  // the pop-up's top-left corner, in screen coordinates
+  std::uint32_t idString = 0;       // the text's number in the text file named with the call
+  const char* pszText = nullptr;    // shown as it is when idString is 0
+  POINT pt;                         // the pop-up's top-left corner, in screen coordinates
   std::int32_t clrForeground = -1;  // 0x00BBGGRR, or -1 for the default
   std::int32_t clrBackground = -1;
   RECT rcMargins{-1, -1, -1, -1};  // pixels, or -1 for the default
-  const char* pszFont = nullptr;  // "family, points", or none for the default
+  const char* pszFont = nullptr;   // "family, points", or none for the default
 };
 inline constexpr std::int32_t kHhPopupSize = 52;
 

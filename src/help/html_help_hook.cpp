@@ -73,9 +73,13 @@ bool THTMLHelp::HelpHook(std::uint16_t Command, std::int32_t Data, bool& CallHel
   const auto data = static_cast<std::uintptr_t>(static_cast<std::uint32_t>(Data));
   HWND result = 0;
   switch (Command) {
-    case HELP_CONTEXT: result = HtmlHelp(owner, file.constData(), HH_HELP_CONTEXT, data); break;
+    case HELP_CONTEXT:
+      result = HtmlHelp(owner, file.constData(), HH_HELP_CONTEXT, data);
+      break;
     case HELP_CONTENTS:
-    case HELP_FINDER: result = HtmlHelp(owner, file.constData(), HH_DISPLAY_TOPIC, 0); break;
+    case HELP_FINDER:
+      result = HtmlHelp(owner, file.constData(), HH_DISPLAY_TOPIC, 0);
+      break;
     case HELP_CONTEXTPOPUP: {
       if (HtmlHelp(owner, file.constData(), HH_HELP_CONTEXT, data) != 0) return false;
       HH_POPUP popup;
@@ -94,7 +98,8 @@ bool THTMLHelp::HelpHook(std::uint16_t Command, std::int32_t Data, bool& CallHel
       popupY_ = static_cast<std::int32_t>(packed >> 16);
       return false;
     }
-    default: return false;
+    default:
+      return false;
   }
   if (result == 0) ReportError(owner);
   return false;

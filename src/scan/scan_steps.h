@@ -30,7 +30,7 @@ struct ScanContext {
   std::optional<ZipCentralDirectory> directory;
   std::int64_t entriesReported = 0;
   std::int64_t recordsCutOff = 0;
-  std::vector<std::uint8_t> extraField;  // kept from record to record
+  std::vector<std::uint8_t> extraField;   // kept from record to record
   std::vector<std::uint8_t> centralName;  // the record's name as stored, zero bytes and all
   std::vector<std::uint8_t> localName;    // the damaged-archive scan's name check
 
@@ -56,8 +56,8 @@ std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset);
 // checked directory, one that carries the record's name: a stored archive's records, met in
 // an entry of unknown size, lead to the outer archive's headers): moved by
 // the prefix shift, or where it says when the shifted one holds none (a stray prefix shift
-// from bytes put between the data and the directory, which unzip compensates the same way). One outside the archive's central directory lies in
-// an entry's data and is passed over.
+// from bytes put between the data and the directory, which unzip compensates the same way). One outside the archive's
+// central directory lies in an entry's data and is passed over.
 std::int64_t CentralRecordStep(ScanContext& scan, std::int64_t signatureOffset);
 
 // True when, without a checked directory, the central records that follow one another from

@@ -116,14 +116,16 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
     const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
     std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
     // A record the end of the file cuts off is the full scan's to tell of.
-    if (next + le::Load16(bytes.data() + kCentralNameLengthOffset) + le::Load16(bytes.data() + kCentralExtraLengthOffset) +
+    if (next + le::Load16(bytes.data() + kCentralNameLengthOffset) +
+            le::Load16(bytes.data() + kCentralExtraLengthOffset) +
             le::Load16(bytes.data() + kCentralCommentLengthOffset) >
         source_.Size()) {
       return End::Unlike;
     }
     if (nameLength > 0) {
       const std::size_t extraLength = le::Load16(bytes.data() + kCentralExtraLengthOffset);
-      next += static_cast<std::int64_t>(nameLength + extraLength) + le::Load16(bytes.data() + kCentralCommentLengthOffset);
+      next +=
+          static_cast<std::int64_t>(nameLength + extraLength) + le::Load16(bytes.data() + kCentralCommentLengthOffset);
       const std::size_t nameEnd = kZipCentralHeaderSize + nameLength;
       if (bytes.size() < nameEnd) {
         bytes = records.Bytes(position, nameEnd);

@@ -5,8 +5,9 @@
 namespace velmor::scan_detail {
 
 void FillZipEntryRecord(TZipHeader& record, std::int64_t headerPos,
-                        std::span<const std::uint8_t, kZipCentralHeaderSize> central, std::span<const std::uint8_t> name,
-                        const ZipRecordValues& values, std::int64_t localPos, std::span<const std::uint8_t> local) {
+                        std::span<const std::uint8_t, kZipCentralHeaderSize> central,
+                        std::span<const std::uint8_t> name, const ZipRecordValues& values, std::int64_t localPos,
+                        std::span<const std::uint8_t> local) {
   std::copy(central.begin(), central.end(), record.CentralHeader.begin());
   const std::size_t localLength = std::min(local.size(), record.LocalHeader.size());
   std::fill(std::copy_n(local.begin(), localLength, record.LocalHeader.begin()), record.LocalHeader.end(), 0);

@@ -15,7 +15,8 @@ namespace velmor::scan_detail {
 // (cut off by the end of the file) are zero. The name ends at its first zero byte. The LZH
 // image and exact time are left as they are.
 void FillZipEntryRecord(TZipHeader& record, std::int64_t headerPos,
-                        std::span<const std::uint8_t, kZipCentralHeaderSize> central, std::span<const std::uint8_t> name,
-                        const ZipRecordValues& values, std::int64_t localPos, std::span<const std::uint8_t> local);
+                        std::span<const std::uint8_t, kZipCentralHeaderSize> central,
+                        std::span<const std::uint8_t> name, const ZipRecordValues& values, std::int64_t localPos,
+                        std::span<const std::uint8_t> local);
 
 }  // namespace velmor::scan_detail

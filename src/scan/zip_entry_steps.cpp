@@ -47,8 +47,8 @@ std::int64_t LocalHeaderStep(ScanContext& scan, std::int64_t signatureOffset) {
   if (LocalHeaderNeedsZip64(record.LocalHeader)) {
     const std::span<const std::uint8_t> extra =
         ReadExtraField(scan, afterExtra - record.LocalExtraLength(), record.LocalExtraLength());
-    const auto values = extra.size() == record.LocalExtraLength() ? LocalHeaderValues(record.LocalHeader, extra)
-                                                                  : std::nullopt;
+    const auto values =
+        extra.size() == record.LocalExtraLength() ? LocalHeaderValues(record.LocalHeader, extra) : std::nullopt;
     // Without the size its data's end is unknown: the search goes on right after the header.
     compressed = values ? values->compressedSize : 0;
   }
@@ -70,7 +70,8 @@ bool InsideCentralRecords(ScanContext& scan, std::int64_t central, std::int64_t 
       return false;
     }
     at += static_cast<std::int64_t>(kZipCentralHeaderSize) + le::Load16(record.data() + kCentralNameLengthOffset) +
-          le::Load16(record.data() + kCentralExtraLengthOffset) + le::Load16(record.data() + kCentralCommentLengthOffset);
+          le::Load16(record.data() + kCentralExtraLengthOffset) +
+          le::Load16(record.data() + kCentralCommentLengthOffset);
     if (at > local) return true;
   }
   return false;

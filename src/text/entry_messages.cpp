@@ -81,12 +81,12 @@ std::string LeftAloneText(const std::vector<LeftAloneTimeField>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i != 0) list += MessageText(MessageId::ListSeparator);
     const char* reason = MessageText(LeftAloneReasonId(fields[i].reason));
-    list += fields[i].record ? FillMessage(MessageId::LeftAloneFieldInRecord,
-                                           {{"field", TimeFieldKindName(fields[i].kind)},
-                                            {"record", MessageText(RecordId(*fields[i].record))},
-                                            {"reason", reason}})
-                             : FillMessage(MessageId::LeftAloneField,
-                                           {{"field", TimeFieldKindName(fields[i].kind)}, {"reason", reason}});
+    list += fields[i].record
+                ? FillMessage(MessageId::LeftAloneFieldInRecord, {{"field", TimeFieldKindName(fields[i].kind)},
+                                                                  {"record", MessageText(RecordId(*fields[i].record))},
+                                                                  {"reason", reason}})
+                : FillMessage(MessageId::LeftAloneField,
+                              {{"field", TimeFieldKindName(fields[i].kind)}, {"reason", reason}});
   }
   return FillMessage(MessageId::LeftAloneFields, {{"fields", list}});
 }

@@ -37,9 +37,9 @@ std::string RecoveryText(const RecoveryReport& report, const std::string& journa
     case RecoveryKind::RolledBack:
       return MessageText(MessageId::RecoveryRolledBack);
     case RecoveryKind::LeftAlone:
-      return FillMessage(report.found == JournalFound::OtherFile ? MessageId::RecoveryOtherFileJournal
-                                                                 : MessageId::RecoveryNameTaken,
-                         {{"journal", journalPath}});
+      return FillMessage(
+          report.found == JournalFound::OtherFile ? MessageId::RecoveryOtherFileJournal : MessageId::RecoveryNameTaken,
+          {{"journal", journalPath}});
     case RecoveryKind::Failed:
       return FillMessage(MessageId::RecoveryFailed, {{"kept", JournalKeptText(journalPath)}}) +
              (report.error ? "\n" + FileErrorText(*report.error) : std::string());

@@ -4,15 +4,12 @@
 #include <numeric>
 #include <utility>
 
-#include "ui/window_texts.h"
 #include "ui/utf8_text.h"
+#include "ui/window_texts.h"
 
 namespace velmor::ui {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 EntryListModel::EntryListModel(QObject* parent)
     : QAbstractTableModel(parent),
@@ -105,9 +102,9 @@ void EntryListModel::Append(std::vector<ListRow>&& rows) {
 const ListRow& EntryListModel::Row(int row) const {
   // Blocks are few (a scan's batches, one after a sort): the last is the likely one.
   const std::size_t block =
-      blocks_.size() == 1 ? 0
-                          : static_cast<std::size_t>(std::upper_bound(blockEnds_.begin(), blockEnds_.end(), row) -
-                                                     blockEnds_.begin());
+      blocks_.size() == 1
+          ? 0
+          : static_cast<std::size_t>(std::upper_bound(blockEnds_.begin(), blockEnds_.end(), row) - blockEnds_.begin());
   const int start = block == 0 ? 0 : blockEnds_[block - 1];
   return blocks_[block][static_cast<std::size_t>(row - start)];
 }

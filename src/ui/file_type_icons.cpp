@@ -14,9 +14,7 @@ constexpr int kSmallIconSize = 16;
 
 }  // namespace
 
-bool HasPicture(const QIcon& icon) {
-  return !icon.isNull() && !icon.pixmap(kSmallIconSize, kSmallIconSize).isNull();
-}
+bool HasPicture(const QIcon& icon) { return !icon.isNull() && !icon.pixmap(kSmallIconSize, kSmallIconSize).isNull(); }
 
 void AddSystemIconFolders() {
   QStringList paths = QIcon::themeSearchPaths();

@@ -70,7 +70,8 @@ TfrmVelmor::~TfrmVelmor() {
 void TfrmVelmor::FormCreate(const QStringList& arguments) {
   // Help is offered only with a help file beside the program, looked for once.
   const QFileInfo program(help::TApplicationHelp::Instance().ExeName());
-  const QString helpFile = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".chm");
+  const QString helpFile =
+      program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".chm");
   mnuContents->setEnabled(QFileInfo(helpFile).isFile());
   SetState(1);
   SetPickersBlank();
@@ -117,8 +118,9 @@ void TfrmVelmor::SetPickersBlank() {
 }
 
 bool TfrmVelmor::PickersBlank() const {
-  return pickersBlank_ && !DateTimePicker1->specialValueText().isEmpty() && DateTimePicker1->date() == DateTimePicker1->minimumDate() &&
-         !DateTimePicker2->specialValueText().isEmpty() && DateTimePicker2->time() == DateTimePicker2->minimumTime();
+  return pickersBlank_ && !DateTimePicker1->specialValueText().isEmpty() &&
+         DateTimePicker1->date() == DateTimePicker1->minimumDate() && !DateTimePicker2->specialValueText().isEmpty() &&
+         DateTimePicker2->time() == DateTimePicker2->minimumTime();
 }
 
 void TfrmVelmor::LoadPickers(TDateTime value) {

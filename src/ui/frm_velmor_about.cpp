@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ui/file_ver_info.h"
 #include "ui/about_text.h"
+#include "ui/file_ver_info.h"
 #include "ui/frm_velmor.h"
 #include "ui/window_texts.h"
 

@@ -1,15 +1,15 @@
 // The two change commands: the picked time into the checked entries, and onto the archive
 // file itself. Both ask first, and both tell the user what did not go through.
 
-#include <algorithm>
-#include <unordered_map>
-
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QTableView>
 #include <QTimeEdit>
+
+#include <algorithm>
+#include <unordered_map>
 
 #include "core/calendar.h"
 #include "text/archive_messages.h"
@@ -18,17 +18,16 @@
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
 #include "ui/picker_time.h"
+#include "ui/utf8_text.h"
 #include "ui/window_texts.h"
 #include "write/archive_file_time.h"
 #include "write/entry_time_change.h"
 #include "write/listing_recovery.h"
 #include "write/undo_store.h"
-#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
 namespace {
-
 
 // The wait cursor for as long as a command works.
 class BusyCursor {
@@ -151,7 +150,8 @@ void TfrmVelmor::actArcChangeExecute() {
   }
   const ArchiveTimeFailure& failure = set.error();
   if (failure.commit.flushError || failure.commit.journalKept) {
-    ShowWarning(this, Text(std::string(kArchiveTimeNotSetText) + "\n" + CommitText(failure.commit, JournalPathOf(path))));
+    ShowWarning(this,
+                Text(std::string(kArchiveTimeNotSetText) + "\n" + CommitText(failure.commit, JournalPathOf(path))));
     return;
   }
   const bool notOpened = failure.kind == ArchiveTimeError::FileFailed &&

@@ -71,7 +71,8 @@ class MenuHelpFilter : public QObject {
     if (menu == nullptr) return false;
     const std::uint32_t context = HelpContextOf(menu->activeAction());
     // The menus close first: the help window comes up over the window, not under a menu.
-    for (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr; popup = QApplication::activePopupWidget())
+    for (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr;
+         popup = QApplication::activePopupWidget())
       popup->close();
     ShowHelp(form_, context);
     return true;

@@ -18,8 +18,8 @@
 
 #include "ui/frm_velmor.h"
 #include "ui/shell_icons.h"
-#include "ui/window_texts.h"
 #include "ui/utf8_text.h"
+#include "ui/window_texts.h"
 
 namespace velmor::ui {
 
@@ -32,7 +32,6 @@ constexpr int kStatusPanel0Width = 200;
 constexpr int kDatePickerWidth = 89;
 constexpr int kTimePickerWidth = 77;
 constexpr int kPickerHeight = 22;
-
 
 QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint, const QIcon& picture) {
   auto* action = new QAction(picture, Text(caption), owner);

@@ -18,14 +18,13 @@
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
 #include "ui/shell_icons.h"
+#include "ui/utf8_text.h"
 #include "ui/window_texts.h"
 #include "write/listing_recovery.h"
-#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 
 namespace {
-
 
 std::filesystem::path PathOf(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
@@ -127,7 +126,8 @@ void TfrmVelmor::ZipProgress(TZipThread&, int percent) {
 
 void TfrmVelmor::ZipTerminate(TZipThread& sender, const ScanResult& result) {
   const QString path = QString::fromStdString(sender.FFileName);
-  setWindowTitle(QString::fromUtf8(kApplicationTitle) + QString::fromUtf8(kCaptionSeparator) + QFileInfo(path).fileName());
+  setWindowTitle(QString::fromUtf8(kApplicationTitle) + QString::fromUtf8(kCaptionSeparator) +
+                 QFileInfo(path).fileName());
   // The file was tested before the scan; it may have gone since.
   std::string failure;
   if (!result) {

@@ -10,10 +10,10 @@
 #include "text/journal_messages.h"
 #include "ui/frm_velmor.h"
 #include "ui/message_boxes.h"
+#include "ui/utf8_text.h"
 #include "write/listing_recovery.h"
 #include "write/undo_change.h"
 #include "write/undo_store.h"
-#include "ui/utf8_text.h"
 
 namespace velmor::ui {
 

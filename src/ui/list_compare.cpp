@@ -1,9 +1,9 @@
 #include "ui/list_compare.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <charconv>
 #include <string>
 
 namespace velmor::ui {

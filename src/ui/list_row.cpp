@@ -1,6 +1,5 @@
 #include "ui/list_row.h"
 
-
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
 

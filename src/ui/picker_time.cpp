@@ -13,8 +13,8 @@ void SetPickerValue(QDateTimeEdit& picker, const QDateTime& value) {
 }
 
 TDateTime CombinePickers(QDate date, QTime time) {
-  const auto combined = EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                       time.second(), time.msec());
+  const auto combined =
+      EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
   return combined.value_or(0);
 }
 

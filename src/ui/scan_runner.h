@@ -6,28 +6,26 @@
 // archive costs a handful of hand-overs and the UI thread only appends. Destroying the runner
 // asks the scan to stop and waits for the worker.
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/result.h"
 #include "core/zip_header.h"
 #include "scan/zip_thread.h"
 #include "ui/list_row.h"
-
-#include <QHash>
-#include <QString>
-
-#include <atomic>
-#include <string>
-#include <unordered_map>
 
 namespace velmor::ui {
 
@@ -83,9 +81,9 @@ class ScanRunner {
 
   TZipThread scanner_;
   std::shared_ptr<Flow> flow_ = std::make_shared<Flow>();
-  QObject* receiver_;  // outlives the runner: its owner destroys the runner first
+  QObject* receiver_;                         // outlives the runner: its owner destroys the runner first
   std::shared_ptr<const Handlers> handlers_;  // shared with the hand-overs still queued
-  ScanBatch pending_;  // worker thread only
+  ScanBatch pending_;                         // worker thread only
   // The kinds of entry met so far (worker thread only): by the key's exact text, which finds
   // nearly every row without folding its case, and by the case-folded key.
   std::unordered_map<std::string, int> kindOfKey_;

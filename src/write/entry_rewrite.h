@@ -85,9 +85,9 @@ struct WriteOptions {
 struct EntryRewrite {
   std::int64_t headerPos = 0;
   EntryFormat format = EntryFormat::Zip;
-  int lzhLevel = -1;               // 0, 1 or 2 for LZH entries
-  PatchList patches;               // written in this order, one write each
-  TDateTime storedTime = 0;        // the time the entry holds once written, local
+  int lzhLevel = -1;         // 0, 1 or 2 for LZH entries
+  PatchList patches;         // written in this order, one write each
+  TDateTime storedTime = 0;  // the time the entry holds once written, local
   // Nothing to write: a clamp found the entry's time not later than the picked one.
   // storedTime is then the time the entry shows as it is.
   bool kept = false;

@@ -12,8 +12,7 @@ namespace {
 // writes through the journal.
 template <class Change>
 Result<ChangeReport, ChangeOpenFailure> OpenAndChange(const std::filesystem::path& archive,
-                                                        const ChangeOptions& options, ChangeSetup setup,
-                                                        Change change) {
+                                                      const ChangeOptions& options, ChangeSetup setup, Change change) {
   setup.write = !options.dryRun;
   auto opened = JournaledArchive::Open(archive, setup);
   if (!opened) return Failure{opened.error()};

@@ -69,10 +69,10 @@ class EntryWriteBatch {
   std::vector<Waiting> waiting_;
   std::map<std::int64_t, std::int64_t> held_;  // start -> end of the bytes waiting writes change, merged
   // Send's working lists, kept between batches.
-  std::vector<std::size_t> failedPatch_;       // per waiting entry: the patch whose write failed
-  std::vector<FileFailure> errors_;              // per waiting entry: why
-  std::vector<PositionedWrite> writes_;        // of one round
-  std::vector<std::size_t> writers_;           // the waiting entry of each write
+  std::vector<std::size_t> failedPatch_;  // per waiting entry: the patch whose write failed
+  std::vector<FileFailure> errors_;       // per waiting entry: why
+  std::vector<PositionedWrite> writes_;   // of one round
+  std::vector<std::size_t> writers_;      // the waiting entry of each write
 };
 
 }  // namespace velmor

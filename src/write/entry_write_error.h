@@ -33,7 +33,7 @@ enum class EntryWriteError {
 
 struct EntryFailure {
   EntryWriteError kind = EntryWriteError::NoHeaderAtPosition;
-  std::int64_t position = 0;      // the entry's header position
+  std::int64_t position = 0;        // the entry's header position
   std::optional<FileFailure> file;  // for IoFailed and HalfWritten
 };
 

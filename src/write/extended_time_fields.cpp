@@ -204,20 +204,34 @@ void PastExtraField(std::span<const std::uint8_t> extra, std::size_t record, Tim
 
 const char* TimeFieldKindName(TimeFieldKind kind) {
   switch (kind) {
-    case TimeFieldKind::ZipExtendedTimestamp: return "UT";
-    case TimeFieldKind::ZipNtfs: return "NTFS";
-    case TimeFieldKind::ZipInfoZipUnix: return "UX";
-    case TimeFieldKind::ZipPkwareUnix: return "PKWARE-Unix";
-    case TimeFieldKind::LzhLevel0Unix: return "level0-Unix";
-    case TimeFieldKind::LzhWindowsTimes: return "0x41";
-    case TimeFieldKind::LzhUnixTime: return "0x54";
-    case TimeFieldKind::ZipOpenVms: return "OpenVMS";
-    case TimeFieldKind::ZipInfoZipVms: return "IM";
-    case TimeFieldKind::ZipMacintoshOld: return "Mac";
-    case TimeFieldKind::ZipMacintosh: return "M3";
-    case TimeFieldKind::ZipSmartZipMacintosh: return "SmartZIP";
-    case TimeFieldKind::LzhOs2Attributes: return "0x7F";
-    case TimeFieldKind::LzhUnixAttributes: return "0xFF";
+    case TimeFieldKind::ZipExtendedTimestamp:
+      return "UT";
+    case TimeFieldKind::ZipNtfs:
+      return "NTFS";
+    case TimeFieldKind::ZipInfoZipUnix:
+      return "UX";
+    case TimeFieldKind::ZipPkwareUnix:
+      return "PKWARE-Unix";
+    case TimeFieldKind::LzhLevel0Unix:
+      return "level0-Unix";
+    case TimeFieldKind::LzhWindowsTimes:
+      return "0x41";
+    case TimeFieldKind::LzhUnixTime:
+      return "0x54";
+    case TimeFieldKind::ZipOpenVms:
+      return "OpenVMS";
+    case TimeFieldKind::ZipInfoZipVms:
+      return "IM";
+    case TimeFieldKind::ZipMacintoshOld:
+      return "Mac";
+    case TimeFieldKind::ZipMacintosh:
+      return "M3";
+    case TimeFieldKind::ZipSmartZipMacintosh:
+      return "SmartZIP";
+    case TimeFieldKind::LzhOs2Attributes:
+      return "0x7F";
+    case TimeFieldKind::LzhUnixAttributes:
+      return "0xFF";
   }
   return "unknown";
 }

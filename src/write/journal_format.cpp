@@ -146,7 +146,8 @@ std::optional<JournalRecord> DecodeJournalRecord(std::span<const std::uint8_t> b
 }
 
 std::optional<JournalRecord> JournalReader::ReadAt(std::int64_t offset, std::int64_t& next) {
-  if (!header_ || offset < 0 || size_ - offset < static_cast<std::int64_t>(kJournalRecordFixedSize)) return std::nullopt;
+  if (!header_ || offset < 0 || size_ - offset < static_cast<std::int64_t>(kJournalRecordFixedSize))
+    return std::nullopt;
   std::array<std::uint8_t, kJournalRecordFixedSize> fixed{};
   if (const FileStatus read = journal_.ReadAt(offset, fixed); !read) {
     readError_ = read.error();
@@ -197,9 +198,8 @@ bool JournalReader::VisitBackward(std::span<const std::int64_t> offsets,
     }
     for (std::size_t i = last; i-- > first;) {
       std::size_t length = 0;
-      const auto record =
-          DecodeJournalRecord(std::span(block).subspan(static_cast<std::size_t>(offsets[i] - offsets[first])),
-                              header_->salt, length);
+      const auto record = DecodeJournalRecord(
+          std::span(block).subspan(static_cast<std::size_t>(offsets[i] - offsets[first])), header_->salt, length);
       if (!record) return false;
       if (!visit(*record)) return true;
     }

@@ -23,7 +23,8 @@ JournalInspection InspectJournal(DurableFolder& folder, const std::string& journ
   if (!opened) {
     if (opened.error().systemError == ENOENT) return {JournalFound::None, std::nullopt};
     // A FIFO, a folder or a symbolic link under the journal's name was never ours.
-    if (opened.error().notRegularFile || opened.error().systemError == ELOOP) return {JournalFound::NotAJournal, std::nullopt};
+    if (opened.error().notRegularFile || opened.error().systemError == ELOOP)
+      return {JournalFound::NotAJournal, std::nullopt};
     return {JournalFound::Unreadable, opened.error()};
   }
   ArchiveFile& journal = *opened.value();
@@ -42,8 +43,8 @@ JournalInspection InspectJournal(DurableFolder& folder, const std::string& journ
     // A header cut short or torn by a crash is ours if what is there is our signature or
     // nothing yet; anything else is someone's file, which is not ours to remove.
     const bool empty = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-    const bool ours = empty || HasJournalSignature(bytes) ||
-                      (bytes.size() < 8 && std::equal(bytes.begin(), bytes.end(), "VELMORJ1"));
+    const bool ours =
+        empty || HasJournalSignature(bytes) || (bytes.size() < 8 && std::equal(bytes.begin(), bytes.end(), "VELMORJ1"));
     return {ours ? JournalFound::Incomplete : JournalFound::NotAJournal, std::nullopt};
   }
   if (header->state == JournalState::Writing) return {JournalFound::Incomplete, std::nullopt};

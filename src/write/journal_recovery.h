@@ -31,11 +31,11 @@ struct JournalInspection {
 JournalInspection InspectJournal(DurableFolder& folder, const std::string& journalName, ArchiveFile& archive);
 
 enum class RecoveryKind {
-  Nothing,      // no journal
-  RolledBack,   // an interrupted change was undone
-  Discarded,    // an incomplete journal was removed; the archive was not touched
-  LeftAlone,    // a journal of another file, or no journal of ours: not applied (see found)
-  Failed,       // a hot journal could not be rolled back (or removed): it is kept (see error)
+  Nothing,     // no journal
+  RolledBack,  // an interrupted change was undone
+  Discarded,   // an incomplete journal was removed; the archive was not touched
+  LeftAlone,   // a journal of another file, or no journal of ours: not applied (see found)
+  Failed,      // a hot journal could not be rolled back (or removed): it is kept (see error)
 };
 
 struct RecoveryReport {

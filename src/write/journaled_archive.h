@@ -52,10 +52,10 @@ struct CommitReport {
 };
 
 struct ChangeSetup {
-  bool journal = true;         // false: written straight, as the user asked knowingly
-  bool write = true;           // false: a dry run, which makes no journal
-  UndoStore* undo = nullptr;   // where a committed change is kept to be undone
-  std::string undoKey;         // the archive's absolute path there; Open sets it
+  bool journal = true;        // false: written straight, as the user asked knowingly
+  bool write = true;          // false: a dry run, which makes no journal
+  UndoStore* undo = nullptr;  // where a committed change is kept to be undone
+  std::string undoKey;        // the archive's absolute path there; Open sets it
 };
 
 class JournaledArchive {

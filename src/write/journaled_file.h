@@ -40,9 +40,9 @@ class JournaledFile final : public ArchiveFile {
 
   ArchiveFile& file_;
   RollbackJournal* journal_;
-  std::int64_t position_ = 0;             // for Seek/Read/Write
+  std::int64_t position_ = 0;  // for Seek/Read/Write
   bool prepared_ = false;
-  std::vector<std::uint8_t> records_;     // kept between batches
+  std::vector<std::uint8_t> records_;  // kept between batches
   std::vector<std::uint8_t> oldBytes_;
 };
 

@@ -5,9 +5,9 @@
 
 #include "core/byte_order.h"
 #include "core/entry_row.h"
-#include "core/zip64_fields.h"
-#include "core/lzh_layout.h"
 #include "core/lzh_header_reader.h"
+#include "core/lzh_layout.h"
+#include "core/zip64_fields.h"
 #include "write/lzh_header_image.h"
 #include "write/zip_entry_records.h"
 
@@ -56,8 +56,7 @@ std::optional<EntryFailure> CheckListedZipEntry(ArchiveFile& file, const ListedE
   if (stored != entry.fileName) return Changed(entry.headerPos);
   const auto values = CentralRecordValues(central, std::span(name).subspan(nameLength));
   // Listed entries hold their ZIP64 values: one that lost them changed.
-  if (!values || values->compressedSize != entry.compressedSize ||
-      values->uncompressedSize != entry.uncompressedSize) {
+  if (!values || values->compressedSize != entry.compressedSize || values->uncompressedSize != entry.uncompressedSize) {
     return Changed(entry.headerPos);
   }
   return std::nullopt;

@@ -21,7 +21,7 @@ namespace velmor {
 
 struct ListedEntry {
   std::int64_t headerPos = 0;
-  std::string fileName;  // the bytes the scanner reported
+  std::string fileName;              // the bytes the scanner reported
   std::uint64_t compressedSize = 0;  // ZIP: with the values of its ZIP64 field
   std::uint64_t uncompressedSize = 0;
 };
@@ -31,9 +31,9 @@ ListedEntry ListedEntryOf(const TZipHeader& entry);
 void AssignListedEntry(ListedEntry& into, const TZipHeader& entry);
 
 struct ListedArchive {
-  std::optional<FileIdentity> file;       // the file the listing read; nothing: not compared
+  std::optional<FileIdentity> file;         // the file the listing read; nothing: not compared
   CodePage codePage = CodePage::Default();  // the one the listing built LZH names with
-  std::vector<ListedEntry> entries;       // the entries to change, in the order to write them
+  std::vector<ListedEntry> entries;         // the entries to change, in the order to write them
 };
 
 // The same in two halves, for a writer that reads the central record anyway. A ZIP entry

@@ -45,7 +45,9 @@ LzhHeaderLayout LayoutOf(const LzhHeader& header) {
 class FileHeaderSource final : public LzhHeaderSource {
  public:
   FileHeaderSource(ArchiveFile& file, std::int64_t position, std::int64_t fileSize)
-      : file_(file), position_(position), toEnd_(static_cast<std::size_t>(std::max<std::int64_t>(fileSize - position, 0))) {}
+      : file_(file),
+        position_(position),
+        toEnd_(static_cast<std::size_t>(std::max<std::int64_t>(fileSize - position, 0))) {}
   void ReadAt(std::size_t offset, std::span<std::uint8_t> out) override {
     const std::size_t count = offset < toEnd_ ? std::min(out.size(), toEnd_ - offset) : 0;
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});

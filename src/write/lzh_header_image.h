@@ -21,8 +21,8 @@ namespace velmor {
 
 struct LzhHeaderLayout {
   int level = 0;
-  std::size_t baseSize = 0;                 // H + 2 (levels 0, 1) or 26 (level 2)
-  std::size_t nameLength = 0;               // levels 0 and 1
+  std::size_t baseSize = 0;            // H + 2 (levels 0, 1) or 26 (level 2)
+  std::size_t nameLength = 0;          // levels 0 and 1
   std::vector<LzhChainLink> extended;  // the extended headers in chain order
 };
 

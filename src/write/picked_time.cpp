@@ -24,8 +24,8 @@ PickedTime FromUtc(TDateTime utc, DosZone dosZone) {
   t.unixSeconds = DateTimeToUnixSeconds(utc);
   // From the instant itself: going back from `local` would take a repeated hour's later
   // instant for its earlier one.
-  t.fileTime = static_cast<std::uint64_t>((DateTimeToMilliseconds(utc) - kFileTimeEpochMilliseconds) *
-                                          kTicksPerMillisecond);
+  t.fileTime =
+      static_cast<std::uint64_t>((DateTimeToMilliseconds(utc) - kFileTimeEpochMilliseconds) * kTicksPerMillisecond);
   // The date of a pickable time always decodes; outside that range nothing is written.
   const auto dosShown = DosDateTimeToDateTime(t.dos);
   t.dosShown = dosShown ? *dosShown : 0;

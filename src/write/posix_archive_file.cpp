@@ -74,8 +74,8 @@ Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::OpenFor
 }
 
 Result<std::unique_ptr<PosixArchiveFile>, FileFailure> PosixArchiveFile::OpenInFolder(int folder,
-                                                                                    const std::string& name,
-                                                                                    int flags, int mode) {
+                                                                                      const std::string& name,
+                                                                                      int flags, int mode) {
   // A name is one entry of the folder, never a path that leads elsewhere.
   if (name.empty() || name.find('/') != std::string::npos) return Fail(FileOp::Open, EINVAL);
   return OpenRegularFile(folder, name, flags | O_NOFOLLOW, mode);
@@ -227,7 +227,7 @@ Result<FileTimes, FileFailure> PosixArchiveFile::Times() {
 }
 
 FileStatus PosixArchiveFile::SetTimes(const FileTimes& times) {
-  struct timespec both[2] {};
+  struct timespec both[2]{};
   both[0].tv_sec = static_cast<time_t>(times.accessSeconds);
   both[0].tv_nsec = static_cast<long>(times.accessNanoseconds);
   both[1].tv_sec = static_cast<time_t>(times.modificationSeconds);

@@ -16,11 +16,11 @@
 namespace velmor {
 
 enum class UndoError {
-  NoRecord,       // no change of this archive is kept
-  Damaged,        // the record cannot be read whole
-  OtherFile,      // the record is of another file under this name (replaced since)
-  ChangedSince,   // a range no longer holds what the change wrote
-  WriteFailed,    // a write or a read failed (see file); what was written is taken back
+  NoRecord,      // no change of this archive is kept
+  Damaged,       // the record cannot be read whole
+  OtherFile,     // the record is of another file under this name (replaced since)
+  ChangedSince,  // a range no longer holds what the change wrote
+  WriteFailed,   // a write or a read failed (see file); what was written is taken back
 };
 
 struct UndoFailure {

@@ -12,7 +12,7 @@
 
 namespace velmor {
 
-inline constexpr std::int64_t kMaxRunGap = 4096;       // bytes between two writes joined in one run
+inline constexpr std::int64_t kMaxRunGap = 4096;      // bytes between two writes joined in one run
 inline constexpr std::int64_t kMaxRunSize = 1 << 20;  // no run grows past this
 
 // The writes, by their indices, in runs of increasing position; a run of one write is that

@@ -13,7 +13,8 @@ std::optional<EntryFailure> ZipArchiveDirectory::Look(std::int64_t headerPos) {
       if (failed) return 0;
       // What lies past the end is not there: the finder asks for the tail and a signature.
       const std::int64_t available = std::max<std::int64_t>(0, *size - offset);
-      const auto count = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(out.size())));
+      const auto count =
+          static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(out.size())));
       if (count == 0) return 0;
       if (const FileStatus read = file_.ReadAt(offset, out.first(count)); !read) {
         failed = read.error();

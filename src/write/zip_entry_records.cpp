@@ -109,9 +109,8 @@ std::optional<EntryFailure> ReadZipEntryRecordsInto(ArchiveFile& file, std::int6
   std::uint64_t localOffset = le::Load32(central.data() + kCentralLocalOffsetOffset);
   if (offsetInExtra) {
     if (auto failed = readCentral()) return failed;
-    localOffset =
-        CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))
-            ->localHeaderOffset;
+    localOffset = CentralRecordValues(central, std::span(records.central.bytes).subspan(records.central.extraOffset))
+                      ->localHeaderOffset;
   }
   std::array<std::uint8_t, kZipLocalHeaderSize> local{};
   const auto localPos = FindLocalHeader(file, headerPos, localOffset, prefixShift, local);

@@ -40,7 +40,7 @@ struct ZipRecordImage {
   std::int64_t position = 0;
   std::vector<std::uint8_t> bytes;  // fixed part, then name and extra field when read
   std::size_t dosOffset = 0;
-  std::size_t nameOffset = 0;   // within `bytes`
+  std::size_t nameOffset = 0;  // within `bytes`
   std::size_t nameLength = 0;
   std::size_t extraOffset = 0;  // within `bytes`
   ExtraFieldTimes times;        // offsets relative to the extra field

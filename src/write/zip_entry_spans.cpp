@@ -97,7 +97,7 @@ Result<std::vector<std::int64_t>, EntryFailure> CentralSignaturesIn(SpanReader& 
 }  // namespace
 
 Result<ZipEntrySpans, EntryFailure> ZipEntrySpans::Read(ArchiveFile& file, std::int64_t fileSize,
-                                                     const ZipCentralDirectory& directory) {
+                                                        const ZipCentralDirectory& directory) {
   std::vector<Span> spans;
   // The directory, the end records and anything after them hold no entry's header; nor does
   // a prefix the offsets leave out (a stub in front).
@@ -137,7 +137,8 @@ Result<ZipEntrySpans, EntryFailure> ZipEntrySpans::Read(ArchiveFile& file, std::
         return LocalHeaderRead{{}, true};
       }
       // A header the file cuts off is none.
-      return LocalHeaderRead{*readLocal ? std::span<const std::uint8_t>(local) : std::span<const std::uint8_t>(), false};
+      return LocalHeaderRead{*readLocal ? std::span<const std::uint8_t>(local) : std::span<const std::uint8_t>(),
+                             false};
     });
     if (found.readFailed) return Failure{*failed};
     const std::optional<std::int64_t> localPos = found.position;

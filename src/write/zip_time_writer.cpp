@@ -18,7 +18,6 @@ constexpr std::uint16_t kFlagEncrypted = 0x0001;
 // byte of the DOS time: a new time would make the entry unreadable with the right password.
 bool TimeIsPasswordCheck(std::uint16_t flags) { return (flags & kFlagEncrypted) && (flags & kZipFlagDataDescriptor); }
 
-
 // The run from the DOS time to the last time value of the extra field, written in one write:
 // the bytes between are written back as they were read.
 BytePatch RecordPatch(const ZipRecordImage& record, const PickedTime& picked) {

@@ -1,11 +1,12 @@
 // The change command lists and writes through one open file: a file another program puts
 // in the archive's place between the listing and the writes cannot come between.
 
+#include "change/locked_archive.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "change/locked_archive.h"
 #include "core/byte_order.h"
 #include "scan/zip_thread.h"
 #include "support/byte_fixtures.h"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "cli_runner.h"
 #include "support/byte_fixtures.h"
 #include "support/tool_archives.h"
-#include "cli_runner.h"
 
 namespace velmor::test {
 namespace {
@@ -149,13 +149,17 @@ TEST(CommandLine, RefusalsSayWhatToDo) {
        {"set-time", "--time", kPicked, "a.txt"},
        "velmor-cli set-time: choose the entries with --all, --pos or their names, then name the archive last: "
        "'a.txt' is taken for the archive"},
-      {"Asia/Tokyo", {"list", "a.zip"}, "velmor-cli list: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
+      {"Asia/Tokyo",
+       {"list", "a.zip"},
+       "velmor-cli list: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
        "NO-SUCH"},
       {"Asia/Tokyo",
        {"set-time", "--time", kPicked, "--all", "a.zip"},
        "velmor-cli set-time: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
        "NO-SUCH"},
-      {"Asia/Tokyo", {"undo", "a.zip"}, "velmor-cli undo: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
+      {"Asia/Tokyo",
+       {"undo", "a.zip"},
+       "velmor-cli undo: VELMOR_CODEPAGE=NO-SUCH: iconv does not know this code page",
        "NO-SUCH"},
   };
   for (const Case& c : cases) {

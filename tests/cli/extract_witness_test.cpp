@@ -51,22 +51,31 @@ TEST(ExtractWitness, EveryFileExtractsAtTheSourceDateEpoch) {
       {"zip (UT and UX fields)", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); }, Fields::Ut},
       {"zip -X (MS-DOS only)", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {"-X"}, "x.zip"); },
        Fields::DosOnly},
-      {"Python zipfile", [](const TempDir& d) { return MakePythonZip(d, {{"a.txt", "a"}, {"d/b.txt", "b"}}); },
+      {"Python zipfile",
+       [](const TempDir& d) {
+         return MakePythonZip(d, {{"a.txt", "a"}, {"d/b.txt", "b"}});
+       },
        Fields::DosOnly},
       {"7zz (NTFS field)", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }, Fields::Ntfs},
       {"jar name", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {}, "app.jar"); }, Fields::Ut},
   };
   // unzip and bsdtar take the UT field but not the NTFS one; 7-Zip takes both.
   const std::vector<Extractor> extractors = {
-      {"unzip", [](const fs::path& a, const fs::path& o) {
+      {"unzip",
+       [](const fs::path& a, const fs::path& o) {
          return std::vector<std::string>{"unzip", "-q", "-o", a.string(), "-d", o.string()};
-       }, false},
-      {"7zz", [](const fs::path& a, const fs::path& o) {
+       },
+       false},
+      {"7zz",
+       [](const fs::path& a, const fs::path& o) {
          return std::vector<std::string>{"7zz", "x", "-y", "-bso0", "-bsp0", "-o" + o.string(), a.string()};
-       }, true},
-      {"bsdtar", [](const fs::path& a, const fs::path& o) {
+       },
+       true},
+      {"bsdtar",
+       [](const fs::path& a, const fs::path& o) {
          return std::vector<std::string>{"bsdtar", "-xf", a.string(), "-C", o.string()};
-       }, false},
+       },
+       false},
   };
   setenv("SOURCE_DATE_EPOCH", std::to_string(kInstant).c_str(), 1);
   for (const Maker& maker : makers) {

@@ -35,7 +35,7 @@ ProcessResult CliAsNobody(const TempDir& state, const std::vector<std::string>& 
   if (!fs::exists(program)) fs::copy_file(VELMOR_CLI_PATH, program);
   EXPECT_EQ(::chmod(state.path().c_str(), 0777), 0);
   EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
-  std::vector<std::string> argv{"runuser", "-u", "nobody", "--", "env", "XDG_STATE_HOME=" + state.path().string(),
+  std::vector<std::string> argv{"runuser",       "-u", "nobody", "--", "env", "XDG_STATE_HOME=" + state.path().string(),
                                 program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunIn(kJapanese, argv);

@@ -54,8 +54,9 @@ TEST(CliLanguage, UsageErrorsAndHelpFollowTheLocale) {
 
     const ProcessResult unknown = Cli({"set-time", "--time", kPicked, "--bogus", "--all", "a.zip"}, locale.variables);
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.err.starts_with(locale.japanese ? "velmor-cli set-time: '--bogus' というオプションはありません。\n"
-                                                        : "velmor-cli set-time: unknown option '--bogus'\n"))
+    EXPECT_TRUE(unknown.err.starts_with(locale.japanese
+                                            ? "velmor-cli set-time: '--bogus' というオプションはありません。\n"
+                                            : "velmor-cli set-time: unknown option '--bogus'\n"))
         << unknown.err;
 
     const ProcessResult command = Cli({"rename"}, locale.variables);
@@ -67,7 +68,8 @@ TEST(CliLanguage, UsageErrorsAndHelpFollowTheLocale) {
     for (const char* name : {"list", "set-time", "touch", "undo"}) {
       const ProcessResult help = Cli({name, "--help"}, locale.variables);
       EXPECT_EQ(help.exitCode, 0);
-      EXPECT_TRUE(help.out.starts_with(std::string(locale.japanese ? "使い方: velmor-cli " : "Usage: velmor-cli ") + name))
+      EXPECT_TRUE(
+          help.out.starts_with(std::string(locale.japanese ? "使い方: velmor-cli " : "Usage: velmor-cli ") + name))
           << help.out;
     }
     const ProcessResult help = Cli({"--help"}, locale.variables);

@@ -107,10 +107,16 @@ TEST(ListCommand, NothingFoundAndCannotOpen) {
   const std::vector<Case> cases{
       {"no entry", {plain.string()}, 1, "", "書庫内ファイルが見つかりません。\n"},
       {"no entry, JSON", {"--json", plain.string()}, 1, "[]\n", "書庫内ファイルが見つかりません。\n"},
-      {"missing file", {(dir / "missing.zip").string()}, 2, "",
+      {"missing file",
+       {(dir / "missing.zip").string()},
+       2,
+       "",
        (dir / "missing.zip").string() + "\tファイルが開けません。\n" + (dir / "missing.zip").string() +
            "\tファイルまたはフォルダーがありません。\n"},
-      {"a folder", {dir.path().string()}, 2, "",
+      {"a folder",
+       {dir.path().string()},
+       2,
+       "",
        dir.path().string() + "\tファイルが開けません。\n" + dir.path().string() +
            "\tファイルではなくフォルダーです。\n"},
   };
@@ -139,8 +145,9 @@ TEST(ListCommand, RecordCutOffByTheEndIsNotListed) {
   WriteBytes(cut, bytes);
   EXPECT_NE(test::Run({"unzip", "-l", cut.string()}).exitCode, 0);
 
-  const std::string said = "書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。\n"
-                           "書庫内ファイルが見つかりません。\n";
+  const std::string said =
+      "書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。\n"
+      "書庫内ファイルが見つかりません。\n";
   const ProcessResult listed = List({cut.string()});
   EXPECT_EQ(listed.exitCode, 1);
   EXPECT_EQ(listed.out, "");
@@ -163,11 +170,13 @@ TEST(ListCommand, OnlyRegularFilesAreOpened) {
   fs::create_symlink(zip, link);
   for (const std::string& target : std::vector<std::string>{"/dev/zero", fifo.string()}) {
     // Every line names the archive, also when it is the only one.
-    const std::string refused = target + "\tファイルが開けません。\n" + target +
-                                "\t通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。\n";
-    for (const auto& args : {std::vector<std::string>{"list", target}, std::vector<std::string>{"list", "--json", target},
-                             std::vector<std::string>{"set-time", "--time", "2010/05/01 12:34:57", "--all", target},
-                             std::vector<std::string>{"touch", "--time", "2010/05/01 12:34:57", target}}) {
+    const std::string refused =
+        target + "\tファイルが開けません。\n" + target +
+        "\t通常のファイルではありません（フォルダー、デバイス、FIFO などは書庫として開けません）。\n";
+    for (const auto& args :
+         {std::vector<std::string>{"list", target}, std::vector<std::string>{"list", "--json", target},
+          std::vector<std::string>{"set-time", "--time", "2010/05/01 12:34:57", "--all", target},
+          std::vector<std::string>{"touch", "--time", "2010/05/01 12:34:57", target}}) {
       std::vector<std::string> argv{"timeout", "20", VELMOR_CLI_PATH};
       argv.insert(argv.end(), args.begin(), args.end());
       const ProcessResult r = test::Run(argv, {}, {}, kJapanese);
@@ -194,9 +203,10 @@ TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
   WriteBytes(lzh, bytes);
   auto withFailingReads = [&](std::vector<std::string> args) {
     // LeakSanitizer cannot run under ptrace: in the sanitizer build it is off for this run.
-    std::vector<std::string> argv{"strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                  "-P", lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3+",
-                                  VELMOR_CLI_PATH};
+    std::vector<std::string> argv{
+        "strace",       "-f",         "-o", "/dev/null",     "-E", "ASAN_OPTIONS=detect_leaks=0",
+        "-P",           lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3+",
+        VELMOR_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::Run(argv, {}, {}, kJapanese);
   };

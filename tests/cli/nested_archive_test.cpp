@@ -115,7 +115,9 @@ TEST(NestedArchives, WithoutItsEndRecordTheOuterEntriesAreListedAndWritten) {
          return out;
        }},
       {"Python streaming: bit 3 and zero sizes",
-       [](const TempDir& d) { return StreamStored(d, {"readme.txt", "inner.zip"}, "streamed.zip"); }},
+       [](const TempDir& d) {
+         return StreamStored(d, {"readme.txt", "inner.zip"}, "streamed.zip");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -97,10 +97,10 @@ TEST(Pipeline, SourceDateEpochGivesTheSameBytesInEveryZone) {
       // The DOS fields hold UTC's wall clock, the Unix and NTFS fields the instant: in UTC
       // every entry lists at the instant (the DOS time at its even second).
       ScopedTimeZone utc("UTC");
-      const std::string shown = epoch == kFirstOneThirty    ? "2021/11/07 05:30:00"
-                                : epoch == kSecondOneThirty ? "2021/11/07 06:30:00"
+      const std::string shown = epoch == kFirstOneThirty                    ? "2021/11/07 05:30:00"
+                                : epoch == kSecondOneThirty                 ? "2021/11/07 06:30:00"
                                 : std::string(maker.what) == "jlha level 2" ? "2010/05/01 12:34:57"
-                                                                           : "2010/05/01 12:34:56";
+                                                                            : "2010/05/01 12:34:56";
       for (const Listed& row : List(*archive)) EXPECT_EQ(row.time, shown) << row.name;
     }
   }
@@ -140,7 +140,8 @@ TEST(Pipeline, BadTimesAreUsageErrorsAndWriteNothing) {
       {std::nullopt, {"--source-date-epoch"}, "SOURCE_DATE_EPOCH is not set"},
       {"", {"--source-date-epoch"}, "SOURCE_DATE_EPOCH is empty"},
       {"12a", {"--source-date-epoch"}, "SOURCE_DATE_EPOCH must be a whole number of seconds since 1970 (UTC): '12a'"},
-      {" 1272717297", {"--source-date-epoch"},
+      {" 1272717297",
+       {"--source-date-epoch"},
        "SOURCE_DATE_EPOCH must be a whole number of seconds since 1970 (UTC): ' 1272717297'"},
       {"-1", {"--source-date-epoch"}, "SOURCE_DATE_EPOCH must be a whole number of seconds since 1970 (UTC): '-1'"},
       {"1.5", {"--source-date-epoch"}, "SOURCE_DATE_EPOCH must be a whole number of seconds since 1970 (UTC): '1.5'"},
@@ -148,14 +149,16 @@ TEST(Pipeline, BadTimesAreUsageErrorsAndWriteNothing) {
       // Outside what a DOS date holds, on the wall clock the DOS fields would take.
       {"0", {"--source-date-epoch"}, range},
       {"315532799", {"--source-date-epoch"}, range, true},  // 1979/12/31 23:59:59 UTC
-      {"4354819200", {"--source-date-epoch"}, range},  // 2108/01/01 00:00:00 UTC
+      {"4354819200", {"--source-date-epoch"}, range},       // 2108/01/01 00:00:00 UTC
       {std::nullopt, {"--time", "@-1"}, range},
       {std::nullopt, {"--time", "@99999999999999999999"}, range},
       // 1979/12/31 23:00:00 UTC is 1980/01/01 08:00 in Tokyo: fine locally, not on UTC's clock.
       {std::nullopt, {"--time", "@315529200", "--utc"}, range, true},
-      {std::nullopt, {"--time", "@abc"},
+      {std::nullopt,
+       {"--time", "@abc"},
        "the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '@abc'"},
-      {std::nullopt, {"--time", "@"},
+      {std::nullopt,
+       {"--time", "@"},
        "the time must read \"@SECONDS\" (a whole number of seconds since 1970, UTC): '@'"},
       {"1272717297", {"--time", "@1", "--source-date-epoch"}, "give either --time or --source-date-epoch, not both"},
       {"1272717297", {"--utc"}, "--time is required"},
@@ -209,9 +212,10 @@ TEST(Pipeline, ClampChangesOnlyLaterEntriesAndASecondRunNothing) {
     return ExtraRecord(0x5455, {0x01, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8),
                                 static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 24)});
   };
-  const fs::path withUt =
-      MakeZipWithExtras(dir, {{"ut-earlier", ut(981201600 - 10)}, {"ut-equal", ut(981201600)},
-                              {"ut-later", ut(981201600 + 10)}, {"dos-only-later", {}}});
+  const fs::path withUt = MakeZipWithExtras(dir, {{"ut-earlier", ut(981201600 - 10)},
+                                                  {"ut-equal", ut(981201600)},
+                                                  {"ut-later", ut(981201600 + 10)},
+                                                  {"dos-only-later", {}}});
 
   struct Case {
     fs::path archive;
@@ -299,15 +303,12 @@ TEST(Pipeline, SeveralArchivesAreChangedEachOnItsOwn) {
     jarOut += jar.string() + "\t" + row.pos + "\t2010/05/01 12:34:56\t" + row.name + "\n";
   }
 
-  const ProcessResult r =
-      Cli({"set-time", "--source-date-epoch", "--all", a.string(), missing.string(), jar.string(),
-           notArchive.string()});
+  const ProcessResult r = Cli(
+      {"set-time", "--source-date-epoch", "--all", a.string(), missing.string(), jar.string(), notArchive.string()});
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, a.string() + "\t" + aPos + "\t2010/05/01 12:34:56\ta.txt\n" + jarOut);
-  EXPECT_TRUE(r.err.starts_with(missing.string() + "\tファイルが開けません。\n" + missing.string() + "\t"))
-      << r.err;
-  EXPECT_NE(r.err.find(notArchive.string() + "\t書庫内ファイルが見つかりません。\n"), std::string::npos)
-      << r.err;
+  EXPECT_TRUE(r.err.starts_with(missing.string() + "\tファイルが開けません。\n" + missing.string() + "\t")) << r.err;
+  EXPECT_NE(r.err.find(notArchive.string() + "\t書庫内ファイルが見つかりません。\n"), std::string::npos) << r.err;
   for (const Listed& row : List(jar)) EXPECT_EQ(row.time, "2010/05/01 12:34:56");
 
   struct Case {
@@ -339,7 +340,7 @@ TEST(Pipeline, AReaderThatLeavesDoesNotStopTheChange) {
       "os.close(r)\n"
       "sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode % 256)\n";
   const ProcessResult r = ::velmor::test::RunIn(kEnglish, {"python3", "-c", closedPipe, VELMOR_CLI_PATH, "set-time",
-                                                          "--source-date-epoch", "--all", a.string(), b.string()});
+                                                           "--source-date-epoch", "--all", a.string(), b.string()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_NE(r.err.find("cannot print the results"), std::string::npos) << r.err;
   for (const fs::path& archive : {a, b}) {

@@ -29,20 +29,33 @@ struct ToolCase {
 
 std::vector<ToolCase> ToolCases() {
   return {
-      {"Info-ZIP with UT fields", [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); },
-       {"unzip", "-tq"}, "2010/05/01 12:34:56"},
-      {"7-Zip", [](const TempDir& d) { return Make7zZip(d, SampleTree()); }, {"7zz", "t", "-bso0"},
+      {"Info-ZIP with UT fields",
+       [](const TempDir& d) { return MakeInfoZip(d, SampleTree()); },
+       {"unzip", "-tq"},
        "2010/05/01 12:34:56"},
-      {"streamed zip", [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); }, {"unzip", "-tq"},
+      {"7-Zip",
+       [](const TempDir& d) { return Make7zZip(d, SampleTree()); },
+       {"7zz", "t", "-bso0"},
+       "2010/05/01 12:34:56"},
+      {"streamed zip",
+       [](const TempDir& d) { return MakeStreamedZip(d, SampleTree()); },
+       {"unzip", "-tq"},
        "2010/05/01 12:34:56"},
       {"self-extracting zip",
        [](const TempDir& d) { return MakeSelfExtractingZip(d, MakeInfoZip(d, SampleTree()), ToBytes("MZ stub")); },
-       {"unzip", "-tq"}, "2010/05/01 12:34:56"},
-      {"jlha level 0", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 0); }, {"lhasa", "t"},
+       {"unzip", "-tq"},
        "2010/05/01 12:34:56"},
-      {"jlha level 1", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); }, {"lhasa", "t"},
+      {"jlha level 0",
+       [](const TempDir& d) { return MakeJlha(d, SampleTree(), 0); },
+       {"lhasa", "t"},
        "2010/05/01 12:34:56"},
-      {"jlha level 2", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 2); }, {"lhasa", "t"},
+      {"jlha level 1",
+       [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); },
+       {"lhasa", "t"},
+       "2010/05/01 12:34:56"},
+      {"jlha level 2",
+       [](const TempDir& d) { return MakeJlha(d, SampleTree(), 2); },
+       {"lhasa", "t"},
        "2010/05/01 12:34:57"},
   };
 }
@@ -122,12 +135,12 @@ TEST(SetTimeCommand, OnlyTheChosenEntriesChange) {
 
   // One entry by position, one by its Japanese name as the listing prints it.
   const Listed& byPos = before[0];
-  const auto named = std::find_if(before.begin(), before.end(), [](const Listed& l) { return l.name == "表示/ソ.txt"; });
+  const auto named =
+      std::find_if(before.begin(), before.end(), [](const Listed& l) { return l.name == "表示/ソ.txt"; });
   ASSERT_NE(named, before.end());
   ASSERT_NE(named, before.begin());
   const Listed& byName = *named;
-  const ProcessResult r =
-      Cli({"set-time", "--time", kPicked, "--pos", byPos.pos, archive.string()});
+  const ProcessResult r = Cli({"set-time", "--time", kPicked, "--pos", byPos.pos, archive.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const ProcessResult r2 = Cli({"set-time", "--time=" + std::string(kPicked), byName.name, archive.string()});
   ASSERT_EQ(r2.exitCode, 0) << r2.err;
@@ -211,10 +224,11 @@ TEST(SetTimeCommand, EntriesKeepingTimeFieldsOfTheirOwnAreNamed) {
   ASSERT_EQ(before.size(), 2u);
   const std::string expectedOut =
       before[0].pos + "\t2010/05/01 12:34:56\tgood.txt\n" + before[1].pos + "\t2010/05/01 12:34:56\tcut.txt\n";
-  const std::string expectedErr = before[1].pos +
-                                  "\tcut.txt\t書き換えていない日時フィールドがあります（展開するツールによっては元の日時に"
-                                  "なります）: UT（セントラルディレクトリ: 日時の途中で切れています）、UT（ローカルヘッダー: "
-                                  "日時の途中で切れています）\n";
+  const std::string expectedErr =
+      before[1].pos +
+      "\tcut.txt\t書き換えていない日時フィールドがあります（展開するツールによっては元の日時に"
+      "なります）: UT（セントラルディレクトリ: 日時の途中で切れています）、UT（ローカルヘッダー: "
+      "日時の途中で切れています）\n";
 
   const Bytes original = ReadBytes(archive);
   const ProcessResult dry = Cli({"set-time", "--dry-run", "--time", kPicked, "--all", archive.string()});
@@ -254,15 +268,15 @@ TEST(SetTimeCommand, UsageErrorsWriteNothing) {
   const fs::path archive = MakeInfoZip(dir, SampleTree());
   const Bytes original = ReadBytes(archive);
   const std::vector<std::vector<std::string>> bad = {
-      {"set-time", "--all", archive.string()},                                    // no time
-      {"set-time", "--time", "2010/05/01", "--all", archive.string()},            // not a whole time
-      {"set-time", "--time", "1979/12/31 23:59:59", "--all", archive.string()},   // before DOS dates
-      {"set-time", "--time", kPicked, archive.string()},                          // nothing chosen
+      {"set-time", "--all", archive.string()},                                        // no time
+      {"set-time", "--time", "2010/05/01", "--all", archive.string()},                // not a whole time
+      {"set-time", "--time", "1979/12/31 23:59:59", "--all", archive.string()},       // before DOS dates
+      {"set-time", "--time", kPicked, archive.string()},                              // nothing chosen
       {"set-time", "--time", kPicked, "--pos", "1", "readme.txt", archive.string()},  // two ways to choose
-      {"set-time", "--time", kPicked, "--pos", "x1", archive.string()},           // not a position
-      {"set-time", "--time", kPicked, "--pos", "1", archive.string()},            // no entry there
-      {"set-time", "--time", kPicked, "no-such-name.txt", archive.string()},      // no such entry
-      {"set-time", "--time", kPicked, "--all", "--bogus", archive.string()},      // unknown option
+      {"set-time", "--time", kPicked, "--pos", "x1", archive.string()},               // not a position
+      {"set-time", "--time", kPicked, "--pos", "1", archive.string()},                // no entry there
+      {"set-time", "--time", kPicked, "no-such-name.txt", archive.string()},          // no such entry
+      {"set-time", "--time", kPicked, "--all", "--bogus", archive.string()},          // unknown option
   };
   for (const auto& args : bad) {
     const ProcessResult r = Cli(args);

@@ -75,7 +75,8 @@ TEST(SignatureInsideTheDirectory, DamagedArchiveListsEveryEntry) {
   for (const char* tool : {"unzip", "7zz", "python3"}) VELMOR_REQUIRE_TOOL(tool);
   ScopedTimeZone tokyo("Asia/Tokyo");
   const std::vector<std::string> names{"a.txt", "b.txt", "c.txt"};
-  for (const char* comment : {"b''", "b'PK\\x03\\x04' + b'\\x00' * 14 + b'\\x10\\x00\\x00\\x00' * 2 + b'\\x00' * 4 + b'PK\\x01\\x02'"}) {
+  for (const char* comment :
+       {"b''", "b'PK\\x03\\x04' + b'\\x00' * 14 + b'\\x10\\x00\\x00\\x00' * 2 + b'\\x00' * 4 + b'PK\\x01\\x02'"}) {
     SCOPED_TRACE(comment);
     TempDir dir;
     const fs::path archive = dir / "damaged.zip";

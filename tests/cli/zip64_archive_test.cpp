@@ -3,7 +3,6 @@
 // `set-time --all` they test clean in unzip and 7-Zip, and both extract the picked time.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,7 +96,7 @@ void ExpectPickedTimes(const fs::path& out, std::size_t files) {
   for (const auto& item : fs::recursive_directory_iterator(out)) {
     if (!item.is_regular_file()) continue;
     ++seen;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(item.path().c_str(), &st), 0);
     EXPECT_TRUE(st.st_mtime == kPickedDosEpoch || st.st_mtime == kPickedDosEpoch + 1)
         << item.path() << " " << st.st_mtime;
@@ -130,8 +129,8 @@ void ExpectListedChangedAndExtracted(const TempDir& dir, const fs::path& archive
   Run(unzip);  // a prefix makes unzip warn and exit 1, with every file out
   ExpectPickedTimes(dir / "unzip", files);
   if (!sevenZip) return;
-  std::vector<std::string> sevenZipX{"7zz", "x", "-bso0", "-y", "-o" + (dir / "7zz").string(),
-                                    ForSevenZip(archive).string()};
+  std::vector<std::string> sevenZipX{
+      "7zz", "x", "-bso0", "-y", "-o" + (dir / "7zz").string(), ForSevenZip(archive).string()};
   sevenZipX.insert(sevenZipX.end(), only.begin(), only.end());
   RunTool(sevenZipX);
   ExpectPickedTimes(dir / "7zz", files);
@@ -172,31 +171,31 @@ struct Zip64Case {
 std::vector<Zip64Case> Zip64Cases() {
   return {
       {"zip -fz", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip"); }},
-      {"zip - - to a file", [](const TempDir& d) {
-         return Shell(d, "printf 'hello world\\n' | zip -q - - > out.zip", "out.zip");
-       }},
-      {"zip - - to a pipe: a 24-byte data descriptor", [](const TempDir& d) {
+      {"zip - - to a file",
+       [](const TempDir& d) { return Shell(d, "printf 'hello world\\n' | zip -q - - > out.zip", "out.zip"); }},
+      {"zip - - to a pipe: a 24-byte data descriptor",
+       [](const TempDir& d) {
          return Shell(d, "printf 'hello world\\n' | zip -q - - | cat > piped.zip", "piped.zip");
        }},
-      {"Python force_zip64", [](const TempDir& d) {
+      {"Python force_zip64",
+       [](const TempDir& d) {
          return PythonZip(d,
                           "  with z.open('forced.txt', 'w', force_zip64=True) as f: f.write(b'forced')\n"
                           "  z.writestr('plain.txt', b'plain')\n",
                           "forced.zip");
        }},
-      {"Python, 70,000 entries", [](const TempDir& d) {
+      {"Python, 70,000 entries",
+       [](const TempDir& d) {
          return PythonZip(d, "  for i in range(70000): z.writestr('e%05d.txt' % i, b'')\n", "many.zip");
        }},
-      {"stub in front, offsets not adjusted, .exe", [](const TempDir& d) {
-         return Prefixed(d, MakeInfoZip(d, SampleTree()), "sfx.exe");
-       }},
-      {"stub in front, offsets not adjusted, .zip", [](const TempDir& d) {
-         return Prefixed(d, MakeInfoZip(d, SampleTree()), "prefixed.zip");
-       }},
-      {"zip -fz behind a stub, offsets not adjusted", [](const TempDir& d) {
-         return Prefixed(d, MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip"), "fzsfx.exe");
-       }},
-      {"Python force_zip64 behind a stub, offsets not adjusted", [](const TempDir& d) {
+      {"stub in front, offsets not adjusted, .exe",
+       [](const TempDir& d) { return Prefixed(d, MakeInfoZip(d, SampleTree()), "sfx.exe"); }},
+      {"stub in front, offsets not adjusted, .zip",
+       [](const TempDir& d) { return Prefixed(d, MakeInfoZip(d, SampleTree()), "prefixed.zip"); }},
+      {"zip -fz behind a stub, offsets not adjusted",
+       [](const TempDir& d) { return Prefixed(d, MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip"), "fzsfx.exe"); }},
+      {"Python force_zip64 behind a stub, offsets not adjusted",
+       [](const TempDir& d) {
          const fs::path zip = PythonZip(
              d, "  with z.open('forced.txt', 'w', force_zip64=True) as f: f.write(b'forced')\n", "forced.zip");
          return Prefixed(d, zip, "forcedsfx.zip");

@@ -1,9 +1,9 @@
 // Extensions compared as the scanner and the help file compare them: ASCII letters fold, no
 // other byte does, whatever the locale.
 
-#include <gtest/gtest.h>
-
 #include "core/ascii_text.h"
+
+#include <gtest/gtest.h>
 
 namespace velmor {
 namespace {
@@ -17,14 +17,15 @@ TEST(AsciiText, EndsWithIgnoringAsciiCase) {
       {"a.zip", ".zip", true},
       {"A.ZIP", ".zip", true},
       {"setup.Exe", ".EXE", true},
-      {"zip", ".zip", false},           // shorter than the suffix
+      {"zip", ".zip", false},  // shorter than the suffix
       {"a.zipx", ".zip", false},
-      {"\x83\x5A.lzh", ".LZH", true},   // a Shift-JIS name before the extension
-      {"a.\xC4", ".\xE4", false},       // Latin-1 Ä and ä: not ASCII letters, never folded
-      {"a.@", ".`", false},             // the bytes beside 'A' and 'a'
+      {"\x83\x5A.lzh", ".LZH", true},  // a Shift-JIS name before the extension
+      {"a.\xC4", ".\xE4", false},      // Latin-1 Ä and ä: not ASCII letters, never folded
+      {"a.@", ".`", false},            // the bytes beside 'A' and 'a'
       {"", "", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(EndsWithIgnoringAsciiCase(c.text, c.suffix), c.ends) << c.text << " " << c.suffix;
+  for (const Case& c : cases)
+    EXPECT_EQ(EndsWithIgnoringAsciiCase(c.text, c.suffix), c.ends) << c.text << " " << c.suffix;
 }
 
 }  // namespace

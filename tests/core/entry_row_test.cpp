@@ -19,9 +19,13 @@ std::string IconKeyText(const TZipHeader& entry, const CodePage& archiveCodePage
 
 TEST(EntryRow, SizeTextGroupsDigitsByThrees) {
   // ZIP64 sizes go past 32 bits.
-  const std::vector<std::pair<std::uint64_t, std::string>> cases{
-      {0, "0"},           {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {4294967295u, "4,294,967,295"},
-      {5368709120, "5,368,709,120"}, {~std::uint64_t{0}, "18,446,744,073,709,551,615"}};
+  const std::vector<std::pair<std::uint64_t, std::string>> cases{{0, "0"},
+                                                                 {999, "999"},
+                                                                 {1000, "1,000"},
+                                                                 {1234567, "1,234,567"},
+                                                                 {4294967295u, "4,294,967,295"},
+                                                                 {5368709120, "5,368,709,120"},
+                                                                 {~std::uint64_t{0}, "18,446,744,073,709,551,615"}};
   for (const auto& [size, text] : cases) EXPECT_EQ(SizeText(size), text);
 }
 

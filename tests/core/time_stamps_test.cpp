@@ -10,9 +10,7 @@ namespace {
 
 using test::ScopedTimeZone;
 
-TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-  return *EncodeDateTime(y, mo, d, h, mi, s, ms);
-}
+TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0) { return *EncodeDateTime(y, mo, d, h, mi, s, ms); }
 
 struct DosCase {
   const char* what;
@@ -25,8 +23,7 @@ TEST(DosDateTime, EncodesAndDecodes) {
   const DosCase cases[] = {
       {"odd second is rounded down", At(2015, 6, 15, 12, 34, 57), 0x46CF645C, At(2015, 6, 15, 12, 34, 56)},
       {"picked time of the examples", At(2010, 5, 1, 12, 34, 57), 0x3CA1645C, At(2010, 5, 1, 12, 34, 56)},
-      {"rounds to the next day", At(2015, 6, 15, 23, 59, 59) + 0.9996 / 86400, 0x46D00000,
-       At(2015, 6, 16, 0, 0, 0)},
+      {"rounds to the next day", At(2015, 6, 15, 23, 59, 59) + 0.9996 / 86400, 0x46D00000, At(2015, 6, 16, 0, 0, 0)},
       {"milliseconds are dropped", At(2015, 6, 15, 12, 34, 57, 999), 0x46CF645C, At(2015, 6, 15, 12, 34, 56)},
       {"TDateTime 0 wraps its year", 0.0, 0x5F9E0000, At(2027, 12, 30, 0, 0, 0)},
       {"first DOS date", At(1980, 1, 1, 0, 0, 0), 0x00210000, At(1980, 1, 1, 0, 0, 0)},
@@ -50,13 +47,20 @@ TEST(DosDateTime, InvalidFieldsFail) {
     return (valid & 0xFFFFu) | (year - 1980) << 25 | month << 21 | day << 16;
   };
   const std::uint32_t invalid[] = {
-      0,                        // month 0, day 0
-      withTime(12, 34, 30),     // 60 seconds
-      withTime(12, 34, 31),     // 62 seconds
-      withTime(12, 60, 0),      withTime(12, 63, 0),   withTime(24, 0, 0),
-      withTime(31, 0, 0),       withDate(2015, 0, 1),  withDate(2015, 13, 1),
-      withDate(2015, 15, 1),    withDate(2015, 2, 30), withDate(2015, 2, 29),
-      withDate(2015, 6, 0),     withDate(2015, 4, 31),
+      0,                     // month 0, day 0
+      withTime(12, 34, 30),  // 60 seconds
+      withTime(12, 34, 31),  // 62 seconds
+      withTime(12, 60, 0),
+      withTime(12, 63, 0),
+      withTime(24, 0, 0),
+      withTime(31, 0, 0),
+      withDate(2015, 0, 1),
+      withDate(2015, 13, 1),
+      withDate(2015, 15, 1),
+      withDate(2015, 2, 30),
+      withDate(2015, 2, 29),
+      withDate(2015, 6, 0),
+      withDate(2015, 4, 31),
   };
   for (const std::uint32_t d : invalid) {
     const auto result = DosDateTimeToDateTime(d);

@@ -165,19 +165,23 @@ TEST(ZipCentralDirectory, Zip64EndRecordGivesTheDirectory) {
       {"as written", with({}, Zip64Tail(1, size, centralAt, recordAt)), 0},
       {"behind a stub, offsets not adjusted", with(Bytes(300, 'M'), Zip64Tail(1, size, centralAt, recordAt)), 300},
       {"locator pointing nowhere", with({}, Zip64Tail(1, size, centralAt, 1u << 30)), 0},  // the record before it
-      {"locator pointing nowhere, no record before it", [&] {
+      {"locator pointing nowhere, no record before it",
+       [&] {
          Bytes bytes = with({}, Zip64Tail(1, size, centralAt, 7));
          bytes[recordAt] = 'X';  // the ZIP64 end record's signature
          return bytes;
-       }(), std::nullopt},
+       }(),
+       std::nullopt},
       {"offset past the end", with({}, Zip64Tail(1, size, std::uint64_t{1} << 40, recordAt)), std::nullopt},
       {"offset past any file", with({}, Zip64Tail(1, size, ~std::uint64_t{0}, recordAt)), std::nullopt},
       {"size past any file", with({}, Zip64Tail(1, ~std::uint64_t{0} - 3, centralAt, recordAt)), std::nullopt},
-      {"counts that differ", [&] {
+      {"counts that differ",
+       [&] {
          Bytes bytes = with({}, Zip64Tail(1, size, centralAt, recordAt));
          bytes[recordAt + 24] = 2;  // entries on this disk
          return bytes;
-       }(), std::nullopt},
+       }(),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,14 +201,15 @@ TEST(ZipCentralDirectory, Zip64EndRecordGivesTheDirectory) {
 TEST(ZipCentralDirectory, ArchiveInsideAnEntryInFrontIsNotTheDirectory) {
   const BuiltZip inner = BuildZip({{"h.txt", ToBytes("hello inner")}});
   auto outer = [&](std::uint16_t flags, const Bytes& stub) {
-    return BuildZip({{"readme.txt", ToBytes("readme"), 0x2A43'20A3, flags}, {"inner.zip", inner.bytes, 0x2A43'20A3, flags}},
-                    stub);
+    return BuildZip(
+        {{"readme.txt", ToBytes("readme"), 0x2A43'20A3, flags}, {"inner.zip", inner.bytes, 0x2A43'20A3, flags}}, stub);
   };
   // Streamed: bit 3 and zero sizes in the local headers, a data descriptor after the data.
   auto streamed = [&](const Bytes& stub) {
     const BuiltZip zip = outer(0x0008, stub);
     Bytes bytes = zip.bytes;
-    for (const std::size_t at : zip.localOffsets) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 14), 12, 0);
+    for (const std::size_t at : zip.localOffsets)
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 14), 12, 0);
     return BuiltZip{bytes, zip.localOffsets, zip.centralOffsets};
   };
   auto withoutEnd = [](const BuiltZip& zip) {
@@ -269,7 +274,8 @@ TEST(ZipCentralDirectory, Zip64ValuesStandInOnlyForMarkedFields) {
   } cases[] = {
       {"classic values", build(EndRecord(2, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(centralAt))),
        static_cast<std::int64_t>(centralAt)},
-      {"all marked", build(EndRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)), static_cast<std::int64_t>(zip.centralOffsets[1])},
+      {"all marked", build(EndRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)),
+       static_cast<std::int64_t>(zip.centralOffsets[1])},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,7 +297,8 @@ TEST(ZipCentralDirectory, UnderstatedDirectorySizeKeepsTheStoredOffset) {
   auto understated = [&](std::size_t by, const Bytes& prefix) {
     Bytes bytes = prefix;
     Append(bytes, zip.bytes);
-    le::Store32(bytes.data() + bytes.size() - kEndRecordSize + 12, static_cast<std::uint32_t>(recordAt - centralAt - by));
+    le::Store32(bytes.data() + bytes.size() - kEndRecordSize + 12,
+                static_cast<std::uint32_t>(recordAt - centralAt - by));
     return bytes;
   };
   const struct {

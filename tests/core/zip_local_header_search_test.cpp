@@ -46,8 +46,13 @@ TEST(ZipLocalHeaderSearch, LooksWhereTheShiftPutsItThenWhereTheOffsetSays) {
       {"a failed second read", 200, 50, {{}, {200}}, std::nullopt, true, {250, 200}},
       {"the signature alone counts", 200, 0, {{{200, {0x50, 0x4B, 0x03, 0x04}}}, {}}, 200, false, {200}},
       {"three bytes are no signature", 200, 0, {{{200, {0x50, 0x4B, 0x03}}}, {}}, std::nullopt, false, {200}},
-      {"no file holds the shifted place", kTooFar - 10, 20, {{{static_cast<std::int64_t>(kTooFar - 10), kHeader}}, {}},
-       static_cast<std::int64_t>(kTooFar - 10), false, {static_cast<std::int64_t>(kTooFar - 10)}},
+      {"no file holds the shifted place",
+       kTooFar - 10,
+       20,
+       {{{static_cast<std::int64_t>(kTooFar - 10), kHeader}}, {}},
+       static_cast<std::int64_t>(kTooFar - 10),
+       false,
+       {static_cast<std::int64_t>(kTooFar - 10)}},
       {"no file holds either place", ~std::uint64_t{0}, 20, {}, std::nullopt, false, {}},
   };
   for (const Case& c : cases) {

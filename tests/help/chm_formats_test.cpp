@@ -122,9 +122,9 @@ TEST(ChmContextMap, TailsAreCutAtRunsOfSeparatorsAndTheFirstSpellingWins) {
   } cases[] = {
       {"C:\\\\src//\\a.HTM", "/A.htm"},  // a run of separators cuts once
       {"/src/D\\a.htm", "/d/a.htm"},
-      {"x//y.htm", "/x//y.htm"},         // separators inside a tail stay as they are
+      {"x//y.htm", "/x//y.htm"},  // separators inside a tail stay as they are
       {"/src/x//y.htm", "/x//y.htm"},
-      {"dir/", "/"},                     // nothing after the last separator
+      {"dir/", "/"},  // nothing after the last separator
       {"//", "/"},
       {"a.htm/more", ""},
       {std::string_view("/src/\0a.htm", 11), ""},

@@ -107,7 +107,8 @@ TEST_F(ViewerTest, TheDefaultTopicIsShownWithItsImageAndTheContents) {
   EXPECT_EQ(window->windowTitle(), Q("Fixture Help"));
   EXPECT_EQ(window->CurrentTopic(), Q("/index.html"));
   EXPECT_TRUE(window->Browser->toPlainText().contains(Q("Fixture index")));
-  EXPECT_TRUE(window->Browser->LoadedObjects().contains(Q("/pic.png"))) << window->Browser->LoadedObjects().join(' ').toStdString();
+  EXPECT_TRUE(window->Browser->LoadedObjects().contains(Q("/pic.png")))
+      << window->Browser->LoadedObjects().join(' ').toStdString();
   const QVariant image = window->Browser->document()->resource(QTextDocument::ImageResource, QUrl(Q("chm:///pic.png")));
   EXPECT_TRUE(image.isValid());
   ASSERT_EQ(window->Contents->topLevelItemCount(), 1);
@@ -165,11 +166,13 @@ TEST_F(ViewerTest, APopupTextIsShownAtItsPosition) {
     std::uint32_t id;
     const char* text;
   };
-  for (const Case& c : {Case{test::kIndexContext, "The index pop-up."}, Case{test::kNamedPopup, "A named pop-up\non two lines."}}) {
+  for (const Case& c :
+       {Case{test::kIndexContext, "The index pop-up."}, Case{test::kNamedPopup, "A named pop-up\non two lines."}}) {
     HH_POPUP record;
     record.idString = c.id;
     record.pt = {100, 200};
-    const HWND handle = HtmlHelpA(0, popupFile.c_str(), HH_DISPLAY_TEXT_POPUP, reinterpret_cast<std::uintptr_t>(&record));
+    const HWND handle =
+        HtmlHelpA(0, popupFile.c_str(), HH_DISPLAY_TEXT_POPUP, reinterpret_cast<std::uintptr_t>(&record));
     ASSERT_NE(handle, 0u) << c.id;
     HelpPopup* popup = HelpPopup::Current();
     ASSERT_NE(popup, nullptr);
@@ -188,7 +191,8 @@ TEST_F(ViewerTest, APopupTextIsShownAtItsPosition) {
   again.idString = test::kIndexContext;
   ASSERT_NE(HtmlHelpA(0, popupFile.c_str(), HH_DISPLAY_TEXT_POPUP, reinterpret_cast<std::uintptr_t>(&again)), 0u);
   popup = HelpPopup::Current();
-  QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(popup, &click);
   QApplication::processEvents();
   EXPECT_TRUE(popup.isNull() || !popup->isVisible());
@@ -228,7 +232,8 @@ TEST_F(ViewerTest, FilesThatAreNoHelpFileFailWithADescription) {
       {folder_.path(), true, HH_E_INVALIDHELPFILE,
        Q("\"%1\" は通常のファイルではないため、ヘルプ ファイルとして開けません。").arg(Q(folder_.path()))},
       {text, true, HH_E_INVALIDHELPFILE,
-       Q("ヘルプ ファイル \"%1\" を開けません。コンパイル済み HTML ヘルプ ファイルではないか、壊れています。").arg(Q(text))},
+       Q("ヘルプ ファイル \"%1\" を開けません。コンパイル済み HTML ヘルプ ファイルではないか、壊れています。")
+           .arg(Q(text))},
       // Damaged files: whatever chmlib makes of them, no crash and no hang.
       {truncated, false, 0, {}},
       {headerOnly, false, 0, {}},
@@ -270,7 +275,7 @@ TEST(HelpTextDecoding, EntitiesAreReplacedOnlyWhenTheirNameEndsWithinTenCharacte
   } cases[] = {
       {"a &amp; b &lt;&gt; &quot;&apos;", "a & b <> \"'"},
       {"&#65;&#x42;&#X43;", "ABC"},
-      {"&#00000065;", "A"},               // the ';' ten characters after the '&'
+      {"&#00000065;", "A"},              // the ';' ten characters after the '&'
       {"&#000000065;", "&#000000065;"},  // eleven: no entity
       {"&nbsp; &#0; &#x110000; &#xZZ;", "&nbsp; &#0; &#x110000; &#xZZ;"},
       {"&&amp; & ;", "&& & ;"},

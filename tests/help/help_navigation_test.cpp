@@ -120,9 +120,9 @@ TEST_F(NavigationTest, BackAndForwardWalkThePagesShownThroughTheContentsAndLinks
     bool back, forward;
   };
   const Step steps[] = {
-      {Qt::Key_Left, "/index.html", true, true},   {Qt::Key_Left, "/second.html", true, true},
-      {Qt::Key_Left, "/index.html", false, true},  {Qt::Key_Left, "/index.html", false, true},
-      {Qt::Key_Right, "/second.html", true, true}, {Qt::Key_Right, "/index.html", true, true},
+      {Qt::Key_Left, "/index.html", true, true},    {Qt::Key_Left, "/second.html", true, true},
+      {Qt::Key_Left, "/index.html", false, true},   {Qt::Key_Left, "/index.html", false, true},
+      {Qt::Key_Right, "/second.html", true, true},  {Qt::Key_Right, "/index.html", true, true},
       {Qt::Key_Right, "/second.html", true, false}, {Qt::Key_Right, "/second.html", true, false},
   };
   for (const Step& step : steps) {
@@ -268,10 +268,10 @@ TEST_F(NavigationTest, SearchListsThePagesThatHoldEveryWordAndShowsTheOneClicked
     QStringList titles;
   } cases[] = {
       {"fixture", {Q("Index")}},
-      {"FIXTURE second", {Q("Index")}},  // every word, in any case
+      {"FIXTURE second", {Q("Index")}},       // every word, in any case
       {"second", {Q("Index"), Q("Second")}},  // a title is searched too
-      {"日本語 本文", {Q("Second")}},       // the Shift-JIS page, decoded
-      {"日本語　本文", {Q("Second")}},      // parted by a full-width space
+      {"日本語 本文", {Q("Second")}},         // the Shift-JIS page, decoded
+      {"日本語　本文", {Q("Second")}},        // parted by a full-width space
       {"ＦＩＸＴＵＲＥ", {Q("Index")}},
       {"日本語 fixture", {}},
       {"pic.png", {}},  // what tags and attributes hold is no text
@@ -284,7 +284,7 @@ TEST_F(NavigationTest, SearchListsThePagesThatHoldEveryWordAndShowsTheOneClicked
     QTest::keyClick(search->Query, Qt::Key_Return);
     EXPECT_EQ(ShownRows(search->Results), c.titles);
     EXPECT_EQ(search->Status->text(), c.titles.isEmpty() ? Q("見つかりませんでした。")
-                                                          : Q("%1 件のトピックが見つかりました。").arg(c.titles.size()));
+                                                         : Q("%1 件のトピックが見つかりました。").arg(c.titles.size()));
   }
   EXPECT_TRUE(search->Search()->Built());
   // No words: no search, no verdict.

@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const Call& c) {
 struct Recorder {
   std::vector<Call> calls;
   bool initializeLeavesCookie = false;  // leaves the cookie at -1
-  HWND displayResult = 7;                // what HH_DISPLAY_TOPIC and HH_HELP_CONTEXT return
+  HWND displayResult = 7;               // what HH_DISPLAY_TOPIC and HH_HELP_CONTEXT return
   std::int32_t errorCode = HH_E_FILENOTFOUND;
   std::u16string errorText = u"ヘルプ ファイルが見つかりません。";
 
@@ -89,7 +89,9 @@ struct Recorder {
           calls.push_back(call);
           return 1;
         }
-        default: calls.push_back(call); return displayResult;
+        default:
+          calls.push_back(call);
+          return displayResult;
       }
     };
   }
@@ -126,10 +128,10 @@ struct Case {
   const char* what;
   std::vector<Request> requests;
   std::vector<Call> expected;
-  const char* helpFile = "";          // the application's help file
+  const char* helpFile = "";  // the application's help file
   bool initializeLeavesCookie = false;
   HWND displayResult = 7;
-  bool expectCallHelp = false;         // CallHelp after the last request
+  bool expectCallHelp = false;  // CallHelp after the last request
   int expectedBoxes = 0;
 };
 
@@ -155,32 +157,67 @@ class HelpHookTest : public ::testing::Test {
 
 TEST_F(HelpHookTest, MapsEachCommandToItsHtmlHelpCalls) {
   const Case cases[] = {
-      {"init once, then the contents", {{HELP_CONTENTS, 0}, {HELP_CONTENTS, 0}},
+      {"init once, then the contents",
+       {{HELP_CONTENTS, 0}, {HELP_CONTENTS, 0}},
        {Init(), Plain(kChm, HH_DISPLAY_TOPIC, 0), Plain(kChm, HH_DISPLAY_TOPIC, 0)}},
       {"init again while the cookie stays -1", {{HELP_QUIT, 0}, {HELP_QUIT, 0}}, {Init(), Init()}, "", true},
       {"HELP_CONTEXT", {{HELP_CONTEXT, 100}}, {Init(), Plain(kChm, HH_HELP_CONTEXT, 100)}},
       {"HELP_FINDER", {{HELP_FINDER, 55}}, {Init(), Plain(kChm, HH_DISPLAY_TOPIC, 0)}},
-      {"the application's .CHM", {{HELP_CONTEXT, 5}}, {Init(), Plain("/h/Other.CHM", HH_HELP_CONTEXT, 5)}, "/h/Other.CHM"},
-      {"the application's .Chm", {{HELP_CONTENTS, 0}}, {Init(), Plain("/h/o.x/Other.Chm", HH_DISPLAY_TOPIC, 0)},
+      {"the application's .CHM",
+       {{HELP_CONTEXT, 5}},
+       {Init(), Plain("/h/Other.CHM", HH_HELP_CONTEXT, 5)},
+       "/h/Other.CHM"},
+      {"the application's .Chm",
+       {{HELP_CONTENTS, 0}},
+       {Init(), Plain("/h/o.x/Other.Chm", HH_DISPLAY_TOPIC, 0)},
        "/h/o.x/Other.Chm"},
       {"a WinHelp file is not served", {{HELP_CONTENTS, 0}}, {Init()}, "/h/velmor.hlp", false, 7, true},
-      {"a .chm folder with a file without extension", {{HELP_CONTENTS, 0}}, {Init()}, "/h/x.chm/velmor", false, 7,
+      {"a .chm folder with a file without extension",
+       {{HELP_CONTENTS, 0}},
+       {Init()},
+       "/h/x.chm/velmor",
+       false,
+       7,
        true},
-      {"pop-up of a known context: no text pop-up", {{HELP_CONTEXTPOPUP, 200}},
+      {"pop-up of a known context: no text pop-up",
+       {{HELP_CONTEXTPOPUP, 200}},
        {Init(), Plain(kChm, HH_HELP_CONTEXT, 200)}},
-      {"pop-up of an unknown context: the text at the stored position", {{HELP_CONTEXTPOPUP, 300}},
-       {Init(), Plain(kChm, HH_HELP_CONTEXT, 300), Popup(300, 0, 0)}, "", false, 0},
+      {"pop-up of an unknown context: the text at the stored position",
+       {{HELP_CONTEXTPOPUP, 300}},
+       {Init(), Plain(kChm, HH_HELP_CONTEXT, 300), Popup(300, 0, 0)},
+       "",
+       false,
+       0},
       {"HELP_SETPOPUP_POS (100,200), then a text pop-up there",
        {{HELP_SETPOPUP_POS, Pack(100, 200)}, {HELP_CONTEXTPOPUP, 42}},
-       {Init(), Plain(kChm, HH_HELP_CONTEXT, 42), Popup(42, 100, 200)}, "", false, 0},
-      {"-1 packed in a half is 65535", {{HELP_SETPOPUP_POS, Pack(-1, -1)}, {HELP_CONTEXTPOPUP, 1}},
-       {Init(), Plain(kChm, HH_HELP_CONTEXT, 1), Popup(1, 65535, 65535)}, "", false, 0},
+       {Init(), Plain(kChm, HH_HELP_CONTEXT, 42), Popup(42, 100, 200)},
+       "",
+       false,
+       0},
+      {"-1 packed in a half is 65535",
+       {{HELP_SETPOPUP_POS, Pack(-1, -1)}, {HELP_CONTEXTPOPUP, 1}},
+       {Init(), Plain(kChm, HH_HELP_CONTEXT, 1), Popup(1, 65535, 65535)},
+       "",
+       false,
+       0},
       {"HELP_QUIT", {{HELP_QUIT, 0}}, {Init()}},
       {"an unknown command", {{0x0105, 7}}, {Init()}},
-      {"a failed HELP_CONTENTS reports the error", {{HELP_CONTENTS, 0}},
-       {Init(), Plain(kChm, HH_DISPLAY_TOPIC, 0), LastError()}, "", false, 0, false, 1},
-      {"a failed HELP_CONTEXT reports the error", {{HELP_CONTEXT, 9}},
-       {Init(), Plain(kChm, HH_HELP_CONTEXT, 9), LastError()}, "", false, 0, false, 1},
+      {"a failed HELP_CONTENTS reports the error",
+       {{HELP_CONTENTS, 0}},
+       {Init(), Plain(kChm, HH_DISPLAY_TOPIC, 0), LastError()},
+       "",
+       false,
+       0,
+       false,
+       1},
+      {"a failed HELP_CONTEXT reports the error",
+       {{HELP_CONTEXT, 9}},
+       {Init(), Plain(kChm, HH_HELP_CONTEXT, 9), LastError()},
+       "",
+       false,
+       0,
+       false,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,8 +310,10 @@ TEST(HelpFileName, ExtensionsAfterTheLastSeparatorOnly) {
   EXPECT_FALSE(HasChmExtension(QStringLiteral("a/bchm")));
   // A full-width letter is no ASCII letter, whatever it looks like.
   EXPECT_FALSE(HasChmExtension(QString::fromUtf8("a/b.ｃhm")));
-  EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/v.1/velmor"), QStringLiteral(".chm")), QStringLiteral("/opt/v.1/velmor.chm"));
-  EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/velmor.bin"), QStringLiteral(".chm")), QStringLiteral("/opt/velmor.chm"));
+  EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/v.1/velmor"), QStringLiteral(".chm")),
+            QStringLiteral("/opt/v.1/velmor.chm"));
+  EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/velmor.bin"), QStringLiteral(".chm")),
+            QStringLiteral("/opt/velmor.chm"));
 }
 
 }  // namespace

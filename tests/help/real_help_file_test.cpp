@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
-#include <QMap>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -215,7 +215,8 @@ TEST_F(RealHelpFileTest, SearchFindsThePagesWhoseSourceHoldsEveryWord) {
     for (const QString& page : pages) {
       const QString html = ReadUtf8(kContent / page.toStdString());
       const QString text = QString(html).remove(tag);
-      if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); }))
+      if (std::all_of(words.begin(), words.end(),
+                      [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); }))
         expected << title.match(html).captured(1);
     }
     ASSERT_FALSE(expected.isEmpty());

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QMenu>
-#include <QStatusBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>

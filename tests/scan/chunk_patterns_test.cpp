@@ -16,7 +16,8 @@ namespace {
 
 // The patterns byte by byte, the first place where all of one match.
 std::optional<std::size_t> PlainSearch(ScanPattern pattern, std::span<const std::uint8_t> bytes) {
-  static const std::vector<std::vector<std::uint8_t>> kBytes{{'-', 'l'}, {'P', 'K'}, {'P', 'K', 3, 4}, {'P', 'K', 1, 2}};
+  static const std::vector<std::vector<std::uint8_t>> kBytes{
+      {'-', 'l'}, {'P', 'K'}, {'P', 'K', 3, 4}, {'P', 'K', 1, 2}};
   const auto& p = kBytes[static_cast<std::size_t>(pattern)];
   for (std::size_t at = 0; at + p.size() <= bytes.size(); ++at) {
     if (std::equal(p.begin(), p.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) return at;

@@ -142,35 +142,45 @@ std::vector<ToolCase> ToolCases() {
       {"zip -fz", [](const TempDir& d) { return MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip"); }, true},
       // Info-ZIP's end records here do not check out (unzip: "missing 4294967182 bytes"): the
       // full scan lists it, its streamed ZIP64 entries walked over.
-      {"zip -fz streamed", [](const TempDir& d) {
+      {"zip -fz streamed",
+       [](const TempDir& d) {
          MakeInfoZip(d, SampleTree());  // the tree in d/src
          RunTool({"sh", "-c", "cd src && zip -q -fz -r - . | cat > ../fzpiped.zip"}, d.path());
          return d / "fzpiped.zip";
-       }, false},
-      {"zip - - to a pipe", [](const TempDir& d) {
+       },
+       false},
+      {"zip - - to a pipe",
+       [](const TempDir& d) {
          RunTool({"sh", "-c", "printf 'hello world\\n' | zip -q - - | cat > piped.zip"}, d.path());
          return d / "piped.zip";
-       }, true},
-      {"Python force_zip64", [](const TempDir& d) {
+       },
+       true},
+      {"Python force_zip64",
+       [](const TempDir& d) {
          RunTool({"python3", "-c",
                   "import zipfile, sys\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                   "  with z.open('forced.txt', 'w', force_zip64=True) as f: f.write(b'forced')\n"
                   "  z.writestr('plain.txt', b'plain')\n",
                   (d / "forced.zip").string()});
          return d / "forced.zip";
-       }, true},
-      {"stub, offsets not adjusted, .zip", [stub](const TempDir& d) {
+       },
+       true},
+      {"stub, offsets not adjusted, .zip",
+       [stub](const TempDir& d) {
          Bytes bytes = stub;
          Append(bytes, ReadBytes(MakeInfoZip(d, SampleTree())));
          WriteBytes(d / "prefixed.zip", bytes);
          return d / "prefixed.zip";
-       }, true},
-      {"zip -fz behind a stub, offsets not adjusted, .exe", [stub](const TempDir& d) {
+       },
+       true},
+      {"zip -fz behind a stub, offsets not adjusted, .exe",
+       [stub](const TempDir& d) {
          Bytes bytes = stub;
          Append(bytes, ReadBytes(MakeInfoZip(d, SampleTree(), {"-fz"}, "fz.zip")));
          WriteBytes(d / "fzsfx.exe", bytes);
          return d / "fzsfx.exe";
-       }, true},
+       },
+       true},
       {"jlha level 1", [](const TempDir& d) { return MakeJlha(d, SampleTree(), 1); }, false},
       {"jlha level 2 named .exe",
        [](const TempDir& d) {
@@ -208,12 +218,15 @@ TEST(Zip64Field, ListedOnlyWhenItHoldsWhatItsRecordMarks) {
   for (int i = 0; i < 8; ++i) fiveGibibytes.push_back(static_cast<std::uint8_t>((std::uint64_t{5} << 30) >> (8 * i)));
   const struct {
     const char* what;
-    Bytes field;           // the first entry's ZIP64 field data
-    std::size_t marked;    // the central record's field set to all ones
+    Bytes field;         // the first entry's ZIP64 field data
+    std::size_t marked;  // the central record's field set to all ones
     std::vector<std::string> names;
     std::string firstSize;
   } cases[] = {
-      {"uncompressed size in the field", fiveGibibytes, kCentralUncompressedSizeOffset, {"a.txt", "b.txt"},
+      {"uncompressed size in the field",
+       fiveGibibytes,
+       kCentralUncompressedSizeOffset,
+       {"a.txt", "b.txt"},
        "5368709120"},
       {"field too short for it", Bytes(4, 0), kCentralUncompressedSizeOffset, {"b.txt"}, ""},
       {"local-header offset past the end", fiveGibibytes, kCentralLocalOffsetOffset, {"b.txt"}, ""},

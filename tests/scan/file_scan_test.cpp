@@ -43,8 +43,7 @@ TEST(FileScan, FileListsLikeTheSameBytesInMemory) {
 // the end of the file cuts off is no entry (its name would be zeros read past the end).
 Bytes WithComment(const BuiltZip& zip, std::size_t record, const Bytes& comment) {
   Bytes bytes = zip.bytes;
-  const std::size_t next = record + 1 < zip.centralOffsets.size() ? zip.centralOffsets[record + 1]
-                                                                  : bytes.size() - 22;
+  const std::size_t next = record + 1 < zip.centralOffsets.size() ? zip.centralOffsets[record + 1] : bytes.size() - 22;
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(next), comment.begin(), comment.end());
   le::Store16(bytes.data() + zip.centralOffsets[record] + 32, static_cast<std::uint16_t>(comment.size()));
   return bytes;

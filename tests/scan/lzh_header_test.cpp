@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/crc16.h"
 #include "core/byte_order.h"
 #include "core/calendar.h"
+#include "core/crc16.h"
 #include "core/lzh_header_reader.h"
 #include "core/time_stamps.h"
 #include "scan_recorder.h"

@@ -3,7 +3,6 @@
 // and times as zipinfo, 7-Zip and lhasa show them.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <functional>

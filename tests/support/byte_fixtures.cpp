@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/crc16.h"
 #include "core/byte_order.h"
+#include "core/crc16.h"
 #include "core/lzh_checksum.h"
 #include "core/lzh_layout.h"
 

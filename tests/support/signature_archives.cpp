@@ -68,7 +68,8 @@ std::vector<SignatureInDirectoryCase> SignatureInDirectoryCases() {
          return PythonZip(d, "EXTRA = struct.pack('<HH', 0xCAFE, len(SIG)) + SIG", false, "extra.zip");
        },
        both},
-      {"name", [](const TempDir& d) { return PythonZip(d, "NAME = 'PK\\x03\\x04x.txt'", false, "name.zip"); },
+      {"name",
+       [](const TempDir& d) { return PythonZip(d, "NAME = 'PK\\x03\\x04x.txt'", false, "name.zip"); },
        {signature + "x.txt", "b.txt"}},
       // The chunk that holds the signature starts in the last entry's data, before the directory.
       {"comment, streamed entries",
@@ -80,8 +81,8 @@ std::vector<SignatureInDirectoryCase> SignatureInDirectoryCases() {
        both, true},
       // After the end record, in the chunk from each record on.
       {"zip -z archive comment",
-       [signature](const TempDir& d) { return InfoZip(d, {"-z"}, signature + " archive comment\n", "z.zip"); },
-       both, true},
+       [signature](const TempDir& d) { return InfoZip(d, {"-z"}, signature + " archive comment\n", "z.zip"); }, both,
+       true},
   };
 }
 

@@ -35,8 +35,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   // Tests may leave read-only files behind; make them removable first.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(path_, ignored);
@@ -62,8 +62,8 @@ std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
-ProcessResult Run(const std::vector<std::string>& argv, const fs::path& workDir,
-                  const std::string& input, const EnvironmentChanges& changes) {
+ProcessResult Run(const std::vector<std::string>& argv, const fs::path& workDir, const std::string& input,
+                  const EnvironmentChanges& changes) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe");

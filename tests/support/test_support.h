@@ -38,8 +38,8 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 
 // The locale variables of a velmor-cli run in Japanese and in English (the language of its
 // messages); LC_ALL and LC_MESSAGES, which would come before LANG, are removed.
-inline const EnvironmentChanges kJapanese{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
-                                          {"LANG", "ja_JP.UTF-8"}};
+inline const EnvironmentChanges kJapanese{
+    {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "ja_JP.UTF-8"}};
 inline const EnvironmentChanges kEnglish{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C"}};
 
 // Runs argv[0] (looked up in PATH) with the arguments, in `workDir` when given, and
@@ -51,12 +51,12 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::filesystem::p
 // True when `tool` is on PATH. When it is missing, the test is skipped on a developer's
 // machine but fails under CI (CI=true), where every tool must be installed.
 bool HaveTool(const std::string& tool);
-#define VELMOR_REQUIRE_TOOL(tool)                                                 \
-  do {                                                                           \
-    if (!::velmor::test::HaveTool(tool)) {                                       \
+#define VELMOR_REQUIRE_TOOL(tool)                                                  \
+  do {                                                                             \
+    if (!::velmor::test::HaveTool(tool)) {                                         \
       if (::velmor::test::RunningInCI()) FAIL() << "missing tool in CI: " << tool; \
-      GTEST_SKIP() << "tool not installed: " << tool;                            \
-    }                                                                            \
+      GTEST_SKIP() << "tool not installed: " << tool;                              \
+    }                                                                              \
   } while (0)
 bool RunningInCI();
 

@@ -49,8 +49,7 @@ void MakeTree(const fs::path& root, const std::vector<TreeFile>& files) {
 
 ProcessResult RunTool(const std::vector<std::string>& argv, const fs::path& workDir) {
   ProcessResult r = Run(argv, workDir);
-  const bool fatal = r.out.find("Fatal error") != std::string::npos ||
-                     r.err.find("Fatal error") != std::string::npos;
+  const bool fatal = r.out.find("Fatal error") != std::string::npos || r.err.find("Fatal error") != std::string::npos;
   if (r.exitCode != 0 || fatal) {
     std::string command;
     for (const auto& a : argv) command += a + " ";
@@ -80,8 +79,8 @@ fs::path Source(const TempDir& dir, const std::vector<TreeFile>& files) {
 
 }  // namespace
 
-fs::path MakeInfoZip(const TempDir& dir, const std::vector<TreeFile>& files,
-                     const std::vector<std::string>& options, const std::string& name) {
+fs::path MakeInfoZip(const TempDir& dir, const std::vector<TreeFile>& files, const std::vector<std::string>& options,
+                     const std::string& name) {
   const fs::path src = Source(dir, files);
   const fs::path out = dir / name;
   std::vector<std::string> argv{"zip", "-q", "-r"};
@@ -170,8 +169,7 @@ fs::path MakePythonZip(const TempDir& dir, const std::vector<PythonZipEntry>& en
   std::ofstream(scriptFile) << script;
   std::vector<std::string> argv{"python3", scriptFile.string(), out.string()};
   for (const auto& e : entries) {
-    argv.push_back(hex(e.nameBytes) + ":" + hex(e.content) + ":" + (e.utf8Flag ? "1" : "0") + ":" +
-                   hex(e.dosTime));
+    argv.push_back(hex(e.nameBytes) + ":" + hex(e.content) + ":" + (e.utf8Flag ? "1" : "0") + ":" + hex(e.dosTime));
   }
   RunTool(argv);
   return out;
@@ -212,8 +210,7 @@ std::vector<std::string> Fields(const std::string& line, std::size_t count) {
 }
 
 std::string MonthNumber(const std::string& name) {
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int i = 0; i < 12; ++i) {
     if (name == months[i]) return (i < 9 ? "0" : "") + std::to_string(i + 1);
   }

@@ -34,8 +34,7 @@ ProcessResult RunTool(const std::vector<std::string>& argv, const std::filesyste
 // Each maker builds the tree in `dir`/src and writes `dir`/`name`. Entry names are relative
 // to the tree's root. `options` go to the tool before the archive name.
 std::filesystem::path MakeInfoZip(const TempDir& dir, const std::vector<TreeFile>& files,
-                                  const std::vector<std::string>& options = {},
-                                  const std::string& name = "info.zip");
+                                  const std::vector<std::string>& options = {}, const std::string& name = "info.zip");
 // `zip -r - .` into a pipe: every entry is streamed with a data descriptor and zero sizes
 // in its local header.
 std::filesystem::path MakeStreamedZip(const TempDir& dir, const std::vector<TreeFile>& files,
@@ -75,8 +74,8 @@ std::string Hex(const Bytes& bytes);
 
 // A self-extracting style file: `stub` followed by the ZIP at `zip`, offsets adjusted with
 // `zip -A` so that they count from the start of the whole file.
-std::filesystem::path MakeSelfExtractingZip(const TempDir& dir, const std::filesystem::path& zip,
-                                            const Bytes& stub, const std::string& name = "sfx.exe");
+std::filesystem::path MakeSelfExtractingZip(const TempDir& dir, const std::filesystem::path& zip, const Bytes& stub,
+                                            const std::string& name = "sfx.exe");
 
 // What a witness tool lists for one entry, in the tool's order. A field the tool does not
 // show stays empty.

@@ -161,9 +161,9 @@ TEST(MessageLanguage, JapaneseUntilSet) {
 // Our own words for the errors a listing or a change meets, in each language; the C
 // library's, with the number, for any other.
 TEST(SystemErrorMessages, KnownErrorsHaveTheirOwnWordsInBothLanguages) {
-  const int known[] = {EACCES, EPERM,  ENOENT, ENOTDIR, EISDIR, EROFS, ENOSPC, EDQUOT,    EIO,   EBUSY, ETXTBSY,
-                       EAGAIN, ENAMETOOLONG, ELOOP, EMFILE, ENFILE, EFBIG, EINVAL, EINTR, ENXIO, ENODEV, EOVERFLOW,
-                       EXDEV,  ESTALE, EEXIST, ENOLCK, ENOTSUP, ENOMEM, EPIPE, EBADF};
+  const int known[] = {EACCES,  EPERM,     ENOENT,       ENOTDIR, EISDIR, EROFS,  ENOSPC,  EDQUOT, EIO,   EBUSY,
+                       ETXTBSY, EAGAIN,    ENAMETOOLONG, ELOOP,   EMFILE, ENFILE, EFBIG,   EINVAL, EINTR, ENXIO,
+                       ENODEV,  EOVERFLOW, EXDEV,        ESTALE,  EEXIST, ENOLCK, ENOTSUP, ENOMEM, EPIPE, EBADF};
   for (const int number : known) {
     SCOPED_TRACE(std::strerror(number));
     const std::string japanese = SystemErrorText(number);

@@ -1,9 +1,10 @@
 // The About box's text: eight lines ending in CR LF, "ZIP, LZH" only in the description, the
 // archive path as it is.
 
+#include "ui/about_text.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/about_text.h"
 #include "window_test_support.h"
 
 namespace velmor {

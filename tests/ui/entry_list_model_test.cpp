@@ -1,12 +1,12 @@
 // The list's rows, appended in blocks as a scan hands them over: each row is found where the
 // order of appending put it, whatever block holds it, and a sort or a change reaches every row.
 
+#include "ui/entry_list_model.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ui/entry_list_model.h"
 
 namespace velmor::test {
 namespace {

@@ -2,6 +2,8 @@
 // links the program's own version resource: the string table chosen by the user's language,
 // empty values without version information, and the icons kept from the file before.
 
+#include "ui/file_ver_info.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,7 +18,6 @@
 
 #include "support/pe_fixtures.h"
 #include "support/test_support.h"
-#include "ui/file_ver_info.h"
 
 namespace velmor {
 namespace {

@@ -1,12 +1,12 @@
 // The list's comparison rules on their own: the number reader and the byte-wise text order.
 
+#include "ui/list_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 #include <vector>
-
-#include "ui/list_compare.h"
 
 namespace velmor::ui {
 namespace {
@@ -21,8 +21,8 @@ TEST(ExtractNumber, ReadsTheNumberAtTheStart) {
       {"", 0},
       {"-12.5kB", -12.5L},
       {"1.2.3", 1.2L},
-      {"+-5", 0},        // the second sign stops the reading; a lone sign is 0
-      {" 12", 0},        // a leading blank stops it at once
+      {"+-5", 0},  // the second sign stops the reading; a lone sign is 0
+      {" 12", 0},  // a leading blank stops it at once
       {"12 345", 12},
       {".5", 0.5L},
       {"5-3", 5},
@@ -54,9 +54,9 @@ TEST(CompareText, FoldsOnlyLettersAndComparesBytes) {
   };
   const std::vector<Case> cases{
       {"abc.txt", "ABC.TXT", 0},
-      {"ab", "a_b", -1},    // "B" (0x42) before "_" (0x5F)
+      {"ab", "a_b", -1},  // "B" (0x42) before "_" (0x5F)
       {"AB", "a_b", -1},
-      {"", "a", -1},        // an empty cell first
+      {"", "a", -1},  // an empty cell first
       {"", "", 0},
       {"a", "ab", -1},
       {"\x95\x5C", "\x95\x41", 1},  // bytes of double-byte characters as they are, unsigned

@@ -23,8 +23,8 @@ TEST(ListRow, CaptionIsTheNameDecodedWithControlsReplaced) {
   };
   const Case cases[] = {
       {"dir000/file000000.txt", "dir000/file000000.txt", true},
-      {"\xE5\x90\x8D\xE5\x89\x8D.txt", "名前.txt", true},         // UTF-8 bytes, read as such
-      {"\x83\x65\x83\x58\x83\x67.txt", "テスト.txt", false},      // CP932
+      {"\xE5\x90\x8D\xE5\x89\x8D.txt", "名前.txt", true},     // UTF-8 bytes, read as such
+      {"\x83\x65\x83\x58\x83\x67.txt", "テスト.txt", false},  // CP932
       {"tab\there.txt", "tab" + kReplacement + "here.txt", false},
       {"line\nfeed", "line" + kReplacement + "feed", false},
       {"del\x7F", "del" + kReplacement, false},
@@ -55,8 +55,8 @@ TEST(ListRow, TimeTextHoldsWhatIsPutThere) {
   TZipHeader entry;
   entry.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
   entry.FileName = "a.txt";
-  le::Put32<kCentralDosTimeOffset>(entry.CentralHeader, (46u << 25) | (12u << 21) | (15u << 16) | (13u << 11) |
-                                                            (30u << 5) | 5u);
+  le::Put32<kCentralDosTimeOffset>(entry.CentralHeader,
+                                   (46u << 25) | (12u << 21) | (15u << 16) | (13u << 11) | (30u << 5) | 5u);
   EXPECT_EQ(ui::MakeListRow(entry, CodePage::Default()).timeText, "2026/12/15 13:30:10");
 }
 

@@ -1,6 +1,8 @@
 // The scan hand-over: what reaches the UI thread is what the scanner reported, in its order,
 // with the records copied; after the runner is gone nothing arrives.
 
+#include "ui/scan_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "support/tool_archives.h"
-#include "ui/scan_runner.h"
 #include "window_test_support.h"
 
 namespace velmor::test {
@@ -78,8 +79,13 @@ TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
 // entry's kind (icon key, whatever its letter case) in the order the scan first met it.
 TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
   TempDir dir;
-  const fs::path zip = MakePythonZip(dir, {{"a.TXT", "1"}, {"docs/", ""}, {"b.txt", "2"}, {"Makefile", "3"},
-                                           {"c.Txt", "4"}, {"dir.old/readme", "5"}, {"d.TXT", "6"}});
+  const fs::path zip = MakePythonZip(dir, {{"a.TXT", "1"},
+                                           {"docs/", ""},
+                                           {"b.txt", "2"},
+                                           {"Makefile", "3"},
+                                           {"c.Txt", "4"},
+                                           {"dir.old/readme", "5"},
+                                           {"d.TXT", "6"}});
   std::vector<ui::ListRow> expected;
   TZipThread direct;
   direct.FFileName = zip.string();

@@ -3,8 +3,8 @@
 // writing (Cancel, nothing checked, a locked or read-only archive, a refused entry) is
 // told and writes nothing.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
-
 
 std::unique_ptr<TfrmVelmor> Listed(const fs::path& archive) {
   auto window = MakeWindow({Q(archive)});
@@ -98,7 +97,8 @@ TEST(ChangeCommand, WritesWhatTheCommandLineWritesAndShowsTheStoredTimes) {
     BoxAnswerer answers({QMessageBox::Ok});
     window->actChangeExecute();
     ASSERT_EQ(answers.seen().size(), 1u) << "only the confirmation, no report of a failure";
-    EXPECT_EQ(answers.seen()[0].text, Q("選択された書庫内ファイルの更新日時を変更します。\n（→更新日時 : 2010/05/01 12:34:57）"));
+    EXPECT_EQ(answers.seen()[0].text,
+              Q("選択された書庫内ファイルの更新日時を変更します。\n（→更新日時 : 2010/05/01 12:34:57）"));
     EXPECT_EQ(answers.seen()[0].icon, QMessageBox::Information);
     EXPECT_EQ(answers.seen()[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
 
@@ -362,7 +362,8 @@ TEST(ChangeCommand, APickedFractionOfASecondIsNeverRoundedUp) {
   window->actChangeExecute();
   window->actArcChangeExecute();
   ASSERT_EQ(answers.seen().size(), 2u);
-  EXPECT_EQ(answers.seen()[0].text, Q("選択された書庫内ファイルの更新日時を変更します。\n（→更新日時 : 2024/03/15 13:14:15）"));
+  EXPECT_EQ(answers.seen()[0].text,
+            Q("選択された書庫内ファイルの更新日時を変更します。\n（→更新日時 : 2024/03/15 13:14:15）"));
   EXPECT_EQ(ModificationTime(zip).tv_sec, kShownSecond);
   EXPECT_EQ(ModificationTime(zip).tv_nsec, 0);
   window->OpenArchive(Q(zip));

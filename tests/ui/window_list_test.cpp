@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-
 std::vector<std::string> Column(TfrmVelmor& window, int column) {
   std::vector<std::string> cells;
   for (int row = 0; row < window.Rows().rowCount(); ++row) {
@@ -92,9 +91,9 @@ TEST_F(ListSorting, DirectionFlipsOnEveryClickAndLastsAcrossArchives) {
     std::string first;
   };
   const std::vector<Click> clicks{
-      {0, 1, "big.bin"},     // ascending
-      {2, 0, "sub/"},        // another column: descending, not a fresh start
-      {1, 1, "sub/"},        // ascending again; the folders keep their last order
+      {0, 1, "big.bin"},  // ascending
+      {2, 0, "sub/"},     // another column: descending, not a fresh start
+      {1, 1, "sub/"},     // ascending again; the folders keep their last order
       {1, 0, "big.bin"},
   };
   for (const Click& click : clicks) {

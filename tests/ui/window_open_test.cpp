@@ -10,13 +10,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QTableView>
-#include <QTimeEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-
 std::string Cell(TfrmVelmor& window, int row, int column) {
   return window.Rows().index(row, column).data().toString().toStdString();
 }
@@ -51,8 +50,8 @@ TEST(WindowListing, RowsShowWhatTheCommandLineLists) {
   for (int level = 0; level <= 2; ++level) {
     archives.push_back(MakeJlha(dir, SampleTree(), level, "l" + std::to_string(level) + ".lzh"));
   }
-  archives.push_back(MakePythonZip(dir, {{"名前.txt", "utf8", true}, {ToShiftJis("表示.txt"), "sjis"}, {"a\nb", "x"}},
-                                   "names.zip"));
+  archives.push_back(
+      MakePythonZip(dir, {{"名前.txt", "utf8", true}, {ToShiftJis("表示.txt"), "sjis"}, {"a\nb", "x"}}, "names.zip"));
   for (const fs::path& archive : archives) {
     SCOPED_TRACE(archive.filename().string());
     const ProcessResult listed = RunCli({"list", archive.string()});
@@ -125,8 +124,8 @@ TEST(WindowListing, ArchiveTimeOutsideThePickerRangeIsHeldAtItsEnd) {
     std::string mtime;
     QDate shown;
   };
-  for (const Case& c : std::vector<Case>{{"1975-03-04 05:06:07", QDate(1980, 1, 1)},
-                                         {"2200-01-02 03:04:05", QDate(2107, 12, 31)}}) {
+  for (const Case& c :
+       std::vector<Case>{{"1975-03-04 05:06:07", QDate(1980, 1, 1)}, {"2200-01-02 03:04:05", QDate(2107, 12, 31)}}) {
     const fs::path zip = MakeNumberedZip(dir / "a.zip", 1);
     SetModificationTime(zip, c.mtime);
     auto window = MakeWindow({Q(zip)});
@@ -213,7 +212,8 @@ TEST(WindowOpening, FifoOrDeviceIsRefusedWithoutWaiting) {
     window->OpenArchive(Q(special));
     EXPECT_EQ(window->FZipThread, nullptr);
     ASSERT_EQ(answers.seen().size(), before + 1);
-    EXPECT_TRUE(answers.seen().back().text.startsWith(Q("ファイルが開けません。\n"))) << answers.seen().back().text.toStdString();
+    EXPECT_TRUE(answers.seen().back().text.startsWith(Q("ファイルが開けません。\n")))
+        << answers.seen().back().text.toStdString();
     EXPECT_EQ(window->FArchiveName, Q(listed));
     EXPECT_EQ(window->Rows().rowCount(), 3);
     EXPECT_EQ(window->State(), 3);
@@ -233,7 +233,8 @@ TEST(WindowOpening, ArchiveCutInsideItsDirectorySaysSo) {
   ASSERT_NE(first, whole.end());
   const auto second = std::search(first + 1, whole.end(), central.begin(), central.end());
   ASSERT_NE(second, whole.end());
-  const QString cutOff = Q("書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。");
+  const QString cutOff =
+      Q("書庫の終わりが欠けています（ファイルの終わりで切れた中央ディレクトリのレコードは一覧に含めません）。");
   struct Case {
     const char* what;
     Bytes::const_iterator cutAt;

@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::TfrmVelmor;
 
-
 TEST(WindowLayout, CaptionsHintsMenusAndColumnsAsTheFormGivesThem) {
   auto window = MakeWindow();
   EXPECT_EQ(window->windowTitle(), Q("ミルトナ"));
@@ -227,12 +226,8 @@ TEST(WindowStates, CommandLineOpensOnlyAnExistingFileNamedLast) {
     bool opens;
   };
   const std::vector<Case> cases{
-      {{zipPath}, true},
-      {{missing, zipPath}, true},
-      {{zipPath, missing}, false},
-      {{folder}, false},
-      {{zipPath, folder}, false},
-      {{}, false},
+      {{zipPath}, true}, {{missing, zipPath}, true}, {{zipPath, missing}, false},
+      {{folder}, false}, {{zipPath, folder}, false}, {{}, false},
   };
   for (const Case& c : cases) {
     auto window = MakeWindow(c.arguments);

@@ -69,9 +69,9 @@ void RunAsUserWhoCannotWrite(const std::string& innerTest, const std::function<v
   }
   constexpr const char* kNobody = "65534";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const ProcessResult run = Run({"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
-                                 "--clear-groups", "--", self, "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=" + innerTest});
+  const ProcessResult run =
+      Run({"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody, "--clear-groups", "--",
+           self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + innerTest});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   // The inner test must have run, not been filtered away or skipped.
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out << run.err;

@@ -82,9 +82,9 @@ TEST(ArchiveWatch, ChangeByTheCommandLineIsToldAndReloadKeepsTheTicks) {
 
   window->actReload->trigger();
   ASSERT_TRUE(WaitForScanEnd(*window));
-  EXPECT_EQ(Shown(*window), (std::vector<std::string>{"[x] f000000.txt 2020/01/02 03:04:06",
-                                                      "[ ] f000001.txt 2001/02/03 04:05:06",
-                                                      "[x] f000002.txt 2001/02/03 04:05:06"}));
+  EXPECT_EQ(Shown(*window),
+            (std::vector<std::string>{"[x] f000000.txt 2020/01/02 03:04:06", "[ ] f000001.txt 2001/02/03 04:05:06",
+                                      "[x] f000002.txt 2001/02/03 04:05:06"}));
   EXPECT_EQ(window->Rows().CheckedCount(), 2);
   EXPECT_TRUE(window->StatusPanel1->text().isEmpty());
   EXPECT_EQ(window->StatusText(), Q("3 件見つかりました。"));
@@ -132,8 +132,8 @@ TEST(ArchiveWatch, ReplacedArchiveKeepsTheTicksOfEntriesStillThere) {
   ASSERT_EQ(dupPositions.size(), 2u);
   const std::int64_t secondDup = std::max(dupPositions[0], dupPositions[1]);
   std::sort(ticked.begin(), ticked.end());
-  EXPECT_EQ(ticked, (std::vector<std::string>{"a.txt@" + std::to_string(aPosition),
-                                              "dup.txt@" + std::to_string(secondDup)}));
+  EXPECT_EQ(ticked,
+            (std::vector<std::string>{"a.txt@" + std::to_string(aPosition), "dup.txt@" + std::to_string(secondDup)}));
 
   // The renamed-over file is watched in its turn.
   WriteZip(fresh, {"other.txt"});

@@ -1,8 +1,10 @@
 // Finding the version block in files: Windows programs made by the MinGW toolchain, our own
 // executables' section, hostile headers, and names that are no regular file.
 
-#include <gtest/gtest.h>
+#include "version/version_file.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,10 +14,9 @@
 #include <string>
 
 #include "core/byte_order.h"
-#include "version/version_file.h"
-#include "version/version_resource.h"
 #include "support/pe_fixtures.h"
 #include "support/test_support.h"
+#include "version/version_resource.h"
 
 namespace velmor {
 namespace {

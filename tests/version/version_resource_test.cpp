@@ -1,6 +1,8 @@
 // The version-information layout: what the writer makes reads back by path, hostile lengths are
 // refused without reading outside the block, and the user's language from the locale.
 
+#include "version/version_resource.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "core/byte_order.h"
-#include "version/version_resource.h"
 #include "version/version_user_language.h"
 
 namespace velmor {
@@ -80,9 +81,9 @@ TEST(VersionResource, TextsThatAreNoUtf8AreWrittenWithReplacements) {
   const Case cases[] = {
       {"a\xC0\xAF", "a" + fffd + fffd},
       {"a\xE0\x80\xAF", "a" + fffd + fffd + fffd},
-      {"\xED\xA0\x80z", fffd + fffd + fffd + "z"},  // a surrogate
+      {"\xED\xA0\x80z", fffd + fffd + fffd + "z"},      // a surrogate
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
-      {"\xE3\x81", fffd + fffd},  // cut short
+      {"\xE3\x81", fffd + fffd},                        // cut short
       {"\xE3\x81\x82", "\xE3\x81\x82"},
   };
   for (const Case& c : cases) {

@@ -65,9 +65,8 @@ TEST(ArchiveFileTime, TouchCommandSetsTheTimesOrSaysWhyNot) {
   EXPECT_EQ(Stat(file).modification.tv_sec, kPickedUtc);
   EXPECT_EQ(Stat(file).access.tv_sec, kPickedUtc);
 
-  const ProcessResult missing =
-      test::Run({VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", (dir / "missing.zip").string()}, {}, {},
-                kJapanese);
+  const ProcessResult missing = test::Run(
+      {VELMOR_CLI_PATH, "touch", "--time", "2010/05/01 12:34:57", (dir / "missing.zip").string()}, {}, {}, kJapanese);
   EXPECT_EQ(missing.exitCode, 2);
   const std::string named = (dir / "missing.zip").string() + "\t";
   EXPECT_EQ(missing.err, named + "ファイルが開けません。\n" + named + "ファイルまたはフォルダーがありません。\n");

@@ -290,8 +290,7 @@ std::vector<SimDisk::Item> SimDisk::PendingItems() const {
   return items;
 }
 
-CrashImage SimDisk::Build(const std::vector<Item>& items, const std::vector<Fate>& fates,
-                          std::size_t folderOps) const {
+CrashImage SimDisk::Build(const std::vector<Item>& items, const std::vector<Fate>& fates, std::size_t folderOps) const {
   std::map<std::string, std::uint64_t> names = durableNames_;
   for (std::size_t i = 0; i < folderOps; ++i) {
     const SimOp& op = pendingFolder_[i];

@@ -6,6 +6,8 @@
 // it was or as the change makes it, with no journal beside it. A second power cut during that
 // recovery, and a second open after it, must change nothing.
 
+#include "crash_simulation.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -19,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "crash_simulation.h"
 #include "write/archive_file_time.h"
 #include "write/entry_time_change.h"
 #include "write/entry_write_batch.h"
@@ -41,8 +42,7 @@ const FileTimes kOldTimes{981173106, 0, 981173106, 0};
 
 // --- archives: a few entries each, every kind of header the writer patches -----------------
 Bytes SmallZip() {
-  return BuildZip({{"a.txt", ToBytes("alpha\n")}, {"dir/b.txt", ToBytes("bravo\n")}, {"c.txt", ToBytes("c\n")}})
-      .bytes;
+  return BuildZip({{"a.txt", ToBytes("alpha\n")}, {"dir/b.txt", ToBytes("bravo\n")}, {"c.txt", ToBytes("c\n")}}).bytes;
 }
 
 // More entries than one batch of writes takes, so that the journal grows by a second

@@ -236,7 +236,9 @@ TEST(ExtendedTimes, ExtraFieldsAreReadAsTheReadersReadThem) {
   };
   const Case cases[] = {
       {"UT naming two times, holding the first", Record(0x5455, Cat({Bytes{3}, Le32(kOld)})), 1, {}},
-      {"UT naming three times, cut inside the second", Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})), 1,
+      {"UT naming three times, cut inside the second",
+       Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})),
+       1,
        {R::TooShort}},
       {"UT without its flags byte", Record(0x5455, {}), 0, {R::TooShort}},
       {"UT naming a time, holding none", Record(0x5455, Bytes{1}), 0, {}},
@@ -245,14 +247,22 @@ TEST(ExtendedTimes, ExtraFieldsAreReadAsTheReadersReadThem) {
       {"a header cut after three bytes is padding", Cat({ut, Bytes{0x55, 0x54, 5}}), 1, {}},
       {"UX of 7 bytes", Record(0x5855, Bytes(7, 0)), 0, {R::TooShort}},
       {"PKWARE Unix of 8 bytes", Record(0x000D, Cat({Le32(kOld), Le32(kOld)})), 2, {}},
-      {"NTFS times attribute of 16 bytes", Record(0x000A, Cat({ntfsHead, Bytes{16, 0}, Bytes(16, 0)})), 0,
+      {"NTFS times attribute of 16 bytes",
+       Record(0x000A, Cat({ntfsHead, Bytes{16, 0}, Bytes(16, 0)})),
+       0,
        {R::NtfsTimesSize}},
-      {"NTFS times attribute of 32 bytes", Record(0x000A, Cat({ntfsHead, Bytes{32, 0}, Bytes(32, 0)})), 0,
+      {"NTFS times attribute of 32 bytes",
+       Record(0x000A, Cat({ntfsHead, Bytes{32, 0}, Bytes(32, 0)})),
+       0,
        {R::NtfsTimesSize}},
-      {"NTFS times attribute past its record", Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Bytes(20, 0)})), 0,
+      {"NTFS times attribute past its record",
+       Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Bytes(20, 0)})),
+       0,
        {R::TooShort}},
       {"NTFS times, then an attribute past the record",
-       Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Repeat(kOldFileTime, 3), Bytes{2, 0, 30, 0, 1, 2}})), 3, {}},
+       Record(0x000A, Cat({ntfsHead, Bytes{24, 0}, Repeat(kOldFileTime, 3), Bytes{2, 0, 30, 0, 1, 2}})),
+       3,
+       {}},
       {"NTFS without attributes", Record(0x000A, Bytes(4, 0)), 0, {}},
       {"Info-ZIP Macintosh (M3) after a UT", Cat({ut, Record(0x334D, Bytes(14, 0))}), 1, {R::KindNotWritten}},
       {"OpenVMS attributes", Record(0x000C, Bytes(12, 0)), 0, {R::KindNotWritten}},
@@ -303,9 +313,9 @@ TEST(ExtendedTimes, FieldsFoundInPlaceOfOthersAreThoseOfAFreshSearch) {
       {},
       ut,
       Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}})),  // cut: left alone, two unreadable
-      Record(0x5455, Bytes{1}),                                // names a time, holds none: no field
-      Cat({Record(0x5455, Bytes{1}), ut}),                     // no field, then one
-      Cat({ut, Bytes{0x55, 0x58, 9, 0, 1}}),                   // then a UX past the field
+      Record(0x5455, Bytes{1}),                                  // names a time, holds none: no field
+      Cat({Record(0x5455, Bytes{1}), ut}),                       // no field, then one
+      Cat({ut, Bytes{0x55, 0x58, 9, 0, 1}}),                     // then a UX past the field
       Record(0x5855, Bytes(7, 0)),
       Record(0x000D, Cat({Le32(kOld), Le32(kOld)})),
       ntfs,
@@ -334,7 +344,8 @@ TEST(ExtendedTimes, OneReaderOfEveryEntryFindsWhatAFreshOneFinds) {
   std::vector<ExtraEntry> entries = kHandMadeExtras;
   entries.push_back({"plain.txt", {}});
   entries.push_back({"cut-ut.txt", Record(0x5455, Cat({Bytes{7}, Le32(kOld), Bytes{1, 2}}))});
-  entries.push_back({"ut-then-m3.txt", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Record(0x334D, Bytes(14, 0))})});
+  entries.push_back(
+      {"ut-then-m3.txt", Cat({Record(0x5455, Cat({Bytes{1}, Le32(kOld)})), Record(0x334D, Bytes(14, 0))})});
   const fs::path zip = MakeZipWithExtras(dir, entries);
   std::vector<std::int64_t> positions = CentralPositions(ReadBytes(zip));
   ASSERT_EQ(positions.size(), entries.size());

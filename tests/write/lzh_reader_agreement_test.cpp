@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 struct HeaderCase {
   const char* what;
-  Bytes bytes;  // the header under test at 0, and whatever follows it
-  bool listed;  // and so written
+  Bytes bytes;                 // the header under test at 0, and whatever follows it
+  bool listed;                 // and so written
   const char* name = nullptr;  // the listed name, when listed
 };
 
@@ -52,7 +52,8 @@ LzhExtendedFixture Extended(std::uint8_t type, std::size_t size, std::uint8_t fi
 Bytes Level1WithBaseSize(std::size_t baseSize) {
   Bytes bytes = BuildLzhArchive({Entry(1, "", {{kLzhExtendedName, ToBytes("a.txt")}})});
   const std::size_t full = bytes[kLzhSizeOffset] + kLzhBytesBeforeH;  // 27: 22 + 5
-  bytes.erase(bytes.begin() + kLzhNameOffset, bytes.begin() + static_cast<std::ptrdiff_t>(kLzhNameOffset + full - baseSize));
+  bytes.erase(bytes.begin() + kLzhNameOffset,
+              bytes.begin() + static_cast<std::ptrdiff_t>(kLzhNameOffset + full - baseSize));
   bytes[kLzhSizeOffset] = static_cast<std::uint8_t>(baseSize - kLzhBytesBeforeH);
   FixLzhChecks(bytes);
   return bytes;
@@ -96,13 +97,15 @@ std::vector<HeaderCase> Cases() {
       {"level 0", BuildLzhArchive({Entry(0, "a.txt")}), true, "a.txt"},
       {"level 0, \"\\\" separator", BuildLzhArchive({Entry(0, "dir\\a.txt")}), true, "dir/a.txt"},
       // Its data CRC of zero is cut off: read as zeros, the checksum would still hold.
-      {"level 0 cut by the end of the file", [] {
+      {"level 0 cut by the end of the file",
+       [] {
          Bytes b = BuildLzhEntry(Entry(0, "a.txt"));
          le::Store16(b.data() + kLzhNameOffset + 5, 0);
          FixLzhChecks(b);
          b.resize(kLzhNameOffset + 5);
          return b;
-       }(), false},
+       }(),
+       false},
       {"level 1", BuildLzhArchive({Entry(1, "a.txt")}), true, "a.txt"},
       {"level 1, 0xFF separator in a directory header",
        BuildLzhArchive({Entry(1, "a.txt", {{kLzhExtendedDirectory, ToBytes("dir\xFF")}})}), true, "dir/a.txt"},
@@ -133,13 +136,14 @@ std::vector<HeaderCase> Cases() {
     for (const int level : {1, 2}) {
       for (const std::size_t size : {m.size, m.size - 1}) {
         if (size < kLzhExtendedMinimumSize) continue;  // a frame of 2 bytes is no extended header
-        static std::vector<std::string> whats;  // the case's text outlives the table
-        whats.push_back("level " + std::to_string(level) + ", extended header 0x" +
-                        (m.type < 0x10 ? "0" : "") + [&] {
+        static std::vector<std::string> whats;         // the case's text outlives the table
+        whats.push_back("level " + std::to_string(level) + ", extended header 0x" + (m.type < 0x10 ? "0" : "") +
+                        [&] {
                           char hex[3];
                           std::snprintf(hex, sizeof hex, "%X", m.type);
                           return std::string(hex);
-                        }() + " of " + std::to_string(size) + " bytes");
+                        }() +
+                        " of " + std::to_string(size) + " bytes");
         std::vector<LzhExtendedFixture> chain = {Extended(m.type, size)};
         if (level == 2) chain.push_back({kLzhExtendedName, name});
         LzhFixture entry = Entry(level, level == 1 ? "a.txt" : "", chain);
@@ -180,8 +184,8 @@ TEST(LzhReaderAgreement, WhatTheScannerListsTheWriterAcceptsAndNothingElse) {
     const ChangeReport report = ChangeOrFail(lzh, {0});
     ASSERT_EQ(report.entries.size(), 1u);
     const bool writerAccepts = report.entries[0].stored.ok();
-    EXPECT_EQ(writerAccepts, scannerLists) << "writer: "
-                                           << (writerAccepts ? -1 : static_cast<int>(report.entries[0].stored.error().kind));
+    EXPECT_EQ(writerAccepts, scannerLists)
+        << "writer: " << (writerAccepts ? -1 : static_cast<int>(report.entries[0].stored.error().kind));
     if (!writerAccepts) {
       EXPECT_EQ(ReadBytes(lzh), c.bytes);
       continue;

@@ -56,8 +56,8 @@ TEST(ReadCachingFile, AnEmptyReadAnswersAsTheFileDoes) {
   ReadCachingFile cached(underCache, static_cast<std::int64_t>(size));
   Bytes one(1);
   ASSERT_TRUE(cached.ReadAt(100, one).ok());  // a window is held from here on
-  for (const std::int64_t position : {std::int64_t{0}, std::int64_t{100}, static_cast<std::int64_t>(size),
-                                      static_cast<std::int64_t>(size) + 10}) {
+  for (const std::int64_t position :
+       {std::int64_t{0}, std::int64_t{100}, static_cast<std::int64_t>(size), static_cast<std::int64_t>(size) + 10}) {
     SCOPED_TRACE(position);
     std::vector<std::uint8_t> nothing;
     EXPECT_EQ(cached.ReadAt(position, nothing).ok(), direct.ReadAt(position, nothing).ok());

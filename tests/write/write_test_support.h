@@ -93,7 +93,7 @@ class MemoryArchiveFile final : public ArchiveFile {
   explicit MemoryArchiveFile(Bytes bytes) : bytes_(std::move(bytes)) {}
   struct Fault {
     FileOp op = FileOp::Write;
-    int call = 1;      // 1-based count of calls of that kind
+    int call = 1;         // 1-based count of calls of that kind
     int systemError = 0;  // 0: the call comes up short
   };
   void AddFault(Fault fault) { faults_.push_back(fault); }

@@ -64,9 +64,9 @@ std::uint16_t CrcPrefixWindow::RegisterAt(std::size_t index) {
       // Eight bytes at once: each byte's share of the register after the group, by table.
       const std::uint8_t* b = bytes_.data() + g * kGroup;
       const unsigned x = value ^ (b[0] | (unsigned{b[1]} << 8));
-      value = static_cast<std::uint16_t>(kSlices[7][x & 0xFF] ^ kSlices[6][x >> 8] ^ kSlices[5][b[2]] ^
-                                         kSlices[4][b[3]] ^ kSlices[3][b[4]] ^ kSlices[2][b[5]] ^
-                                         kSlices[1][b[6]] ^ kSlices[0][b[7]]);
+      value =
+          static_cast<std::uint16_t>(kSlices[7][x & 0xFF] ^ kSlices[6][x >> 8] ^ kSlices[5][b[2]] ^ kSlices[4][b[3]] ^
+                                     kSlices[3][b[4]] ^ kSlices[2][b[5]] ^ kSlices[1][b[6]] ^ kSlices[0][b[7]]);
       registers_.push_back(value);
     }
   }

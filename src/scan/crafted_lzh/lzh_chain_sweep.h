@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/lzh_chain_suffix.h"
 #include "scan/crafted_lzh/forward_bytes.h"
 #include "scan/crafted_lzh/lzh_chain_checkpoints.h"
-#include "core/lzh_chain_suffix.h"
 
 namespace velmor {
 

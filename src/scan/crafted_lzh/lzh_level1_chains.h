@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/lzh_chain_suffix.h"
+#include "core/lzh_header_source.h"
 #include "scan/crafted_lzh/forward_bytes.h"
 #include "scan/crafted_lzh/lzh_chain_checkpoints.h"
-#include "core/lzh_chain_suffix.h"
 #include "scan/crafted_lzh/lzh_chain_sweep.h"
-#include "core/lzh_header_source.h"
 
 namespace velmor {
 

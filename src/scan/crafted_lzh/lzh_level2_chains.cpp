@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/crc16.h"
-#include "scan/crafted_lzh/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 
 namespace velmor {
 

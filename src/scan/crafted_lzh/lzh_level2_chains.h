@@ -68,7 +68,7 @@ class LzhLevel2Chains {
   };
   struct Block {
     std::int64_t index = -1;
-    std::unique_ptr<Node[]> nodes;  // left uninitialised: only walked ones are read
+    std::unique_ptr<Node[]> nodes;      // left uninitialised: only walked ones are read
     std::vector<std::uint64_t> walked;  // one bit per position
     // The words of `walked` with a bit set, so that taking up another block clears just those:
     // in an archive, a block holds the few extended headers of one header or none.

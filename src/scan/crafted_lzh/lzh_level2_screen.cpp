@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "scan/crafted_lzh/crc16_shift.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
+#include "scan/crafted_lzh/crc16_shift.h"
 
 namespace velmor {
 

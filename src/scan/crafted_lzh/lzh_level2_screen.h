@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "scan/crafted_lzh/crc_prefix_window.h"
 #include "core/lzh_header_failure.h"
 #include "core/lzh_header_source.h"
+#include "scan/crafted_lzh/crc_prefix_window.h"
 #include "scan/crafted_lzh/lzh_level2_chains.h"
 
 namespace velmor {

@@ -1,12 +1,13 @@
 // Moving a CRC-16 register across bytes it does not read: the same as feeding them.
 
+#include "scan/crafted_lzh/crc16_shift.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "core/crc16.h"
-#include "scan/crafted_lzh/crc16_shift.h"
 #include "support/byte_fixtures.h"
 #include "support/test_support.h"
 

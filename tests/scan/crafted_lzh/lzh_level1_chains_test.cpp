@@ -12,8 +12,8 @@
 
 #include "core/byte_order.h"
 #include "core/lzh_checksum.h"
-#include "scan/file_header_source.h"
 #include "scan/crafted_lzh/lzh_scan_reader.h"
+#include "scan/file_header_source.h"
 #include "support/test_support.h"
 
 namespace velmor {

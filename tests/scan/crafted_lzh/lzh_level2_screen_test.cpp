@@ -13,12 +13,12 @@
 #include <random>
 #include <string>
 
-#include "core/crc16.h"
 #include "core/byte_order.h"
+#include "core/crc16.h"
 #include "core/lzh_layout.h"
 #include "core/lzh_size_rules.h"
-#include "scan/file_header_source.h"
 #include "scan/crafted_lzh/lzh_scan_reader.h"
+#include "scan/file_header_source.h"
 #include "support/byte_fixtures.h"
 
 namespace velmor::test {
