@@ -2,7 +2,7 @@
 """Writes the benchmark archives into a cache folder, once: a ZIP of 100,000 small
 entries, a ZIP of more than 1 GiB whose entries carry data descriptors (written to a
 stream that cannot seek, as `zip -` does), and an LZH archive of 50,000 level-2 entries
-stored with -lh0-. Prints the path of each archive; names after the cache folder write
+stored with -lh0- (and, when named, one of about 100 MiB of large entries). Prints the path of each archive; names after the cache folder write
 and print only those archives."""
 
 import io
@@ -17,6 +17,7 @@ MILLION_ZIP_ENTRIES = 1_000_000  # for the peak memory of a change of every entr
 BIG_ZIP_FILES = 64
 BIG_ZIP_FILE_SIZE = 17 * 1024 * 1024  # 64 x 17 MiB = 1088 MiB
 LZH_ENTRIES = 50_000
+LARGE_LZH_SIZE = 100 * 1024 * 1024
 WHEN = (2010, 5, 1, 12, 34, 56)
 
 
@@ -80,7 +81,7 @@ def extended(kind, data, next_size):
     return bytes([kind]) + data + struct.pack("<H", next_size)
 
 
-def lzh_level2_entry(directory, name, data, unix_time):
+def lzh_level2_entry(directory, name, data, unix_time, data_crc=None):
     # Extended headers: header CRC (0x00), name (0x01), directory (0x02, parts ended by 0xFF).
     dir_bytes = directory.encode() + b"\xff"
     name_bytes = name.encode()
@@ -88,7 +89,7 @@ def lzh_level2_entry(directory, name, data, unix_time):
     chain = extended(0x00, b"\x00\x00", sizes[1]) + extended(0x01, name_bytes, sizes[2]) + extended(0x02, dir_bytes, 0)
     total = 26 + len(chain)
     base = struct.pack("<H", total) + b"-lh0-" + struct.pack("<III", len(data), len(data), unix_time)
-    base += bytes([0x20, 2]) + struct.pack("<H", crc16(data)) + b"U" + struct.pack("<H", sizes[0])
+    base += bytes([0x20, 2]) + struct.pack("<H", crc16(data) if data_crc is None else data_crc) + b"U" + struct.pack("<H", sizes[0])
     header = bytearray(base + chain)
     struct.pack_into("<H", header, 27, crc16(header))
     return bytes(header) + data
@@ -102,6 +103,25 @@ def lzh(path):
         f.write(b"\x00")
 
 
+def large_lzh(path):
+    # About 100 MiB of level-2 entries from 16 KiB to 250 KiB, data that do not compress (as
+    # compressed data look), so that a listing that reads only the headers shows.
+    rng = random.Random(3)
+    sizes = [16_384 + 15_600 * k for k in range(16)]
+    block = rng.randbytes(max(sizes))
+    crcs = {size: crc16(block[:size]) for size in sizes}
+    written = 0
+    with open(path, "wb") as f:
+        i = 0
+        while written < LARGE_LZH_SIZE:
+            size = rng.choice(sizes)
+            entry = lzh_level2_entry(f"data{i // 100:02d}", f"part{i:04d}.bin", block[:size], 1272684896, crcs[size])
+            f.write(entry)
+            written += len(entry)
+            i += 1
+        f.write(b"\x00")
+
+
 def main():
     cache = sys.argv[1]
     os.makedirs(cache, exist_ok=True)
@@ -111,7 +131,8 @@ def main():
                                    ("level2-50k.lzh", lzh, True),
                                    ("small-1m.zip", lambda path: small_zip(path, MILLION_ZIP_ENTRIES), False),
                                    ("small-1k.zip", lambda path: small_zip(path, 1_000), False),
-                                   ("small-10k.zip", lambda path: small_zip(path, 10_000), False)):
+                                   ("small-10k.zip", lambda path: small_zip(path, 10_000), False),
+                                   ("large-100m.lzh", large_lzh, False)):
         if (wanted and name not in wanted) or (not wanted and not by_default):
             continue
         path = os.path.join(cache, name)

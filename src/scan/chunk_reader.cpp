@@ -14,14 +14,17 @@ std::int64_t ChunkReader::Window::Answerable(std::int64_t offset, std::size_t le
   return -1;
 }
 
-void ChunkReader::Window::Fill(ByteSource& source, std::int64_t offset) {
+void ChunkReader::Window::Fill(ByteSource& source, std::int64_t offset, std::size_t length) {
+  const bool followsOn = readSize > 0 && offset >= start && offset <= start + static_cast<std::int64_t>(valid);
+  readSize = followsOn ? std::min(capacity, readSize * 2) : std::min(capacity, firstReadSize);
+  readSize = std::max(readSize, std::min(length, capacity));
   start = offset;
-  valid = source.ReadAt(offset, std::span(bytes.get(), capacity));
-  reachesEnd = valid < capacity;
+  valid = source.ReadAt(offset, std::span(bytes.get(), readSize));
+  reachesEnd = valid < readSize;
 }
 
 ChunkReader::ChunkReader(ByteSource& source, std::size_t aheadSize, std::size_t sideSize)
-    : source_(source), ahead_(aheadSize), side_(sideSize) {}
+    : source_(source), ahead_(aheadSize, kFirstReadSize), side_(sideSize, sideSize) {}
 
 std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_t length) {
   length = std::min(length, ahead_.capacity);
@@ -29,7 +32,7 @@ std::span<const std::uint8_t> ChunkReader::Chunk(std::int64_t offset, std::size_
   askedEnd_ = std::max(askedEnd_, offset + static_cast<std::int64_t>(length));
   std::int64_t count = ahead_.Answerable(offset, length);
   if (count < 0) {
-    ahead_.Fill(source_, offset);
+    ahead_.Fill(source_, offset, length);
     count = ahead_.Answerable(offset, length);
   }
   return std::span<const std::uint8_t>(ahead_.bytes.get() + (offset - ahead_.start), static_cast<std::size_t>(count));
@@ -62,7 +65,7 @@ std::size_t ChunkReader::Read(std::int64_t offset, std::span<std::uint8_t> out) 
     } else {
       count = side_.Answerable(offset, out.size());
       if (count < 0) {
-        side_.Fill(source_, offset);
+        side_.Fill(source_, offset, out.size());
         count = side_.Answerable(offset, out.size());
       }
       window = &side_;

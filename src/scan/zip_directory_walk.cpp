@@ -48,14 +48,28 @@ class DirectoryWalk {
   enum class End { Done, Unlike, Stopped, ReadFailed };
 
   DirectoryWalk(TZipThread& thread, ByteSource& source, const ZipCentralDirectory& directory)
-      : thread_(thread), source_(source), directory_(directory) {}
+      : thread_(thread), source_(source), directory_(directory), records_(source, kWindowSize) {}
 
-  // The check pass reads all that the listing depends on and reports nothing; the report pass
-  // reads it again and reports the entries.
-  End Run(bool report);
+  // Whether the records follow one another from the directory's start to its end, each whole
+  // in the file, as the full scan steps over them: the listing depends on nothing else the
+  // full scan would see differently. Reads the directory only.
+  End Check();
+  // Reports the entries, reading their local headers. A read that fails now ends the listing
+  // there, with the entries before it.
+  End Report();
   std::int64_t Reported() const { return reported_; }
 
  private:
+  // The record at `position`: its bytes from there (at least its fixed part and name), and
+  // where the next one begins; nothing when the full scan would not step over it the same way.
+  struct Record {
+    std::span<const std::uint8_t> bytes;
+    std::size_t nameEnd = 0;
+    std::int64_t next = 0;
+    std::span<const std::uint8_t> zip64Extra;  // the extra field, when the record needs it
+    bool extraWhole = true;                    // a ZIP64 field the file cuts off is no field
+  };
+  std::optional<Record> RecordAt(std::int64_t position, End& end);
   std::span<const std::uint8_t> LocalHeaderBytes(SourceWindow& window, std::int64_t offset);
   void Progress(std::int64_t position);
   // The record at `position` (its fixed part and name) with its local header (cut short at
@@ -66,11 +80,55 @@ class DirectoryWalk {
   TZipThread& thread_;
   ByteSource& source_;
   const ZipCentralDirectory& directory_;
+  SourceWindow records_;
   TZipHeader record_;
   std::int64_t reported_ = 0;
   std::int64_t previousLocal_ = -1;
   int lastPercent_ = -1;
 };
+
+std::optional<DirectoryWalk::Record> DirectoryWalk::RecordAt(std::int64_t position, End& end) {
+  // The chunk the full scan reads from this record on: a read that fails in it ends the full
+  // scan there, so it must leave this archive to the full scan too.
+  std::span<const std::uint8_t> bytes = records_.Bytes(position, kChunk);
+  end = End::ReadFailed;
+  if (source_.Failed()) return std::nullopt;
+  end = End::Unlike;
+  if (bytes.size() < kZipCentralHeaderSize ||
+      !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin())) {
+    return std::nullopt;
+  }
+  const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
+  const std::size_t extraLength = le::Load16(bytes.data() + kCentralExtraLengthOffset);
+  const std::size_t commentLength = le::Load16(bytes.data() + kCentralCommentLengthOffset);
+  const std::int64_t whole =
+      static_cast<std::int64_t>(kZipCentralHeaderSize + nameLength + extraLength + commentLength);
+  // A record the end of the file cuts off is the full scan's to tell of.
+  if (position + whole > source_.Size()) return std::nullopt;
+  Record record;
+  record.nameEnd = kZipCentralHeaderSize + nameLength;
+  // The full scan steps over a record without a name by its fixed part only.
+  record.next = position + (nameLength > 0 ? whole : static_cast<std::int64_t>(kZipCentralHeaderSize));
+  if (nameLength > 0 && bytes.size() < record.nameEnd) {
+    bytes = records_.Bytes(position, record.nameEnd);
+    end = End::ReadFailed;
+    if (source_.Failed()) return std::nullopt;
+    end = End::Unlike;
+    if (bytes.size() < record.nameEnd) return std::nullopt;  // the full scan would read zeros past the end
+  }
+  if (nameLength > 0 && CentralRecordNeedsZip64(bytes.first<kZipCentralHeaderSize>())) {
+    const std::size_t extraEnd = record.nameEnd + extraLength;
+    if (bytes.size() < extraEnd) {
+      bytes = records_.Bytes(position, extraEnd);
+      end = End::ReadFailed;
+      if (source_.Failed()) return std::nullopt;
+    }
+    record.extraWhole = bytes.size() >= extraEnd;
+    if (record.extraWhole) record.zip64Extra = bytes.subspan(record.nameEnd, extraLength);
+  }
+  record.bytes = bytes;
+  return record;
+}
 
 std::span<const std::uint8_t> DirectoryWalk::LocalHeaderBytes(SourceWindow& window, std::int64_t offset) {
   const bool dense = previousLocal_ >= 0 && offset > previousLocal_ && offset - previousLocal_ <= kDenseLocalGap;
@@ -79,8 +137,8 @@ std::span<const std::uint8_t> DirectoryWalk::LocalHeaderBytes(SourceWindow& wind
 }
 
 void DirectoryWalk::Progress(std::int64_t position) {
-  // By the position in the directory. The check pass says nothing: when it leaves the archive
-  // to the full scan, the full scan's progress is all there is.
+  // By the position in the directory. The check says nothing: when it leaves the archive to
+  // the full scan, the full scan's progress is all there is.
   const double done = std::clamp(
       static_cast<double>(position - directory_.start) / static_cast<double>(directory_.end - directory_.start), 0.0,
       1.0);
@@ -99,52 +157,30 @@ void DirectoryWalk::Report(std::int64_t position, std::span<const std::uint8_t> 
   if (thread_.FOnItem) thread_.FOnItem(thread_, record_);
 }
 
-DirectoryWalk::End DirectoryWalk::Run(bool report) {
-  SourceWindow records(source_, kWindowSize);
-  SourceWindow locals(source_, kWindowSize);
-  previousLocal_ = -1;
+DirectoryWalk::End DirectoryWalk::Check() {
+  End end = End::Done;
   for (std::int64_t position = directory_.start; position < directory_.end;) {
     if (thread_.StopRequested()) return End::Stopped;
-    // The chunk the full scan reads from this record on: a read that fails in it ends the full
-    // scan there, so it must leave this archive to the full scan too.
-    std::span<const std::uint8_t> bytes = records.Bytes(position, kChunk);
-    if (source_.Failed()) return End::ReadFailed;
-    if (bytes.size() < kZipCentralHeaderSize ||
-        !std::equal(kCentralHeaderSignature.begin(), kCentralHeaderSignature.end(), bytes.begin())) {
-      return End::Unlike;
-    }
-    const std::size_t nameLength = le::Load16(bytes.data() + kCentralNameLengthOffset);
-    std::int64_t next = position + static_cast<std::int64_t>(kZipCentralHeaderSize);
-    // A record the end of the file cuts off is the full scan's to tell of.
-    if (next + le::Load16(bytes.data() + kCentralNameLengthOffset) +
-            le::Load16(bytes.data() + kCentralExtraLengthOffset) +
-            le::Load16(bytes.data() + kCentralCommentLengthOffset) >
-        source_.Size()) {
-      return End::Unlike;
-    }
-    if (nameLength > 0) {
-      const std::size_t extraLength = le::Load16(bytes.data() + kCentralExtraLengthOffset);
-      next +=
-          static_cast<std::int64_t>(nameLength + extraLength) + le::Load16(bytes.data() + kCentralCommentLengthOffset);
-      const std::size_t nameEnd = kZipCentralHeaderSize + nameLength;
-      if (bytes.size() < nameEnd) {
-        bytes = records.Bytes(position, nameEnd);
-        if (source_.Failed()) return End::ReadFailed;
-        if (bytes.size() < nameEnd) return End::Unlike;  // the full scan would read zeros past the end
-      }
-      const auto fixed = bytes.first<kZipCentralHeaderSize>();
-      std::span<const std::uint8_t> extra;
-      bool whole = true;  // a ZIP64 field the file cuts off is no field: not listed
-      if (CentralRecordNeedsZip64(fixed)) {
-        const std::size_t extraEnd = nameEnd + extraLength;
-        if (bytes.size() < extraEnd) {
-          bytes = records.Bytes(position, extraEnd);
-          if (source_.Failed()) return End::ReadFailed;
-        }
-        whole = bytes.size() >= extraEnd;
-        if (whole) extra = bytes.subspan(nameEnd, extraLength);
-      }
-      const auto values = whole ? CentralRecordValues(bytes.first<kZipCentralHeaderSize>(), extra) : std::nullopt;
+    const auto record = RecordAt(position, end);
+    if (!record) return end;
+    position = record->next;
+  }
+  return End::Done;
+}
+
+DirectoryWalk::End DirectoryWalk::Report() {
+  SourceWindow locals(source_, kWindowSize);
+  End end = End::Done;
+  for (std::int64_t position = directory_.start; position < directory_.end;) {
+    if (thread_.StopRequested()) return End::Stopped;
+    // Unlike the check's now when the file changed in between: the listing ends there.
+    const auto record = RecordAt(position, end);
+    if (!record) return end;
+    if (record->nameEnd > kZipCentralHeaderSize) {
+      const std::span<const std::uint8_t> bytes = record->bytes;
+      const auto values = record->extraWhole
+                              ? CentralRecordValues(bytes.first<kZipCentralHeaderSize>(), record->zip64Extra)
+                              : std::nullopt;
       if (values) {
         // As the full scan finds it; a header the file cuts off is taken as far as it goes.
         std::span<const std::uint8_t> local;
@@ -154,11 +190,11 @@ DirectoryWalk::End DirectoryWalk::Run(bool report) {
               return LocalHeaderRead{local, static_cast<bool>(source_.Failed())};
             });
         if (found.readFailed) return End::ReadFailed;
-        if (found.position && report) Report(position, bytes.first(nameEnd), local, *values, *found.position);
+        if (found.position) Report(position, bytes.first(record->nameEnd), local, *values, *found.position);
       }
     }
-    position = next;
-    if (report) Progress(position);
+    position = record->next;
+    Progress(position);
   }
   return End::Done;
 }
@@ -175,7 +211,7 @@ std::optional<ScanOutcome> ListFromCentralDirectory(TZipThread& thread, ByteSour
   ScanOutcome outcome;
   outcome.mode = ScanMode::Zip;
   outcome.fromDirectory = true;
-  switch (walk.Run(false)) {
+  switch (walk.Check()) {
     case DirectoryWalk::End::Done:
       break;
     case DirectoryWalk::End::Stopped:
@@ -185,8 +221,7 @@ std::optional<ScanOutcome> ListFromCentralDirectory(TZipThread& thread, ByteSour
     case DirectoryWalk::End::ReadFailed:
       return std::nullopt;
   }
-  // A record unlike the check pass's now (the file changed in between) ends the listing there.
-  outcome.stoppedEarly = walk.Run(true) == DirectoryWalk::End::Stopped;
+  outcome.stoppedEarly = walk.Report() == DirectoryWalk::End::Stopped;
   outcome.entriesReported = walk.Reported();
   outcome.readError = source.Failed();
   return outcome;

@@ -21,9 +21,10 @@
 namespace velmor::scan_detail {
 
 // Lists the archive when the walk gives what the full scan would, and then returns the
-// outcome; else returns nothing and has reported nothing (the full scan runs). Every byte the
-// listing depends on is read once before the first entry is reported: a read that fails then
-// leaves the archive to the full scan, which meets the same failure.
+// outcome; else returns nothing and has reported nothing (the full scan runs). The directory is
+// read before the first entry is reported: a read that fails in it leaves the archive to the
+// full scan, which meets the same failure. The local headers are read as their entries are
+// reported, once: a read that fails there ends the listing with the entries before it.
 std::optional<ScanOutcome> ListFromCentralDirectory(TZipThread& thread, ByteSource& source,
                                                     const ZipCentralDirectory& directory, ScanMode startMode);
 

@@ -27,7 +27,10 @@ inline void FillZipEntryRecord(TZipHeader& record, std::int64_t headerPos,
   record.Compressed = values.compressedSize;
   record.LocalPos = localPos;
   // Up to the first zero byte: what lies after it is no part of the name as C code reads it.
-  record.FileName.assign(name.begin(), std::find(name.begin(), name.end(), 0));
+  // From a pointer and a length, the name's buffer is reused: iterators of bytes would build a
+  // string first.
+  const auto length = static_cast<std::size_t>(std::find(name.begin(), name.end(), 0) - name.begin());
+  record.FileName.assign(reinterpret_cast<const char*>(name.data()), length);
 }
 
 }  // namespace velmor::scan_detail

@@ -189,9 +189,9 @@ TEST(ListCommand, OnlyRegularFilesAreOpened) {
 }
 
 // A read that fails halfway (a bad sector) is not the end of the file: the entries found
-// before it are printed, then the failure, and nothing is written. strace makes the third
-// read of the archive fail: the end of the file, the first MiB, then the second MiB, where
-// the third entry lies.
+// before it are printed, then the failure, and nothing is written. strace makes the fourth
+// read of the archive fail: the end of the file, then a piece at each header, the fourth at
+// the third entry's.
 TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
   VELMOR_REQUIRE_TOOL("strace");
   ScopedTimeZone tokyo("Asia/Tokyo");
@@ -205,7 +205,7 @@ TEST(ListCommand, ReadErrorIsReportedAfterTheEntriesFoundBeforeIt) {
     // LeakSanitizer cannot run under ptrace: in the sanitizer build it is off for this run.
     std::vector<std::string> argv{
         "strace",       "-f",         "-o", "/dev/null",     "-E", "ASAN_OPTIONS=detect_leaks=0",
-        "-P",           lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3+",
+        "-P",           lzh.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=4+",
         VELMOR_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::Run(argv, {}, {}, kJapanese);

@@ -20,9 +20,12 @@ class CountingSource final : public ByteSource {
   std::int64_t Size() const override { return inner_.Size(); }
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
     ++reads;
-    return inner_.ReadAt(offset, out);
+    const std::size_t got = inner_.ReadAt(offset, out);
+    bytesRead += static_cast<std::int64_t>(got);
+    return got;
   }
   int reads = 0;
+  std::int64_t bytesRead = 0;
 
  private:
   MemoryByteSource inner_;
@@ -89,6 +92,35 @@ TEST(ChunkReader, ScanOfManyEntriesReadsTheSourceAFewTimesOnly) {
   EXPECT_EQ(listed, 2000);
   // 4000 steps, one window for the scan position and one for the local headers.
   EXPECT_LE(source.reads, 8);
+}
+
+// The scan jumps from header to header over the data; the bytes it passes over are never read,
+// while a scan that meets no header still reads the file in a few large pieces.
+TEST(ChunkReader, ReadsOnlyAroundTheHeadersOfLargeEntries) {
+  std::vector<LzhFixture> entries;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "big" + std::to_string(i);
+    LzhFixture entry{.level = i % 3, .name = name, .data = Bytes(100'000 + i, 'x')};
+    if (entry.level == 2) entry.extended = {{0x01, NameData(name)}};
+    entries.push_back(entry);
+  }
+  const Bytes archive = BuildLzhArchive(entries);
+  CountingSource source(archive);
+  TZipThread scanner;
+  scanner.FFileName = "large.lzh";
+  std::int64_t listed = 0;
+  scanner.FOnItem = [&listed](TZipThread&, const TZipHeader&) { ++listed; };
+  scanner.ExecuteOn(source);
+  EXPECT_EQ(listed, 40);
+  EXPECT_LE(source.bytesRead, 40 * static_cast<std::int64_t>(ChunkReader::kFirstReadSize) * 2);
+
+  const Bytes noHeaders(3'000'000, 'x');
+  CountingSource plain(noHeaders);
+  TZipThread plainScanner;
+  plainScanner.FFileName = "plain.bin";
+  plainScanner.ExecuteOn(plain);
+  EXPECT_LE(plain.bytesRead, static_cast<std::int64_t>(noHeaders.size()) * 21 / 20);
+  EXPECT_LE(plain.reads, 12);
 }
 
 }  // namespace

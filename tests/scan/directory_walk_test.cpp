@@ -390,19 +390,75 @@ TEST(WalkReadFailures, EndTheListingAsTheFullScanEndsIt) {
   }
 }
 
-// A read that fails only while the entries are being reported ends the listing there, with
-// the entries before it and the failure.
-TEST(WalkReadFailures, WhileReportingEndTheListingThere) {
+// The directory is read before any entry is reported, each local header as its entry is: a
+// read of a local header that fails ends the listing there, with the entries before it and the
+// failure, and one that would fail only when read again is never seen.
+TEST(WalkReadFailures, OfALocalHeaderEndTheListingThere) {
   std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 5; ++i) entries.push_back({"e" + std::to_string(i), Bytes(100000, 'x')});
   const BuiltZip zip = BuildZip(entries);
-  BadRegionSource source(zip.bytes, static_cast<std::int64_t>(zip.localOffsets[3]) + 5, true);
-  const ScanTrace chosen = ScanSource(source, "flaky.zip", false);
-  EXPECT_TRUE(chosen.outcome.fromDirectory);
-  EXPECT_EQ(chosen.Names(), (std::vector<std::string>{"e0", "e1", "e2"}));
-  EXPECT_EQ(chosen.outcome.entriesReported, 3);
-  ASSERT_TRUE(chosen.outcome.readError);
-  EXPECT_EQ(chosen.outcome.readError->systemError, EIO);
+  const std::int64_t bad = static_cast<std::int64_t>(zip.localOffsets[3]) + 5;
+  {
+    BadRegionSource source(zip.bytes, bad, false);
+    const ScanTrace chosen = ScanSource(source, "bad.zip", false);
+    EXPECT_TRUE(chosen.outcome.fromDirectory);
+    EXPECT_EQ(chosen.Names(), (std::vector<std::string>{"e0", "e1", "e2"}));
+    EXPECT_EQ(chosen.outcome.entriesReported, 3);
+    ASSERT_TRUE(chosen.outcome.readError);
+    EXPECT_EQ(chosen.outcome.readError->systemError, EIO);
+  }
+  BadRegionSource flaky(zip.bytes, bad, true);
+  const ScanTrace once = ScanSource(flaky, "flaky.zip", false);
+  EXPECT_TRUE(once.outcome.fromDirectory);
+  EXPECT_EQ(once.outcome.entriesReported, 5);
+  EXPECT_FALSE(once.outcome.readError);
+}
+
+// Counts the bytes that reach the reader.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    const std::size_t got = inner_.ReadAt(offset, out);
+    bytesRead += static_cast<std::int64_t>(got);
+    return got;
+  }
+  std::int64_t bytesRead = 0;
+
+ private:
+  MemoryByteSource inner_;
+};
+
+// The listing reads the directory twice (the check, then the report, through a window kept
+// small: memory is dearer than a read of cached bytes) and the local headers once.
+TEST(WalkReads, LocalHeadersOnce) {
+  struct Case {
+    const char* what;
+    int count;
+    std::size_t dataSize;
+  };
+  const Case cases[] = {{"many small entries", 20000, 20}, {"a few large entries", 30, 200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ZipFixtureEntry> entries;
+    for (int i = 0; i < c.count; ++i) {
+      entries.push_back({"folder/entry-" + std::to_string(i) + ".txt", Bytes(c.dataSize, 'x')});
+    }
+    const BuiltZip zip = BuildZip(entries);
+    CountingSource source(zip.bytes);
+    const ScanTrace chosen = ScanSource(source, "many.zip", false);
+    EXPECT_TRUE(chosen.outcome.fromDirectory);
+    EXPECT_EQ(chosen.outcome.entriesReported, c.count);
+    const std::int64_t directory = static_cast<std::int64_t>(zip.bytes.size() - zip.centralOffsets[0]);
+    std::int64_t headers = 0;  // fixed part and name of each local header
+    for (const ZipFixtureEntry& entry : entries) headers += 30 + static_cast<std::int64_t>(entry.name.size());
+    const std::int64_t between = static_cast<std::int64_t>(zip.centralOffsets[0]);
+    // Small entries are read with their headers; large ones a page around each header.
+    const std::int64_t locals = c.dataSize < 4096 ? between : headers + c.count * 4096;
+    const std::int64_t needed = 2 * directory + locals;
+    EXPECT_LE(source.bytesRead, needed * 11 / 10 + 65536) << "needed " << needed;
+  }
 }
 
 }  // namespace
