@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/crc16.h"
+#include "core/crc32.h"
 #include "core/lzh_checksum.h"
 #include "support/byte_fixtures.h"
 #include "support/test_support.h"
@@ -34,6 +35,30 @@ TEST(CRC16, StandardTableAndCheckValue) {
     test::Bytes flipped = digits;
     flipped[i / 8] ^= static_cast<std::uint8_t>(1u << (i % 8));
     EXPECT_NE(Crc16Of(flipped), 0xBB3D) << "bit " << i;
+  }
+}
+
+// The journal's check: the standard value (zip's and zlib's), whatever the length, alignment
+// and cuts of the bytes.
+TEST(CRC32, StandardValueInAnyPieces) {
+  EXPECT_EQ(Crc32(test::ToBytes("123456789")), 0xCBF43926u);
+  std::mt19937 random(5);
+  test::Bytes bytes(1000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  const std::span<const std::uint8_t> all(bytes);
+  const std::uint32_t whole = Crc32(all);
+  for (std::size_t cut = 0; cut <= bytes.size(); cut += 37) {
+    EXPECT_EQ(Crc32(all.subspan(cut), Crc32(all.first(cut))), whole) << "cut at " << cut;
+  }
+  for (std::size_t offset = 1; offset < 8; ++offset) {
+    // A bit-at-a-time reference at every alignment.
+    const auto piece = all.subspan(offset, 61);
+    std::uint32_t reference = 0xFFFFFFFFu;
+    for (const std::uint8_t b : piece) {
+      reference ^= b;
+      for (int k = 0; k < 8; ++k) reference = (reference & 1) ? 0xEDB88320u ^ (reference >> 1) : reference >> 1;
+    }
+    EXPECT_EQ(Crc32(piece), ~reference) << "offset " << offset;
   }
 }
 
