@@ -83,6 +83,7 @@ void EntryListModel::Clear() {
   beginResetModel();
   blocks_.clear();
   blockEnds_.clear();
+  shownOrder_.clear();
   pictures_.clear();
   checkedCount_ = 0;
   endResetModel();
@@ -96,17 +97,25 @@ void EntryListModel::Append(std::vector<ListRow>&& rows) {
       static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const ListRow& row) { return row.checked; }));
   blockEnds_.push_back(first + static_cast<int>(rows.size()));
   blocks_.push_back(std::move(rows));
+  // Rows added to a sorted list are shown after the others, as they come.
+  if (!shownOrder_.empty()) {
+    for (int stored = first; stored < blockEnds_.back(); ++stored) shownOrder_.push_back(stored);
+  }
   endInsertRows();
 }
 
 const ListRow& EntryListModel::Row(int row) const {
-  // Blocks are few (a scan's batches, one after a sort): the last is the likely one.
+  return Stored(shownOrder_.empty() ? row : shownOrder_[static_cast<std::size_t>(row)]);
+}
+
+const ListRow& EntryListModel::Stored(int stored) const {
+  // Blocks are few (a scan's batches): found by a binary search.
   const std::size_t block =
-      blocks_.size() == 1
-          ? 0
-          : static_cast<std::size_t>(std::upper_bound(blockEnds_.begin(), blockEnds_.end(), row) - blockEnds_.begin());
+      blocks_.size() == 1 ? 0
+                          : static_cast<std::size_t>(std::upper_bound(blockEnds_.begin(), blockEnds_.end(), stored) -
+                                                     blockEnds_.begin());
   const int start = block == 0 ? 0 : blockEnds_[block - 1];
-  return blocks_[block][static_cast<std::size_t>(row - start)];
+  return blocks_[block][static_cast<std::size_t>(stored - start)];
 }
 
 ListRow& EntryListModel::At(int row) { return const_cast<ListRow&>(std::as_const(*this).Row(row)); }
@@ -121,7 +130,7 @@ void EntryListModel::SetChecked(int row, bool checked) {
 }
 
 void EntryListModel::SetAllChecked(bool checked) {
-  ForEachRow([checked](ListRow& row) { row.checked = checked; });
+  ForEachStoredRow([checked](ListRow& row) { row.checked = checked; });
   checkedCount_ = checked ? rowCount() : 0;
   if (rowCount() > 0) emit dataChanged(index(0, kNameColumn), index(rowCount() - 1, kNameColumn), {Qt::CheckStateRole});
 }
@@ -147,33 +156,21 @@ void EntryListModel::SetTimeTexts(std::vector<std::pair<int, std::string>> cells
 }
 
 void EntryListModel::Sort(const std::function<int(const ListRow&, const ListRow&)>& compare) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // The rows as one vector first: compared often, each found at once.
-  std::vector<ListRow> joined;
-  if (blocks_.size() == 1) {
-    joined = std::move(blocks_.front());
-  } else {
-    joined.reserve(static_cast<std::size_t>(rowCount()));
-    ForEachRow([&joined](ListRow& row) { joined.push_back(std::move(row)); });
-  }
-  std::vector<int> order(joined.size());
+  std::vector<int> order(static_cast<std::size_t>(rowCount()));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return compare(joined[static_cast<std::size_t>(a)], joined[static_cast<std::size_t>(b)]) < 0;
-  });
-  std::vector<ListRow> sorted;
-  sorted.reserve(joined.size());
-  std::vector<int> newRowOf(joined.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    sorted.push_back(std::move(joined[static_cast<std::size_t>(order[i])]));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(Row(a), Row(b)) < 0; });
+  Reorder(std::move(order));
+}
+
+void EntryListModel::Reorder(std::vector<int>&& order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> newRowOf(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+  // From rows as shown to rows as stored.
+  if (!shownOrder_.empty()) {
+    for (int& row : order) row = shownOrder_[static_cast<std::size_t>(row)];
   }
-  blocks_.clear();
-  blockEnds_.clear();
-  if (!sorted.empty()) {
-    blockEnds_.push_back(static_cast<int>(sorted.size()));
-    blocks_.push_back(std::move(sorted));
-  }
+  shownOrder_ = std::move(order);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the entry list: a table model, so that a list of a hundred thousand entries
 // fills, sorts and scrolls without a widget item per row. Rows stay in the blocks they were
-// appended in (a scan's batches), so that filling never moves a row; a sort joins them.
+// appended in (a scan's batches), so that filling never moves a row, and a sort moves none
+// either: it keeps the order they are shown in beside them.
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -53,6 +54,16 @@ class EntryListModel final : public QAbstractTableModel {
   // Reorders every row by `compare` (negative: the first goes before); rows that compare
   // equal keep their order. Selections and other persistent indexes follow their rows.
   void Sort(const std::function<int(const ListRow&, const ListRow&)>& compare);
+  // Shows the row that is now at order[i] at row i, for every i (a permutation of the rows).
+  // Selections and other persistent indexes follow their rows.
+  void Reorder(std::vector<int>&& order);
+
+  // Every row in list order.
+  template <typename F>
+  void ForEachRowInListOrder(F&& f) const {
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) f(Row(row));
+  }
 
   // The pictures rows point into (ImageList2).
   QList<QIcon>& Pictures() { return pictures_; }
@@ -60,16 +71,20 @@ class EntryListModel final : public QAbstractTableModel {
 
  private:
   ListRow& At(int row);
-  // Every row in list order.
+  const ListRow& Stored(int stored) const;
+  // Every row, in the order they are stored.
   template <typename F>
-  void ForEachRow(F&& f) {
+  void ForEachStoredRow(F&& f) {
     for (std::vector<ListRow>& block : blocks_) {
       for (ListRow& row : block) f(row);
     }
   }
 
   std::vector<std::vector<ListRow>> blocks_;  // none empty
-  std::vector<int> blockEnds_;                // the row after each block's last
+  std::vector<int> blockEnds_;                // the stored row after each block's last
+  // The stored row shown at each row, once a sort has ordered them; empty while they are shown
+  // as stored. A sort replaces this list and moves no row.
+  std::vector<int> shownOrder_;
   QList<QIcon> pictures_;
   std::array<Qt::Alignment, kColumnCount> alignments_;
   std::array<QString, kColumnCount> captions_;

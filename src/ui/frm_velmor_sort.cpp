@@ -9,6 +9,7 @@
 #include "core/calendar.h"
 #include "ui/frm_velmor.h"
 #include "ui/list_compare.h"
+#include "ui/list_sort_order.h"
 #include "ui/picker_time.h"
 
 namespace velmor::ui {
@@ -32,7 +33,14 @@ void TfrmVelmor::ListView1ColumnClick(int column) {
   // comparison would cost more than the comparison itself.
   sortColumn_ = ListView1->property(kColProperty).toInt();
   sortOrder_ = ListView1->property(kOrdProperty).toInt();
-  model_->Sort([this](const ListRow& a, const ListRow& b) { return ListView1Compare(a, b); });
+  // In ListView1Compare's order, from a key per row: a comparison of two rows themselves,
+  // scattered in memory, would cost a million-row list seconds.
+  ListSortRule rule;
+  rule.column = sortColumn_;
+  rule.numeric = sortColumn_ > EntryListModel::kNameColumn &&
+                 (model_->ColumnAlignment(sortColumn_) & Qt::AlignHorizontal_Mask) == Qt::AlignRight;
+  rule.descending = sortOrder_ != 1;
+  model_->Reorder(SortedRowOrder(*model_, rule));
 }
 
 int TfrmVelmor::ListView1Compare(const ListRow& item1, const ListRow& item2) const {

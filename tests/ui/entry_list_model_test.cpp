@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
+
+#include "ui/list_compare.h"
+#include "ui/list_sort_order.h"
 
 namespace velmor::test {
 namespace {
@@ -46,7 +51,8 @@ TEST(EntryListModel, RowsAppendedInBlocksAreFoundInTheirOrder) {
   EXPECT_EQ(model.Row(5).timeText, "b");
   EXPECT_EQ(model.Row(3).timeText, "c");
 
-  // A sort joins the blocks; rows appended after it follow the sorted ones.
+  // A sort orders rows in every block; rows appended after it follow the sorted ones, and a
+  // second sort orders them all again.
   model.Sort([](const ui::ListRow& a, const ui::ListRow& b) {
     return a.listed.headerPos < b.listed.headerPos ? -1 : a.listed.headerPos > b.listed.headerPos ? 1 : 0;
   });
@@ -56,6 +62,13 @@ TEST(EntryListModel, RowsAppendedInBlocksAreFoundInTheirOrder) {
   EXPECT_TRUE(model.Row(4).checked);
   model.Append(Block({4}));
   EXPECT_EQ(Positions(model), (std::vector<std::int64_t>{1, 2, 3, 5, 7, 9, 4}));
+  model.SetChecked(6, true);
+  model.Sort([](const ui::ListRow& a, const ui::ListRow& b) {
+    return a.listed.headerPos > b.listed.headerPos ? -1 : a.listed.headerPos < b.listed.headerPos ? 1 : 0;
+  });
+  EXPECT_EQ(Positions(model), (std::vector<std::int64_t>{9, 7, 5, 4, 3, 2, 1}));
+  EXPECT_TRUE(model.Row(3).checked);
+  EXPECT_EQ(model.Row(6).timeText, "c");
 
   model.SetAllChecked(true);
   EXPECT_EQ(model.CheckedCount(), 7);
@@ -65,6 +78,44 @@ TEST(EntryListModel, RowsAppendedInBlocksAreFoundInTheirOrder) {
   EXPECT_EQ(model.rowCount(), 0);
   model.Append(Block({8}));
   EXPECT_EQ(Positions(model), std::vector<std::int64_t>{8});
+}
+
+// Size cells sort by their numbers from a key per row, in the order a stable sort by the list's
+// rule gives: numbers when both cells hold text (within the rule's tolerance, which numbers
+// past 10^16 need), else the empty cell first. Equal rows keep their order both ways round.
+TEST(SortedRowOrder, SizeCellsAsTheRuleOrdersThem) {
+  const std::vector<std::vector<std::string>> columns = {
+      {"1,000", "", "999", "0", "", "1,000", "abc", "12"},
+      {"10,000,000,000,000,000,001", "10,000,000,000,000,000,000", "", "5", "9,999,999,999,999,999,999", "5", "1.5",
+       "-3"},
+  };
+  for (const auto& cells : columns) {
+    ui::EntryListModel model;
+    std::vector<ui::ListRow> rows;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      ui::ListRow& row = rows.emplace_back();
+      row.listed.headerPos = static_cast<std::int64_t>(i);
+      row.sizeText = cells[i];
+    }
+    model.Append(std::move(rows));
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(cells.front() + (descending ? ", descending" : ""));
+      std::vector<int> expected(cells.size());
+      std::iota(expected.begin(), expected.end(), 0);
+      std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const std::string& x = cells[static_cast<std::size_t>(a)];
+        const std::string& y = cells[static_cast<std::size_t>(b)];
+        const int order = !x.empty() && !y.empty() ? ui::CompareNumbers(ui::ExtractNumber(x), ui::ExtractNumber(y))
+                                                   : ui::CompareText(x, y);
+        return descending ? order > 0 : order < 0;
+      });
+      ui::ListSortRule rule;
+      rule.column = ui::EntryListModel::kSizeColumn;
+      rule.numeric = true;
+      rule.descending = descending;
+      EXPECT_EQ(ui::SortedRowOrder(model, rule), expected);
+    }
+  }
 }
 
 }  // namespace

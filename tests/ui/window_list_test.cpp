@@ -10,6 +10,10 @@
 #include <QTableView>
 #include <QTimeEdit>
 
+#include <algorithm>
+#include <random>
+
+#include "support/byte_fixtures.h"
 #include "support/tool_archives.h"
 #include "window_test_support.h"
 
@@ -78,6 +82,40 @@ TEST(ListSortingNames, FoldLettersAndCompareBytes) {
   window->ListView1ColumnClick(0);
   // abc.txt and ABC.TXT are equal and keep their order.
   EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"ab", "abc.txt", "ABC.TXT", "a_b"}));
+}
+
+// A header click sorts from a key per row; the order is the one a stable sort by the
+// comparison rule itself gives, for names that tie far into their bytes, differ in case only
+// or in bytes past "z", and for empty, equal and large cells, both ways round.
+TEST(ListSortingKeys, GiveTheComparisonRulesOwnOrder) {
+  std::mt19937 random(11);
+  const std::string alphabet[] = {"a", "A", "b", "_", "z", "{", "\x80", "\xFF", "/", "1", "0123456789abcdef"};
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 400; ++i) {
+    std::string name;
+    const int parts = 1 + static_cast<int>(random() % 6);
+    for (int p = 0; p < parts; ++p) name += alphabet[random() % std::size(alphabet)];
+    if (random() % 5 == 0) name += "/";
+    const std::uint32_t dos = 0x2A43'20A3 + static_cast<std::uint32_t>(random() % 4) * 0x10000;
+    entries.push_back({name, Bytes(random() % 3 == 0 ? 0 : random() % 5000, 'x'), dos});
+  }
+  TempDir dir;
+  const fs::path zip = dir / "keys.zip";
+  WriteBytes(zip, BuildZip(entries).bytes);
+  auto window = Listed(zip);
+  ASSERT_EQ(window->Rows().rowCount(), 400);
+  for (const int column : {0, 1, 2, 1, 0, 2}) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    std::vector<ui::ListRow> before;
+    for (int row = 0; row < window->Rows().rowCount(); ++row) before.push_back(window->Rows().Row(row));
+    window->ListView1ColumnClick(column);
+    std::stable_sort(before.begin(), before.end(),
+                     [&](const ui::ListRow& a, const ui::ListRow& b) { return window->ListView1Compare(a, b) < 0; });
+    for (int row = 0; row < window->Rows().rowCount(); ++row) {
+      ASSERT_EQ(window->Rows().Row(row).listed.headerPos, before[static_cast<std::size_t>(row)].listed.headerPos)
+          << "row " << row;
+    }
+  }
 }
 
 TEST_F(ListSorting, DirectionFlipsOnEveryClickAndLastsAcrossArchives) {
