@@ -74,6 +74,7 @@ int RunList(const Arguments& args) {
   std::string timeFields;
   TimeFieldsJson timeFieldsJson;
   bool firstObject = true;
+  ListFormatter format;
   // The JSON form also shows each entry's extended time fields, read back as the writer
   // reads them; without read access to them the entries are listed all the same.
   // The fields are read through a few windows of the file, not with a system call each.
@@ -95,10 +96,10 @@ int RunList(const Arguments& args) {
       line += firstObject ? "[\n" : ",\n";
       timeFields.clear();
       if (fieldReader) timeFieldsJson.Append(timeFields, fieldReader->Read(entry.HeaderPos));
-      AppendJsonObject(line, entry, sender.FCodePage, timeFields);
+      format.AppendJsonObject(line, entry, sender.FCodePage, timeFields);
       firstObject = false;
     } else {
-      AppendTextLine(line, entry, sender.FCodePage);
+      format.AppendTextLine(line, entry, sender.FCodePage);
     }
     out.Appended();
     if (out.error() != 0) sender.RequestStop();

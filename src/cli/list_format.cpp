@@ -2,16 +2,15 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_words.h"
+#include "core/decimal_digits.h"
 #include "core/entry_name_text.h"
 #include "core/entry_row.h"
 
 namespace velmor::cli {
-
-using namespace std::string_view_literals;
 
 namespace {
 
@@ -27,26 +26,18 @@ constexpr auto kNeedsJsonEscape = [] {
 
 bool NeedsJsonEscape(char c) { return kNeedsJsonEscape[static_cast<unsigned char>(c)]; }
 
-// Eight bytes at a time: a byte below 0x20, a quote or a backslash in the word. The test
-// for "any byte less than n" is exact about whether there is one.
-bool AnyNeedsJsonEscape(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  const auto anyLess = [](std::uint64_t w, std::uint64_t n) { return ((w - kOnes * n) & ~w & kHighBits) != 0; };
-  return anyLess(word, 0x20) || anyLess(word ^ (kOnes * '"'), 1) || anyLess(word ^ (kOnes * '\\'), 1);
+// Whether some byte of the text needs an escape in a JSON string.
+bool AnyNeedsJsonEscape(std::string_view text) {
+  using namespace byte_words;
+  const auto hits = [](std::uint64_t w) { return BelowMask(w, 0x20) | EqualMask(w, '"') | EqualMask(w, '\\'); };
+  return AnyHit(text, hits, 'a');
 }
 
-bool AnyNeedsJsonEscape(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (AnyNeedsJsonEscape(word)) return true;
-  }
-  for (; i < text.size(); ++i) {
-    if (NeedsJsonEscape(text[i])) return true;
-  }
-  return false;
+// Whether the bytes are ASCII that goes into a JSON string as it is.
+bool IsPlainJsonAscii(std::string_view bytes) {
+  using namespace byte_words;
+  const auto hits = [](std::uint64_t w) { return w | BelowMask(w, 0x20) | EqualMask(w, '"') | EqualMask(w, '\\'); };
+  return !AnyHit(bytes, hits, 'a');
 }
 
 // The two lowercase hex digits of every byte value, as a pair of chars and as the two bytes
@@ -85,29 +76,37 @@ void WriteHex(char* hex, std::string_view bytes) {
   }
 }
 
-template <class Integer>
-void AppendNumber(std::string& out, Integer value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+// A literal's characters at `at`; returns their end. Of known length, the copy is a store or two.
+template <std::size_t N>
+char* PutLiteral(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* PutText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 }  // namespace
 
-void AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
-  // Only what the line shows, appended in place: the window's icon key is not worked out here.
-  AppendNumber(out, entry.HeaderPos);
-  out += '\t';
-  if (!IsFolderName(entry.FileName)) AppendSizeText(out, entry.UncompressedSize());
-  out += '\t';
-  AppendEntryTimeText(out, entry);
-  out += '\t';
+void ListFormatter::AppendTextLine(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
+  // Only what the line shows: the window's icon key is not worked out here. The three
+  // fields before the name are written into one buffer and appended at once.
+  char fields[decimal::kMaxDigits + 1 + 1 + kMaxSizeTextLength + 1 + kMaxDateTimeTextLength + 1];
+  char* at = decimal::Put(fields, entry.HeaderPos);
+  *at++ = '\t';
+  if (!IsFolderName(entry.FileName)) at = PutSizeText(at, entry.UncompressedSize());
+  *at++ = '\t';
+  at = PutText(at, times_.Text(entry));
+  *at++ = '\t';
+  out.append(fields, static_cast<std::size_t>(at - fields));
   AppendListedName(out, entry, archiveCodePage);
   out += '\n';
 }
 
 void AppendListedName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
-  AppendShownName(out, entry.FileName, NameCodePage(entry, archiveCodePage));
+  AppendEntryShownName(out, entry, archiveCodePage);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -151,47 +150,53 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
-                      std::string_view moreMembers) {
-  out += "{\"pos\":"sv;
-  AppendNumber(out, entry.HeaderPos);
+void ListFormatter::AppendJsonObject(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage,
+                                     std::string_view moreMembers) {
+  // Everything before the name into one buffer, appended at once; the time text has nothing
+  // to escape.
+  char head[sizeof "{\"pos\":" + decimal::kMaxDigits + 1 + sizeof ",\"format\":\"lzh\",\"level\":" + 3 +
+            sizeof ",\"size\":" + kMaxSizeTextLength + sizeof ",\"time\":\"" + kMaxDateTimeTextLength +
+            sizeof "\",\"name\":\""];
+  char* at = PutLiteral(head, "{\"pos\":");
+  at = decimal::Put(at, entry.HeaderPos);
   if (FormatOf(entry) == EntryFormat::Zip) {
-    out += ",\"format\":\"zip\""sv;
+    at = PutLiteral(at, ",\"format\":\"zip\"");
   } else {
-    out += ",\"format\":\"lzh\",\"level\":"sv;
-    AppendNumber(out, int{entry.LzhLevel()});
+    at = PutLiteral(at, ",\"format\":\"lzh\",\"level\":");
+    at = decimal::Put(at, std::uint64_t{entry.LzhLevel()});
   }
-  out += ",\"size\":"sv;
-  if (IsFolderName(entry.FileName)) {
-    out += "null"sv;
+  at = PutLiteral(at, ",\"size\":");
+  at = IsFolderName(entry.FileName) ? PutLiteral(at, "null") : decimal::Put(at, entry.UncompressedSize());
+  const std::string_view time = times_.Text(entry);
+  if (time.empty()) {
+    at = PutLiteral(at, ",\"time\":null,\"name\":\"");
   } else {
-    AppendNumber(out, entry.UncompressedSize());
+    at = PutLiteral(at, ",\"time\":\"");
+    at = PutText(at, time);
+    at = PutLiteral(at, "\",\"name\":\"");
   }
-  out += ",\"time\":"sv;
-  out += '"';
-  if (!AppendEntryTimeText(out, entry)) {
-    out.pop_back();
-    out += "null"sv;
+  out.append(head, static_cast<std::size_t>(at - head));
+  if (archiveCodePage.AsciiIsIdentity() && IsPlainJsonAscii(entry.FileName)) {
+    // Most names: ASCII that reads as itself in the name's code page and needs no escape.
+    out += entry.FileName;
   } else {
-    out += '"';  // the time text has nothing to escape
+    // Decoded straight into place; a name with something to escape (rare) is written again.
+    const std::size_t nameStart = out.size();
+    AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
+    if (AnyNeedsJsonEscape(std::string_view(out).substr(nameStart))) {
+      const std::string name = out.substr(nameStart);
+      out.resize(nameStart - 1);
+      AppendJsonString(out, name);
+      out.pop_back();  // the closing quote comes with name_hex
+    }
   }
-  out += ",\"name\":\""sv;
-  // Decoded straight into place; a name with something to escape (rare) is written again.
-  const std::size_t nameStart = out.size();
-  AppendNameText(out, entry.FileName, NameCodePage(entry, archiveCodePage));
-  if (AnyNeedsJsonEscape(std::string_view(out).substr(nameStart))) {
-    const std::string name = out.substr(nameStart);
-    out.resize(nameStart - 1);
-    AppendJsonString(out, name);
-  } else {
-    out += '"';
-  }
-  out += ",\"name_hex\":\""sv;
   // Sized once and filled in place from the table, not appended a character at a time.
+  static constexpr char kHexMember[] = "\",\"name_hex\":\"";
   const std::size_t hexStart = out.size();
-  out.resize(hexStart + 2 * entry.FileName.size());
-  WriteHex(out.data() + hexStart, entry.FileName);
-  out += '"';
+  out.resize(hexStart + sizeof kHexMember - 1 + 2 * entry.FileName.size() + 1);
+  char* hex = PutLiteral(out.data() + hexStart, kHexMember);
+  WriteHex(hex, entry.FileName);
+  out.back() = '"';
   out += moreMembers;
   out += '}';
 }

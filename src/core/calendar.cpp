@@ -1,7 +1,11 @@
 #include "core/calendar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "core/decimal_digits.h"
 
 namespace velmor {
 
@@ -94,17 +98,43 @@ std::string FormatDateTimeText(TDateTime t) {
 }
 
 void AppendDateTimeText(std::string& out, const CalendarFields& f) {
-  if (f.year < 0 || f.year > 9999) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d", static_cast<long long>(f.year), f.month, f.day,
-                  f.hour, f.minute, f.second);
-    out += text;
-    return;
+  char text[kMaxDateTimeTextLength];
+  out.append(text, static_cast<std::size_t>(PutDateTimeText(text, f) - text));
+}
+
+char* PutDateTimeText(char* at, const CalendarFields& f) {
+  const auto twoDigits = [](int value) { return static_cast<unsigned>(value) < 100; };
+  if (f.year >= 0 && f.year <= 9999 && twoDigits(f.month) && twoDigits(f.day) && twoDigits(f.hour) &&
+      twoDigits(f.minute) && twoDigits(f.second)) {
+    // The fields of any real time: two digits at a time into the fixed pattern.
+    using decimal::PutTwo;
+    const auto year = static_cast<unsigned>(f.year);
+    PutTwo(at, year / 100);
+    PutTwo(at + 2, year % 100);
+    at[4] = '/';
+    PutTwo(at + 5, static_cast<unsigned>(f.month));
+    at[7] = '/';
+    PutTwo(at + 8, static_cast<unsigned>(f.day));
+    at[10] = ' ';
+    PutTwo(at + 11, static_cast<unsigned>(f.hour));
+    at[13] = ':';
+    PutTwo(at + 14, static_cast<unsigned>(f.minute));
+    at[16] = ':';
+    PutTwo(at + 17, static_cast<unsigned>(f.second));
+    return at + 19;
   }
-  // Digit by digit into a fixed pattern: no formatting call per entry of a listing.
+  if (f.year < 0 || f.year > 9999) {
+    char text[kMaxDateTimeTextLength + 1];
+    const int length = std::snprintf(text, sizeof text, "%04lld/%02d/%02d %02d:%02d:%02d",
+                                     static_cast<long long>(f.year), f.month, f.day, f.hour, f.minute, f.second);
+    const auto kept = std::min(static_cast<std::size_t>(std::max(length, 0)), kMaxDateTimeTextLength);
+    std::memcpy(at, text, kept);
+    return at + kept;
+  }
+  // Fields of no real time, past two digits: each keeps the last digits the pattern has room for.
   char text[] = "0000/00/00 00:00:00";
-  auto put = [&text](std::size_t at, int value, std::size_t width) {
-    for (std::size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  auto put = [&text](std::size_t place, int value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0; value /= 10) text[place + i] = static_cast<char>('0' + value % 10);
   };
   put(0, static_cast<int>(f.year), 4);
   put(5, f.month, 2);
@@ -112,7 +142,8 @@ void AppendDateTimeText(std::string& out, const CalendarFields& f) {
   put(11, f.hour, 2);
   put(14, f.minute, 2);
   put(17, f.second, 2);
-  out.append(text, sizeof text - 1);
+  std::memcpy(at, text, sizeof text - 1);
+  return at + sizeof text - 1;
 }
 
 bool HasDateTimeTextForm(const std::string& text) {

@@ -2,6 +2,7 @@
 // TDateTime: days since 1899-12-30 00:00 as a double, the fraction being the time of day.
 // Splitting one into calendar fields and building one from them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ std::optional<TDateTime> EncodeDateTime(std::int64_t year, int month, int day, i
 std::string FormatDateTimeText(TDateTime t);
 // The same text of calendar fields, appended (a listing writes one per entry).
 void AppendDateTimeText(std::string& out, const CalendarFields& f);
+// The same text written at `at`, which has room for kMaxDateTimeTextLength characters;
+// returns its end. Fields out of their ranges give longer text, cut at that length.
+inline constexpr std::size_t kMaxDateTimeTextLength = 63;
+char* PutDateTimeText(char* at, const CalendarFields& f);
 
 // Reads "yyyy/mm/dd hh:nn:ss" exactly; nullopt for any other text or an impossible date.
 std::optional<TDateTime> ParseDateTimeText(const std::string& text);

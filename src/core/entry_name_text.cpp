@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_words.h"
 #include "core/utf8.h"
 
 namespace velmor {
@@ -89,6 +90,17 @@ void AppendShownName(std::string& out, std::string_view bytes, const CodePage& c
       out += c;
     }
   }
+}
+
+void AppendEntryShownName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
+  // Printable ASCII, most names of any listing, is itself in UTF-8 and in every code page
+  // whose ASCII is ASCII, and holds nothing to replace: one look, and the bytes go in as they
+  // are, without the UTF-8 look and the control look of the way round.
+  if (archiveCodePage.AsciiIsIdentity() && byte_words::IsPrintableAscii(entry.FileName)) {
+    out += entry.FileName;
+    return;
+  }
+  AppendShownName(out, entry.FileName, NameCodePage(entry, archiveCodePage));
 }
 
 }  // namespace velmor

@@ -36,6 +36,9 @@ void AppendNameText(std::string& out, std::string_view bytes, const CodePage& co
 // would break the line or a tab-separated field, becomes U+FFFD.
 void AppendShownName(std::string& out, std::string_view bytes, const CodePage& codePage);
 
+// AppendShownName of the entry's name in its NameCodePage, as a listing shows it.
+void AppendEntryShownName(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
+
 // DecodeNameBytes of the name in its NameCodePage.
 std::string EntryNameText(const TZipHeader& entry, const CodePage& archiveCodePage);
 

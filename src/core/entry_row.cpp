@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/decimal_digits.h"
 #include "core/entry_name_text.h"
 #include "core/time_stamps.h"
 
@@ -22,16 +23,24 @@ std::string SizeText(std::uint64_t size) {
 }
 
 void AppendSizeText(std::string& out, std::uint64_t size) {
-  char digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + size % 10);
-    size /= 10;
-  } while (size != 0);
-  while (count > 0) {
-    out += digits[--count];
-    if (count > 0 && count % 3 == 0) out += ',';
+  char text[kMaxSizeTextLength];
+  out.append(text, static_cast<std::size_t>(PutSizeText(text, size) - text));
+}
+
+char* PutSizeText(char* at, std::uint64_t size) {
+  const std::size_t digits = decimal::DigitCount(size);
+  char* const end = at + digits + (digits - 1) / 3;
+  // From the last group of three to the first, each but the first after a ",".
+  char* p = end;
+  for (; size >= 1000; size /= 1000) {
+    const auto group = static_cast<unsigned>(size % 1000);
+    p -= 3;
+    p[0] = static_cast<char>('0' + group / 100);
+    decimal::PutTwo(p + 1, group % 100);
+    *--p = ',';
   }
+  decimal::PutBackward(p, size);
+  return end;
 }
 
 std::optional<TDateTime> EntryTime(const TZipHeader& entry) {
@@ -44,14 +53,16 @@ std::optional<TDateTime> EntryTime(const TZipHeader& entry) {
 std::string TimeText(std::optional<TDateTime> time) { return time ? FormatDateTimeText(*time) : std::string(); }
 
 bool AppendEntryTimeText(std::string& out, const TZipHeader& entry) {
-  if (entry.DateTime != 0) {
-    AppendDateTimeText(out, DecodeDateTime(entry.DateTime));
-    return true;
-  }
+  char text[kMaxDateTimeTextLength];
+  const auto length = static_cast<std::size_t>(PutEntryTimeText(text, entry) - text);
+  out.append(text, length);
+  return length != 0;
+}
+
+char* PutEntryTimeText(char* at, const TZipHeader& entry) {
+  if (entry.DateTime != 0) return PutDateTimeText(at, DecodeDateTime(entry.DateTime));
   const auto fields = DosDateTimeFields(entry.DosDateTime());
-  if (!fields) return false;
-  AppendDateTimeText(out, *fields);
-  return true;
+  return fields ? PutDateTimeText(at, *fields) : at;
 }
 
 std::string IconKey(std::string_view nameBytes, const CodePage& codePage) {

@@ -2,6 +2,7 @@
 // The pieces of what one list row shows for an entry, worked out the same way for the window
 // and the command line: size text, time and time text, folder test and icon key.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ bool IsFolderName(std::string_view nameBytes);
 // "#,##0": digits grouped by threes with ",": 1234567 reads 1,234,567.
 std::string SizeText(std::uint64_t size);
 void AppendSizeText(std::string& out, std::uint64_t size);
+// The same text written at `at`, which has room for kMaxSizeTextLength characters; returns
+// its end.
+inline constexpr std::size_t kMaxSizeTextLength = 26;  // 18,446,744,073,709,551,615
+char* PutSizeText(char* at, std::uint64_t size);
 
 // The record's DateTime when it is not 0, else the central record's MS-DOS date/time
 // decoded; nullopt when that value is no valid date and time (the entry still lists).
@@ -35,6 +40,9 @@ std::string TimeText(std::optional<TDateTime> time);
 // TimeText(EntryTime(entry)) appended, straight from the MS-DOS fields when DateTime is 0;
 // false, with nothing appended, when the entry has no time.
 bool AppendEntryTimeText(std::string& out, const TZipHeader& entry);
+// The same text written at `at`, which has room for kMaxDateTimeTextLength characters;
+// returns its end, which is `at` when the entry has no time.
+char* PutEntryTimeText(char* at, const TZipHeader& entry);
 
 // "/" for a folder; else "*" and the name's extension: the text from its last "." on,
 // unless a "\" or ":" comes after that dot ("*" alone then, and when there is no dot).

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace velmor {
 namespace {
 
@@ -58,6 +63,35 @@ TEST(Calendar, TextFormatAndParse) {
   for (const char* bad : {"", "2010/5/01 12:34:57", "2010/05/01 12:34", "2010-05-01 12:34:57", "2010/05/01 12:34:57 ",
                           "2010/02/30 12:34:57", "2010/05/01 24:00:00", "+010/05/01 12:34:57"}) {
     EXPECT_FALSE(ParseDateTimeText(bad)) << bad;
+  }
+}
+
+// Four digits of year and two of every other field, zero-padded; a year outside them is
+// written whole, a text too long for its buffer cut there; a field past two digits keeps its
+// last two.
+TEST(Calendar, TextOfFieldsOfEveryWidth) {
+  constexpr int kLowestInt = std::numeric_limits<int>::min();
+  struct Case {
+    CalendarFields fields;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {{0, 1, 1, 0, 0, 0}, "0000/01/01 00:00:00"},
+      {{7, 9, 9, 9, 9, 9}, "0007/09/09 09:09:09"},
+      {{99, 10, 10, 10, 10, 10}, "0099/10/10 10:10:10"},
+      {{999, 11, 19, 19, 50, 51}, "0999/11/19 19:50:51"},
+      {{2010, 5, 1, 12, 34, 56}, "2010/05/01 12:34:56"},
+      {{9999, 12, 31, 23, 59, 59}, "9999/12/31 23:59:59"},
+      {{10000, 1, 1, 0, 0, 0}, "10000/01/01 00:00:00"},
+      {{-1, 1, 1, 0, 0, 0}, "-001/01/01 00:00:00"},
+      {{std::numeric_limits<std::int64_t>::min(), kLowestInt, kLowestInt, kLowestInt, kLowestInt, kLowestInt},
+       "-9223372036854775808/-2147483648/-2147483648 -2147483648:-21474"},
+      {{2010, 123, 1, 0, 0, 100}, "2010/23/01 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "x";
+    AppendDateTimeText(text, c.fields);
+    EXPECT_EQ(text, "x" + c.text);
   }
 }
 

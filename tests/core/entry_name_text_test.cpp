@@ -153,6 +153,46 @@ TEST(CodePageVariable, NamesTheArchiveCodePage) {
   }
 }
 
+// The listing's shortcut for names of printable ASCII gives what the way through the name's
+// code page gives, for every name and code page: SHIFT_JIS, where 0x5C is the yen sign, and
+// EUC-JP read ASCII as ASCII or not; names flagged UTF-8 or not.
+TEST(NameText, EntryShownNameIsTheShownNameInItsCodePage) {
+  const std::vector<std::string> names{
+      "",
+      "a",
+      "plain.txt",
+      "dir/sub/file-name.txt",
+      "back\\slash~",
+      "12345678",
+      "1234567\x7F",
+      "tab\there",
+      "line\nfeed and more than eight",
+      std::string("nul\0", 4),
+      "\x95\x5C.txt",
+      "\xE8\xA1\xA8\xE7\xA4\xBA/a.txt",
+      "a\x80",
+      "abcdefgh\xC3\xA9",
+  };
+  const CodePage shiftJis = CodePage::Open("SHIFT_JIS").value();
+  const CodePage eucJp = CodePage::Open("EUC-JP").value();
+  ASSERT_FALSE(shiftJis.AsciiIsIdentity());
+  for (const CodePage* codePage : {&CodePage::Default(), &CodePage::Cp932(), &CodePage::Utf8(), &shiftJis, &eucJp}) {
+    for (const std::uint16_t flags : {std::uint16_t{0}, kZipUtf8NameFlag}) {
+      for (const std::string& name : names) {
+        TZipHeader entry;
+        entry.CentralHeader = {0x50, 0x4B, 0x01, 0x02};
+        le::Put16<kCentralFlagsOffset>(entry.CentralHeader, flags);
+        entry.FileName = name;
+        std::string wayRound = "x";
+        AppendShownName(wayRound, name, NameCodePage(entry, *codePage));
+        std::string shown = "x";
+        AppendEntryShownName(shown, entry, *codePage);
+        EXPECT_EQ(shown, wayRound) << codePage->Name() << " " << flags << " " << testing::PrintToString(name);
+      }
+    }
+  }
+}
+
 TEST(CodePage, CharacterBoundaries) {
   struct Case {
     const char* codePage;
