@@ -23,13 +23,10 @@ void LzhChainCheckpoints::Add(std::vector<Entry>& fresh) {
   order_.clear();
   for (std::size_t i = 0; i < fresh.size(); ++i) order_.emplace_back(fresh[i].first, static_cast<std::uint32_t>(i));
   std::sort(order_.begin(), order_.end());
-  Boundary merged;
   for (std::size_t from = 0; from < order_.size();) {
     const std::int64_t boundary = order_[from].first >> kFineBits;
     std::size_t to = from;
     while (to < order_.size() && (order_[to].first >> kFineBits) == boundary) ++to;
-    // Merged with what the boundary already holds; an extended header has one rest of chain,
-    // whoever walked it, so a position already known is left as it is.
     if (known_.empty()) first_ = boundary;
     while (boundary < first_) {
       known_.emplace_front();
@@ -37,8 +34,12 @@ void LzhChainCheckpoints::Add(std::vector<Entry>& fresh) {
     }
     while (boundary >= first_ + static_cast<std::int64_t>(known_.size())) known_.emplace_back();
     Boundary& old = *At(boundary);
-    merged.positions.clear();
-    merged.rests.clear();
+    // Merged with what the boundary already holds; an extended header has one rest of chain,
+    // whoever walked it, so a position already known is left as it is. The merged vectors are
+    // made to measure: with thousands of chains, spare room would cost more than the copies.
+    Boundary merged;
+    merged.positions.reserve(old.positions.size() + (to - from));
+    merged.rests.reserve(old.positions.size() + (to - from));
     std::size_t i = 0;
     for (std::size_t j = from; j < to; ++j) {
       const std::int64_t position = order_[j].first;
@@ -56,7 +57,8 @@ void LzhChainCheckpoints::Add(std::vector<Entry>& fresh) {
       merged.positions.push_back(old.positions[i]);
       merged.rests.push_back(old.rests[i]);
     }
-    std::swap(old, merged);
+    count_ += merged.positions.size() - old.positions.size();
+    old = std::move(merged);
     from = to;
   }
   fresh.clear();
@@ -65,6 +67,7 @@ void LzhChainCheckpoints::Add(std::vector<Entry>& fresh) {
 void LzhChainCheckpoints::ForgetBefore(std::int64_t position) {
   const std::int64_t boundary = position >> kFineBits;
   while (!known_.empty() && first_ < boundary) {
+    count_ -= known_.front().positions.size();
     known_.pop_front();
     ++first_;
   }

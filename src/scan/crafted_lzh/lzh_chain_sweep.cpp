@@ -84,7 +84,7 @@ LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
 }
 
 void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts, LzhChainCheckpoints& checkpoints,
-                        std::int64_t fineUntil) {
+                        std::int64_t nearest) {
   const std::size_t count = starts.size();
   walks_.assign(count, Walk{});
   nextInBucket_.assign(count, -1);
@@ -154,7 +154,7 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
         --inFlight;
         continue;
       }
-      if (next < fineUntil || LzhChainCheckpoints::CrossesCoarse(at, next)) crossings_.emplace_back(walk, next);
+      if (LzhChainCheckpoints::Keeps(at, next, nearest)) crossings_.emplace_back(walk, next);
     }
     Put(walk, next);
   }
