@@ -160,8 +160,9 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
   }
 
   // The rest of a chain from a boundary: its names count only from there on. Handed over a
-  // boundary at a time, so that only one boundary's worth is held twice.
-  std::sort(crossings_.begin(), crossings_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  // boundary at a time, so that only one boundary's worth is held twice. The crossings come
+  // grouped by boundary already: the pass goes forward and a step is shorter than 64 KiB, so all
+  // steps over one boundary come before any over the next; the store sorts each group.
   std::vector<LzhChainCheckpoints::Entry> fresh;
   for (std::size_t i = 0; i < crossings_.size(); ++i) {
     const auto [walk, position] = crossings_[i];
