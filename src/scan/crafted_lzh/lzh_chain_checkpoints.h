@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -63,10 +62,16 @@ class LzhChainCheckpoints {
   };
   Boundary* At(std::int64_t boundary);
 
-  // Boundaries from `first_` on, ahead of the scan, one slot each.
+  // Boundaries from `first_` on, ahead of the scan, one slot each. A vector: a walk looks one up
+  // at every boundary it crosses, and a deque's indexing costs more than the rare erase at the
+  // front.
   std::int64_t first_ = 0;
-  std::deque<Boundary> known_;
+  std::vector<Boundary> known_;
   std::size_t count_ = 0;
+  // Where the last Find ended, in its boundary (none after an Add).
+  static constexpr int kStepsBeforeSearch = 4;
+  std::int64_t lastBoundary_ = -1;
+  std::size_t lastIndex_ = 0;
   std::vector<std::pair<std::int64_t, std::uint32_t>> order_;
 };
 
