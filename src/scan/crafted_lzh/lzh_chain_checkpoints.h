@@ -6,8 +6,10 @@
 // extended header takes the rest of its chain from here instead of walking it again, after at
 // most one spacing of chain, and leaves finer checkpoints on the way for the walks after it.
 // Each chain holds a few checkpoints per spacing, so that the memory kept grows with the
-// chains' count and only with the logarithm of the file's size.
+// chains' count and only with the logarithm of the file's size. While they are few, they are
+// kept every 2 MiB at least, as far as the chains go.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -35,11 +37,18 @@ class LzhChainCheckpoints {
       bits += kStepBits;
     return bits;
   }
+  // Up to this many checkpoints, they are kept every 2 MiB at least, however far ahead: few
+  // chains cost little memory that way, and a later walk never has to go far.
+  static constexpr std::size_t kDenseUpTo = std::size_t{1} << 16;
+
+  explicit LzhChainCheckpoints(std::size_t denseUpTo = kDenseUpTo) : denseUpTo_(denseUpTo) {}
+
   // Whether a checkpoint is kept where a chain steps from `from` to `to`, for walks that start at
-  // or after `nearest`: none behind it, where no walk comes back.
-  static bool Keeps(std::int64_t from, std::int64_t to, std::int64_t nearest) {
+  // or after `nearest`, with `pending` more on their way: none behind it, where no walk comes back.
+  bool Keeps(std::int64_t from, std::int64_t to, std::int64_t nearest, std::size_t pending) const {
     if (to < nearest) return false;
-    const int bits = SpacingBits(to - nearest);
+    int bits = SpacingBits(to - nearest);
+    if (count_ + pending < denseUpTo_) bits = std::min(bits, kFineBits + kStepBits);
     return (from >> bits) != (to >> bits);
   }
 
@@ -67,6 +76,7 @@ class LzhChainCheckpoints {
   // front.
   std::int64_t first_ = 0;
   std::vector<Boundary> known_;
+  std::size_t denseUpTo_;
   std::size_t count_ = 0;
   // Where the last Find ended, in its boundary (none after an Add).
   static constexpr int kStepsBeforeSearch = 4;

@@ -154,7 +154,7 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
         --inFlight;
         continue;
       }
-      if (LzhChainCheckpoints::Keeps(at, next, nearest)) crossings_.emplace_back(walk, next);
+      if (checkpoints.Keeps(at, next, nearest, crossings_.size())) crossings_.emplace_back(walk, next);
     }
     Put(walk, next);
   }

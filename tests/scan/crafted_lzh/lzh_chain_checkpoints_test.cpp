@@ -78,9 +78,9 @@ struct Walked {
 
 // Walks every chain from each window of `window` bytes in turn, as the scanner's level-1 windows
 // do when a candidate in each joins every chain, with the checkpoints forgotten behind the scan.
-Walked WalkWindowByWindow(std::int64_t size, int chains, std::int64_t window) {
+Walked WalkWindowByWindow(std::int64_t size, int chains, std::int64_t window, std::size_t denseUpTo) {
   ChainsSource source(size, chains);
-  LzhChainCheckpoints checkpoints;
+  LzhChainCheckpoints checkpoints(denseUpTo);
   LzhChainSweep sweep;
   ForwardBytes bytes;
   Walked walked;
@@ -108,19 +108,25 @@ Walked WalkWindowByWindow(std::int64_t size, int chains, std::int64_t window) {
 TEST(LzhChainCheckpoints, FewPerChainWhileTheWalksStayLinear) {
   // 64 chains, walked from every MiB of files of 64 MiB and 512 MiB. Kept at every 2 MiB
   // boundary ahead, the checkpoints would number 64 per boundary, 16,000 at 512 MiB; spaced by
-  // their distance from the walks, eight times as much file takes one spacing more.
+  // their distance from the walks, eight times as much file takes one spacing more. Then, with
+  // room for 4,096 kept every 2 MiB: no more than that room beside them, and never a longer walk.
   constexpr int kChains = 64;
   constexpr std::int64_t kMiB = std::int64_t{1} << 20;
-  const Walked small = WalkWindowByWindow(64 * kMiB, kChains, kMiB);
+  const Walked small = WalkWindowByWindow(64 * kMiB, kChains, kMiB, 0);
   ASSERT_FALSE(HasFailure());
-  const Walked large = WalkWindowByWindow(512 * kMiB, kChains, kMiB);
+  const Walked large = WalkWindowByWindow(512 * kMiB, kChains, kMiB, 0);
+  ASSERT_FALSE(HasFailure());
+  const Walked roomy = WalkWindowByWindow(512 * kMiB, kChains, kMiB, 4096);
   ASSERT_FALSE(HasFailure());
 
   EXPECT_LE(small.mostCheckpoints, std::size_t{kChains} * 32);
   EXPECT_LE(large.mostCheckpoints, small.mostCheckpoints + kChains * 10);
+  EXPECT_LE(roomy.mostCheckpoints, large.mostCheckpoints + 4096);
+  EXPECT_GT(roomy.mostCheckpoints, large.mostCheckpoints);
   // A walk to the end of the file from every window would read it hundreds of times over.
   EXPECT_LE(small.bytesRead, 8 * 64 * kMiB);
   EXPECT_LE(large.bytesRead, 8 * 512 * kMiB);
+  EXPECT_LE(roomy.bytesRead, large.bytesRead);
 }
 
 }  // namespace
