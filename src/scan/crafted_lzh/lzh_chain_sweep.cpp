@@ -84,7 +84,7 @@ LzhChainSuffix LzhChainSweep::Resolve(std::int32_t walk) {
 }
 
 void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts, LzhChainCheckpoints& checkpoints,
-                        std::int64_t fineUntil) {
+                        std::int64_t nearest) {
   const std::size_t count = starts.size();
   walks_.assign(count, Walk{});
   nextInBucket_.assign(count, -1);
@@ -154,14 +154,15 @@ void LzhChainSweep::Run(ForwardBytes& bytes, const std::vector<std::int64_t>& st
         --inFlight;
         continue;
       }
-      if (next < fineUntil || LzhChainCheckpoints::CrossesCoarse(at, next)) crossings_.emplace_back(walk, next);
+      if (checkpoints.Keeps(at, next, nearest, crossings_.size())) crossings_.emplace_back(walk, next);
     }
     Put(walk, next);
   }
 
   // The rest of a chain from a boundary: its names count only from there on. Handed over a
-  // boundary at a time, so that only one boundary's worth is held twice.
-  std::sort(crossings_.begin(), crossings_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  // boundary at a time, so that only one boundary's worth is held twice. The crossings come
+  // grouped by boundary already: the pass goes forward and a step is shorter than 64 KiB, so all
+  // steps over one boundary come before any over the next; the store sorts each group.
   std::vector<LzhChainCheckpoints::Entry> fresh;
   for (std::size_t i = 0; i < crossings_.size(); ++i) {
     const auto [walk, position] = crossings_[i];

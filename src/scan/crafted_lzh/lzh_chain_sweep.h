@@ -22,10 +22,10 @@ namespace velmor {
 class LzhChainSweep {
  public:
   // Walks the chains whose first extended headers are at starts[i] (any order, all at or after the
-  // origin of `bytes`). Checkpoints are left at every fine boundary crossed before `fineUntil` and
-  // every coarse one after (LzhChainCheckpoints).
+  // origin of `bytes`). Checkpoints are left where the chains cross the boundaries that
+  // LzhChainCheckpoints keeps for the walks of later runs, which start at or after `nearest`.
   void Run(ForwardBytes& bytes, const std::vector<std::int64_t>& starts, LzhChainCheckpoints& checkpoints,
-           std::int64_t fineUntil);
+           std::int64_t nearest);
   // The suffix of the chain from starts[i] of the last run.
   LzhChainSuffix Suffix(std::size_t i) { return Resolve(static_cast<std::int32_t>(i)); }
 

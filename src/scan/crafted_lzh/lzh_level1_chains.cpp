@@ -96,11 +96,8 @@ void LzhLevel1Chains::WalkWindow(LzhHeaderSource& source, std::int64_t origin) {
       fileSize ? std::min(origin + window_, std::max(*fileSize, origin + 1)) : origin + std::min(window_, kFirstWindow);
   windowEnd_ = FindCandidates(origin, searchTo, positions_, starts_);
 
-  // Fine checkpoints as far as the next coarse boundary at least: a pass that has to walk that far
-  // leaves them for the windows after it, which then stop at the first fine boundary they cross.
-  const std::int64_t fineUntil = windowEnd_ + (std::int64_t{1} << LzhChainCheckpoints::kCoarseBits) +
-                                 2 * (std::int64_t{1} << LzhChainCheckpoints::kFineBits);
-  sweep_.Run(bytes_, starts_, checkpoints_, fineUntil);
+  // The next windows start where this one ends: checkpoints are spaced by their distance from there.
+  sweep_.Run(bytes_, starts_, checkpoints_, windowEnd_);
   next_ = 0;
 }
 

@@ -22,9 +22,10 @@
 //   level-1 candidate in a window of the file after it, in one forward pass (lzh_chain_sweep):
 //   chains that meet at an extended header go on as one, and the file is read once, in order.
 //   Windows double in size up to a number of candidates. The pass leaves checkpoints
-//   (lzh_chain_checkpoints) where chains cross 256 KiB and 2 MiB boundaries: the rest of a chain
-//   from there, so that a later pass stops when it meets one and memory grows with the number
-//   of chains, not their length.
+//   (lzh_chain_checkpoints) where chains cross file boundaries, every 256 KiB near the window
+//   and, once there are many, eight times sparser at each step further on: the rest of a chain
+//   from there, so that a later pass stops when it meets one, and memory grows with the number
+//   of chains, not their length, and with the file's size only by its logarithm.
 // - Level 2 (lzh_level2_screen): a candidate is screened before it is read. Within each aligned
 //   64 KiB block the chains form trees (lzh_level2_chains): each extended header points to the
 //   next, and a tree's root is where its chain ends, fails or leaves the block; every position
