@@ -196,8 +196,11 @@ def main():
                          figures["scan"] / figures["cli list"], 1.5))
             rows.append((f"window change of every row, {label}-entry ZIP", f"{figures['change']:.1f} ms", {},
                          "× `set-time --all`", figures["change"] / figures["cli set"], 2.0))
-            rows.append((f"window header-click sort by name, {label} rows", f"{figures['sort name']:.1f} ms", {},
-                         "ms (UI thread)", figures["sort name"], 300))
+            sorts = {column: figures[f"sort {column}"] for column in ("name", "size", "time")}
+            slowest = max(sorts, key=sorts.get)
+            rows.append((f"window header-click sort, slowest column ({slowest}), {label} rows",
+                         " / ".join(f"{column} {ms:.0f}" for column, ms in sorts.items()) + " ms", {},
+                         "ms (UI thread)", sorts[slowest], 300))
             rows.append((f"window longest stall while listing, {label} rows", f"{figures['stall']:.1f} ms", {},
                          "ms", figures["stall"], 100))
             if label == "1,000,000":
