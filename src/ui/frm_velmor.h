@@ -94,7 +94,8 @@ class TfrmVelmor : public QMainWindow {
   void OpenArchive(const QString& path);
   // One entry's row, built on the scan's worker: gives it its picture, the icon being looked up
   // once per kind of entry. The batch it came in goes into the list once all its rows had theirs.
-  void ZipItem(TZipThread& sender, ListRow& row);
+  // `iconKey` is the row's kind's icon key when the row is the first of its kind.
+  void ZipItem(TZipThread& sender, ListRow& row, std::string_view iconKey);
   void ZipProgress(TZipThread& sender, int percent);
   void ZipTerminate(TZipThread& sender, const ScanResult& result);
   // Files dropped from a file manager, in the order it gives them.

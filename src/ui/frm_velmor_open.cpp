@@ -87,12 +87,15 @@ void TfrmVelmor::HandleBatch(ScanRunner* sender, ScanBatch& batch) {
   // The progress bar repaints at once on every new value: once for the batch is enough.
   FProgressBar->setUpdatesEnabled(false);
   std::size_t nextProgress = 0;
+  std::size_t nextKind = 0;
   for (std::size_t i = 0; i <= batch.rows.size(); ++i) {
     while (nextProgress < batch.progress.size() && batch.progress[nextProgress].afterRows == i) {
       ZipProgress(scanner, batch.progress[nextProgress++].percent);
     }
     if (i < batch.rows.size()) {
-      ZipItem(scanner, batch.rows[i]);
+      // The first row of a new kind comes with its key, in the order of the kinds' numbers.
+      const bool firstOfKind = batch.rows[i].picture == model_->Pictures().size() && nextKind < batch.kindKeys.size();
+      ZipItem(scanner, batch.rows[i], firstOfKind ? std::string_view(batch.kindKeys[nextKind++]) : std::string_view());
       if (reloadTicks_) reloadTicks_->Mark(batch.rows[i]);
     }
   }
@@ -106,13 +109,13 @@ void TfrmVelmor::HandleEnd(ScanRunner* sender, const ScanResult& result) {
   ZipTerminate(FZipThread->scanner(), result);
 }
 
-void TfrmVelmor::ZipItem(TZipThread&, ListRow& row) {
+void TfrmVelmor::ZipItem(TZipThread&, ListRow& row, std::string_view iconKey) {
   // One picture per kind of entry and scan, whatever the letter case of its extension: the
   // worker numbered the kinds in the order they came, so a new number is the next picture.
   if (row.picture == model_->Pictures().size()) {
-    const QString key = Text(row.iconKeyText);
+    const QString key = Text(iconKey);
     FIconKeys.append(key);
-    model_->Pictures().append(GetShellIcon(key, row.iconKeyText == "/"));
+    model_->Pictures().append(GetShellIcon(key, iconKey == "/"));
   }
 }
 

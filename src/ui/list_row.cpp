@@ -33,7 +33,11 @@ void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveC
   timeText.clear();
   AppendEntryTimeText(timeText, entry);
   row.timeText = timeText;
-  AppendNameText(row.iconKeyText, IconKey(entry.FileName, nameCodePage), nameCodePage);
+}
+
+void AppendIconKeyText(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage) {
+  const CodePage& nameCodePage = NameCodePage(entry, archiveCodePage);
+  AppendNameText(out, IconKey(entry.FileName, nameCodePage), nameCodePage);
 }
 
 }  // namespace velmor::ui

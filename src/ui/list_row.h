@@ -49,12 +49,11 @@ class TimeCellText {
 };
 
 struct ListRow {
-  ListedEntry listed;       // header position, name bytes and sizes as the scan saw them
-  std::string caption;      // the name decoded, UTF-8, control characters shown as U+FFFD; see Caption()
-  std::string sizeText;     // "#,##0", empty for a folder
-  TimeCellText timeText;    // "yyyy/mm/dd hh:nn:ss", empty when the entry has no valid time
-  std::string iconKeyText;  // "/", or "*" and the extension, decoded: the icon lookup's key
-  int picture = -1;         // index in the list's pictures
+  ListedEntry listed;     // header position, name bytes and sizes as the scan saw them
+  std::string caption;    // the name decoded, UTF-8, control characters shown as U+FFFD; see Caption()
+  std::string sizeText;   // "#,##0", empty for a folder
+  TimeCellText timeText;  // "yyyy/mm/dd hh:nn:ss", empty when the entry has no valid time
+  int picture = -1;       // index in the list's pictures
   bool checked = false;
   // The decoded name is the name's bytes themselves (as for most names): `caption` stays empty
   // rather than hold a second copy of them.
@@ -65,6 +64,10 @@ struct ListRow {
 };
 
 ListRow MakeListRow(const TZipHeader& entry, const CodePage& archiveCodePage);
+// The entry's kind, as the icon lookup's key: "/" for a folder, or "*" and the extension,
+// decoded. Made once per entry by the scan's worker and kept for the first entry of each kind
+// only, not in every row.
+void AppendIconKeyText(std::string& out, const TZipHeader& entry, const CodePage& archiveCodePage);
 // The same into a blank row where it is to stay: a scan's rows are built in place.
 void FillListRow(ListRow& row, const TZipHeader& entry, const CodePage& archiveCodePage);
 

@@ -72,6 +72,20 @@ int CompareNumberKeys(const NumberKey& a, const NumberKey& b) {
   return CompareEmptiness(a.size, b.size);
 }
 
+// The value of a text of digits and commas that begins with a digit (as ExtractNumber reads
+// it), when it has fewer than 16 digits; else nothing.
+std::optional<std::int64_t> GroupedDigits(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::int64_t value = 0;
+  int digits = 0;
+  for (const char c : text) {
+    if (c == ',') continue;
+    if (c < '0' || c > '9' || ++digits > 15) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 // Whole numbers this small differ by more than the comparison's tolerance, or are equal:
 // compared as integers they order exactly as CompareNumbers orders them. Every size cell holds
 // one.
@@ -81,6 +95,11 @@ struct WholeNumberKey {
   bool exact = true;
 
   explicit WholeNumberKey(std::string_view text) : size(static_cast<std::uint32_t>(text.size())) {
+    // A size cell ("1,234") read at once; any other text as ExtractNumber reads it.
+    if (const auto grouped = GroupedDigits(text)) {
+      whole = *grouped;
+      return;
+    }
     const long double number = text.empty() ? 0 : ExtractNumber(text);
     exact = std::fabs(number) < 1e15L && number == std::trunc(number);
     if (exact) whole = static_cast<std::int64_t>(number);

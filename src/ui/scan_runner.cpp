@@ -55,13 +55,18 @@ ScanRunner::~ScanRunner() {
 void ScanRunner::AddRow(const TZipHeader& header) {
   ListRow& row = pending_.rows.emplace_back();
   FillListRow(row, header, scanner_.FCodePage);
-  auto known = kindOfKey_.find(row.iconKeyText);
+  iconKey_.clear();
+  AppendIconKeyText(iconKey_, header, scanner_.FCodePage);
+  auto known = kindOfKey_.find(iconKey_);
   if (known == kindOfKey_.end()) {
-    const QString folded =
-        QString::fromUtf8(row.iconKeyText.data(), static_cast<qsizetype>(row.iconKeyText.size())).toCaseFolded();
-    const int kind = kindOfFoldedKey_.value(folded, static_cast<int>(kindOfFoldedKey_.size()));
-    kindOfFoldedKey_.insert(folded, kind);
-    known = kindOfKey_.emplace(row.iconKeyText, kind).first;
+    const QString folded = QString::fromUtf8(iconKey_.data(), static_cast<qsizetype>(iconKey_.size())).toCaseFolded();
+    const auto kinds = static_cast<int>(kindOfFoldedKey_.size());
+    const int kind = kindOfFoldedKey_.value(folded, kinds);
+    if (kind == kinds) {
+      kindOfFoldedKey_.insert(folded, kind);
+      pending_.kindKeys.push_back(iconKey_);
+    }
+    known = kindOfKey_.emplace(iconKey_, kind).first;
   }
   row.picture = known->second;
 }

@@ -34,6 +34,8 @@ struct ScanBatch {
   // entry (icon key, whatever the letter case): kinds are numbered from 0 in the order the scan
   // first meets them, so a row whose number is new is the first of its kind.
   std::vector<ListRow> rows;
+  // The icon key of each kind first met in this batch, in the order of their numbers.
+  std::vector<std::string> kindKeys;
   // A progress value and the number of rows of this batch handled before it.
   struct Progress {
     std::size_t afterRows = 0;
@@ -87,6 +89,7 @@ class ScanRunner {
   // The kinds of entry met so far (worker thread only): by the key's exact text, which finds
   // nearly every row without folding its case, and by the case-folded key.
   std::unordered_map<std::string, int> kindOfKey_;
+  std::string iconKey_;  // the entry's, kept from entry to entry
   QHash<QString, int> kindOfFoldedKey_;
   std::chrono::steady_clock::time_point lastPost_;
   bool posted_ = false;

@@ -76,7 +76,8 @@ TEST(ScanRunner, HandsOverEveryNotificationInTheScannersOrder) {
 }
 
 // Rows come built on the worker: the texts MakeListRow gives, and as picture the number of the
-// entry's kind (icon key, whatever its letter case) in the order the scan first met it.
+// entry's kind (icon key, whatever its letter case) in the order the scan first met it; each
+// kind's key comes once, with the batch of its first row.
 TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
   TempDir dir;
   const fs::path zip = MakePythonZip(dir, {{"a.TXT", "1"},
@@ -87,17 +88,23 @@ TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
                                            {"dir.old/readme", "5"},
                                            {"d.TXT", "6"}});
   std::vector<ui::ListRow> expected;
+  std::vector<std::string> keys;
   TZipThread direct;
   direct.FFileName = zip.string();
-  direct.FOnItem = [&](TZipThread& s, const TZipHeader& h) { expected.push_back(ui::MakeListRow(h, s.FCodePage)); };
+  direct.FOnItem = [&](TZipThread& s, const TZipHeader& h) {
+    expected.push_back(ui::MakeListRow(h, s.FCodePage));
+    ui::AppendIconKeyText(keys.emplace_back(), h, s.FCodePage);
+  };
   ASSERT_TRUE(direct.Execute().ok());
 
   QObject receiver;
   std::vector<ui::ListRow> handed;
+  std::vector<std::string> kindKeys;
   bool ended = false;
   ui::ScanRunner::Handlers handlers;
   handlers.batch = [&](ui::ScanRunner*, ui::ScanBatch& batch) {
     for (ui::ListRow& row : batch.rows) handed.push_back(std::move(row));
+    kindKeys.insert(kindKeys.end(), batch.kindKeys.begin(), batch.kindKeys.end());
   };
   handlers.end = [&](ui::ScanRunner*, const ui::ScanResult&) { ended = true; };
   ui::ScanRunner runner(zip.string(), CodePage::Default(), &receiver, handlers);
@@ -113,9 +120,10 @@ TEST(ScanRunner, RowsComeBuiltWithTheirKindsNumberedInOrder) {
     EXPECT_EQ(handed[i].Caption(), expected[i].Caption()) << i;
     EXPECT_EQ(handed[i].sizeText, expected[i].sizeText) << i;
     EXPECT_EQ(handed[i].timeText, expected[i].timeText) << i;
-    EXPECT_EQ(handed[i].iconKeyText, expected[i].iconKeyText) << i;
     EXPECT_EQ(handed[i].picture, kinds[i]) << expected[i].Caption();
   }
+  EXPECT_EQ(keys[0], "*.TXT");
+  EXPECT_EQ(kindKeys, (std::vector<std::string>{keys[0], keys[1], keys[3], keys[5]}));
 }
 
 TEST(ScanRunner, NothingArrivesOnceTheRunnerIsGone) {
