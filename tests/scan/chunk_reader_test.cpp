@@ -13,24 +13,6 @@
 namespace velmor::test {
 namespace {
 
-// Counts the reads that reach the bytes.
-class CountingSource final : public ByteSource {
- public:
-  explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
-  std::int64_t Size() const override { return inner_.Size(); }
-  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
-    ++reads;
-    const std::size_t got = inner_.ReadAt(offset, out);
-    bytesRead += static_cast<std::int64_t>(got);
-    return got;
-  }
-  int reads = 0;
-  std::int64_t bytesRead = 0;
-
- private:
-  MemoryByteSource inner_;
-};
-
 Bytes Expected(const Bytes& all, std::int64_t offset, std::size_t length) {
   Bytes slice(length, 0);
   for (std::size_t i = 0; i < length; ++i) {
@@ -106,19 +88,12 @@ TEST(ChunkReader, ReadsOnlyAroundTheHeadersOfLargeEntries) {
   }
   const Bytes archive = BuildLzhArchive(entries);
   CountingSource source(archive);
-  TZipThread scanner;
-  scanner.FFileName = "large.lzh";
-  std::int64_t listed = 0;
-  scanner.FOnItem = [&listed](TZipThread&, const TZipHeader&) { ++listed; };
-  scanner.ExecuteOn(source);
-  EXPECT_EQ(listed, 40);
+  EXPECT_EQ(ScanSource(source, "large.lzh", false).entries.size(), 40u);
   EXPECT_LE(source.bytesRead, 40 * static_cast<std::int64_t>(ChunkReader::kFirstReadSize) * 2);
 
   const Bytes noHeaders(3'000'000, 'x');
   CountingSource plain(noHeaders);
-  TZipThread plainScanner;
-  plainScanner.FFileName = "plain.bin";
-  plainScanner.ExecuteOn(plain);
+  ScanSource(plain, "plain.bin", false);
   EXPECT_LE(plain.bytesRead, static_cast<std::int64_t>(noHeaders.size()) * 21 / 20);
   EXPECT_LE(plain.reads, 12);
 }

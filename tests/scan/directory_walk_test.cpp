@@ -414,22 +414,6 @@ TEST(WalkReadFailures, OfALocalHeaderEndTheListingThere) {
   EXPECT_FALSE(once.outcome.readError);
 }
 
-// Counts the bytes that reach the reader.
-class CountingSource final : public ByteSource {
- public:
-  explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
-  std::int64_t Size() const override { return inner_.Size(); }
-  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
-    const std::size_t got = inner_.ReadAt(offset, out);
-    bytesRead += static_cast<std::int64_t>(got);
-    return got;
-  }
-  std::int64_t bytesRead = 0;
-
- private:
-  MemoryByteSource inner_;
-};
-
 // The listing reads the directory twice (the check, then the report, through a window kept
 // small: memory is dearer than a read of cached bytes) and the local headers once.
 TEST(WalkReads, LocalHeadersOnce) {

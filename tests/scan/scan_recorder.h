@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "scan/byte_source.h"
 #include "scan/zip_thread.h"
 #include "support/test_support.h"
 
@@ -30,6 +32,24 @@ struct ScanTrace {
     for (const auto& e : entries) positions.push_back(e.HeaderPos);
     return positions;
   }
+};
+
+// Counts the reads and the bytes that reach the bytes.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    ++reads;
+    const std::size_t got = inner_.ReadAt(offset, out);
+    bytesRead += static_cast<std::int64_t>(got);
+    return got;
+  }
+  int reads = 0;
+  std::int64_t bytesRead = 0;
+
+ private:
+  MemoryByteSource inner_;
 };
 
 // Read-ahead window sizes: the scan must not depend on them.
